@@ -1,0 +1,48 @@
+# VostrelLib.dll: PE32 for i386, stdcall exports named by the .def file, no C runtime and no
+# writable data of its own. What the compiler still calls (memcpy, memset) comes from
+# src/frame/freestanding.cpp, and 64-bit division from the static libgcc, which adds no import.
+# No default Windows libraries: the DLL imports from OLEAUT32 alone.
+set(CMAKE_CXX_STANDARD_LIBRARIES "")
+set(CMAKE_C_STANDARD_LIBRARIES "")
+
+set(VOSTREL_DLL_COMPILE_OPTIONS
+  -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
+  -fno-stack-protector -fno-ident)
+foreach(t vostrel_core vostrel_exports)
+  target_compile_options(${t} PRIVATE ${VOSTREL_DLL_COMPILE_OPTIONS})
+endforeach()
+
+add_library(VostrelLib SHARED
+  $<TARGET_OBJECTS:vostrel_core> $<TARGET_OBJECTS:vostrel_exports>
+  src/frame/entry.cpp src/frame/freestanding.cpp ${VOSTREL_DEF})
+target_compile_options(VostrelLib PRIVATE ${VOSTREL_DLL_COMPILE_OPTIONS})
+target_include_directories(VostrelLib PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/include)
+set_target_properties(VostrelLib PROPERTIES PREFIX "" OUTPUT_NAME VostrelLib
+                                            IMPORT_PREFIX lib IMPORT_SUFFIX .dll.a)
+target_link_options(VostrelLib PRIVATE
+  -nostdlib -nostartfiles -s
+  -Wl,--kill-at                         # export LongSwap, not LongSwap@4
+  -Wl,--entry,_DllEntryPoint@12
+  -Wl,--no-insert-timestamp             # reproducible image
+  -Wl,--enable-auto-image-base)
+target_link_libraries(VostrelLib PRIVATE oleaut32 gcc)
+
+# The MinGW import library, from the .def rather than the linker's own (which, after --kill-at,
+# would name the undecorated symbols): a consumer's stdcall references (_LongSwap@4) resolve to
+# the undecorated exports.
+add_custom_command(TARGET VostrelLib POST_BUILD
+  COMMAND ${CMAKE_DLLTOOL} -k -d ${VOSTREL_DEF} -l $<TARGET_LINKER_FILE:VostrelLib>
+  COMMENT "Import library libVostrelLib.dll.a for MinGW")
+
+# The COFF import library for MSVC, from the same .def. llvm-dlltool writes the short import
+# format that link.exe expects; --kill-at maps the decorated names onto the undecorated exports.
+find_program(VOSTREL_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/lib/VostrelLib.lib
+  COMMAND ${VOSTREL_LLVM_DLLTOOL} -m i386 -k -d ${VOSTREL_DEF} -l ${CMAKE_BINARY_DIR}/lib/VostrelLib.lib
+  DEPENDS ${VOSTREL_DEF}
+  COMMENT "Import library VostrelLib.lib for MSVC")
+add_custom_target(VostrelLib_msvc_implib ALL DEPENDS ${CMAKE_BINARY_DIR}/lib/VostrelLib.lib)
+
+install(TARGETS VostrelLib RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
+install(FILES ${VOSTREL_DEF} ${CMAKE_BINARY_DIR}/lib/VostrelLib.lib DESTINATION lib)

@@ -1,0 +1,13 @@
+// The byte-order exports: ABI adapters over the constexpr swaps.
+#include "byteorder/byteorder.h"
+#include "frame/platform.h"
+
+extern "C" {
+
+uint32_t VOSTREL_CALL LongSwap(uint32_t value) { return vostrel::byteorder::swap32(value); }
+
+uint64_t VOSTREL_CALL LongLongSwap(uint64_t value) { return vostrel::byteorder::swap64(value); }
+
+uint16_t VOSTREL_CALL ShortSwap(uint16_t value) { return vostrel::byteorder::swap16(value); }
+
+}  // extern "C"

@@ -1,0 +1,98 @@
+// The keyed MD5 digest.
+//
+// MD5 exactly as RFC 1321 defines it, with one addition: a six-byte key may replace six bytes of
+// the initial state before any input is absorbed. The key arrives as twelve characters of
+// hexadecimal text and the digest leaves as 32 lower-case hexadecimal characters.
+//
+// The Init/Update/Final/Transform operations keep the RFC's structure (explicit little-endian
+// encode and decode, so the result is right on any host). MakeDigestText, the one operation the
+// password strings call, digests a whole input in one pass without staging it through the
+// context's buffer; the tests hold the two paths equal.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace vostrel::password {
+
+// The working record of one digest.
+struct DigestContext {
+    std::uint32_t state[4];  // chaining words A, B, C, D
+    std::uint32_t count[2];  // bits absorbed, modulo 2^64, low word first
+    std::uint8_t buffer[64];
+};
+
+inline constexpr std::size_t kKeyBytes = 6;
+inline constexpr std::size_t kKeyTextChars = 2 * kKeyBytes;
+inline constexpr std::size_t kDigestBytes = 16;
+inline constexpr std::size_t kDigestTextChars = 2 * kDigestBytes;
+
+// The key assignment, a protocol constant that never changes: key byte i replaces byte
+// kKeyStateBytes[i] of the 16-byte little-endian encoding of A, B, C, D (the digest's own byte
+// order). Each of the four words receives at least one key byte.
+inline constexpr std::array<std::uint8_t, kKeyBytes> kKeyStateBytes = {0, 5, 10, 15, 2, 7};
+
+// RFC 1321's initial state.
+inline constexpr std::array<std::uint32_t, 4> kInitialState = {0x67452301u, 0xefcdab89u,
+                                                               0x98badcfeu, 0x10325476u};
+
+// The initial state, keyed when key (six bytes) is not null.
+constexpr std::array<std::uint32_t, 4> InitialState(const std::uint8_t* key) {
+    std::array<std::uint32_t, 4> state = kInitialState;
+    if (key != nullptr) {
+        for (std::size_t i = 0; i < kKeyBytes; ++i) {
+            const unsigned word = kKeyStateBytes[i] / 4u;
+            const unsigned shift = 8u * (kKeyStateBytes[i] % 4u);
+            state[word] = (state[word] & ~(0xFFu << shift)) | (std::uint32_t{key[i]} << shift);
+        }
+    }
+    return state;
+}
+
+// One byte from two characters, by a lenient formula the peers share: a character counts c - 55
+// when its code lies from 0x3A to 0x7F, else c - 48. Ordinary hexadecimal for 0-9 and A-F; a
+// lower-case letter counts 32 more, which vanishes modulo 256 in the high position only.
+constexpr std::uint8_t HexPairToByte(const char* text) {
+    auto value = [](char ch) -> unsigned {
+        const unsigned c = static_cast<unsigned char>(ch);
+        return (c >= 0x3Au && c <= 0x7Fu) ? c - 55u : c - 48u;
+    };
+    return static_cast<std::uint8_t>(16u * value(text[0]) + value(text[1]));
+}
+
+static_assert(HexPairToByte("0a") == 0x2A && HexPairToByte("0A") == 0x0A);
+static_assert(HexPairToByte("ff") == 0x1F && HexPairToByte("a0") == HexPairToByte("A0"));
+
+// The six key bytes of a key text: pair i (characters 2i and 2i+1) gives byte i. Reads exactly
+// twelve characters.
+constexpr std::array<std::uint8_t, kKeyBytes> KeyFromText(const char* keyText) {
+    std::array<std::uint8_t, kKeyBytes> key{};
+    for (std::size_t i = 0; i < kKeyBytes; ++i) key[i] = HexPairToByte(keyText + 2 * i);
+    return key;
+}
+
+// Sets count to zero and state to the initial state, keyed when key (six bytes) is not null.
+// The buffer is not touched.
+void DigestInit(DigestContext& context, const std::uint8_t* key);
+// Absorbs length bytes.
+void DigestUpdate(DigestContext& context, const std::uint8_t* data, std::uint32_t length);
+// Pads, writes the 16-byte digest, then wipes the whole context.
+void DigestFinal(std::uint8_t* digest, DigestContext& context);
+// RFC 1321's block transform of one 64-byte block into the four chaining words.
+void DigestTransform(std::uint32_t* state, const std::uint8_t* block);
+// Writes the 32-character digest text and a terminating zero (33 bytes).
+void DigestToHex(char* text, const std::uint8_t* digest);
+
+// The keyed digest of a whole input: writes exactly the 32 characters of the digest text to out
+// and no terminating zero (out[32] is left as it was). A null keyText means no key; otherwise
+// its first twelve characters are read and no more.
+void MakeDigestText(char* out, const std::uint8_t* data, std::size_t length, const char* keyText);
+
+// Streaming form of MakeDigestText, for inputs that arrive in pieces: the key taken from a key
+// text (or none), and the digest text written at the end.
+void DigestInitKeyText(DigestContext& context, const char* keyText);
+void DigestUpdateAll(DigestContext& context, const std::uint8_t* data, std::size_t length);
+void DigestFinalText(char* out, DigestContext& context);
+
+}  // namespace vostrel::password

@@ -1,0 +1,65 @@
+// The password-string exports: ABI adapters that upper-case the caller's texts in place in the
+// joined form, call the core and hand the 32 characters to the platform's string allocator.
+//
+// Outside the callers' limits they fail soundly instead: a null text that would be read, or a
+// key text that ends within its first twelve characters, gives a null result and writes
+// nothing; a joined text of any length is digested whole.
+#include "frame/platform.h"
+#include "password/password.h"
+#include "password/wipe.h"
+
+namespace {
+
+namespace pw = vostrel::password;
+
+std::size_t Length(const char* text) {
+    std::size_t n = 0;
+    while (text[n] != '\0') ++n;
+    return n;
+}
+
+void UpperCaseInPlace(char* text) {
+    for (; *text != '\0'; ++text) *text = pw::UpperCase(*text);
+}
+
+// Checks the arguments, applies the in-place upper-casing and writes the first digest text.
+// False when the call must return a null string.
+bool FirstDigestText(char (&out)[pw::kDigestTextChars], char* name, char* password,
+                     const char* keyText, std::int32_t version) {
+    const bool joined = pw::IsJoinedForm(version);
+    if (password == nullptr || (joined && name == nullptr) || !pw::KeyTextIsComplete(keyText))
+        return false;
+    pw::Text nameText{nullptr, 0};
+    if (joined) {
+        UpperCaseInPlace(name);
+        UpperCaseInPlace(password);
+        nameText = {name, Length(name)};
+    }
+    pw::CredentialDigestText(out, nameText, {password, Length(password)}, keyText, joined);
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+BSTR VOSTREL_CALL EncryptPasswordString(char* name, char* password, int32_t challenge,
+                                        const char* keyText, int32_t version) {
+    char first[pw::kDigestTextChars];
+    if (!FirstDigestText(first, name, password, keyText, version)) return nullptr;
+    char answer[pw::kDigestTextChars];
+    pw::LoginAnswerText(answer, first, static_cast<uint32_t>(challenge), keyText);
+    pw::SecureWipe(first);
+    return vostrel::frame::make_result_string(answer);
+}
+
+BSTR VOSTREL_CALL EncryptPasswordChangeString(char* name, char* password, const char* keyText,
+                                              int32_t version) {
+    char text[pw::kDigestTextChars];
+    if (!FirstDigestText(text, name, password, keyText, version)) return nullptr;
+    BSTR result = vostrel::frame::make_result_string(text);
+    pw::SecureWipe(text);
+    return result;
+}
+
+}  // extern "C"

@@ -1,0 +1,51 @@
+#include "password/password.h"
+
+#include "password/wipe.h"
+
+namespace vostrel::password {
+namespace {
+
+// Feeds a text upper-cased through a small stack buffer, so texts of any length are digested
+// whole and the caller's bytes are never written.
+void UpdateUpperCased(DigestContext& context, Text text) {
+    std::uint8_t chunk[64];
+    while (text.size != 0) {
+        const std::size_t n = text.size < sizeof chunk ? text.size : sizeof chunk;
+        for (std::size_t i = 0; i < n; ++i)
+            chunk[i] = static_cast<std::uint8_t>(UpperCase(text.data[i]));
+        DigestUpdate(context, chunk, static_cast<std::uint32_t>(n));
+        text.data += n;
+        text.size -= n;
+    }
+    SecureWipe(chunk);
+}
+
+}  // namespace
+
+void CredentialDigestText(char* out, Text name, Text password, const char* keyText,
+                          bool joined) {
+    if (!joined) {
+        MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(password.data), password.size,
+                       keyText);
+        return;
+    }
+    DigestContext context;
+    DigestInitKeyText(context, keyText);
+    UpdateUpperCased(context, name);
+    UpdateUpperCased(context, password);
+    DigestFinalText(out, context);
+}
+
+void LoginAnswerText(char* out, const char* firstDigestText, std::uint32_t challenge,
+                     const char* keyText) {
+    constexpr char kUpperHex[] = "0123456789ABCDEF";
+    char challengeText[8 + kDigestTextChars];
+    for (int i = 0; i < 8; ++i) challengeText[i] = kUpperHex[(challenge >> (28 - 4 * i)) & 0xFu];
+    for (std::size_t i = 0; i < kDigestTextChars; ++i)
+        challengeText[8 + i] = UpperCase(firstDigestText[i]);
+    MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(challengeText),
+                   sizeof challengeText, keyText);
+    SecureWipe(challengeText);
+}
+
+}  // namespace vostrel::password

@@ -1,0 +1,49 @@
+// The two password strings a client presents: the answer to a login challenge and the
+// password-change string. Pure functions over byte texts; the exports add the in-place
+// upper-casing and the result string of their ABI.
+//
+// The credential text is, when version > 0x104000 (signed), the upper-cased name followed by the
+// upper-cased password (the joined form), and otherwise the password exactly as passed. It is
+// digested with MakeDigestText's keyed MD5, whatever its length.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "password/digest.h"
+
+namespace vostrel::password {
+
+struct Text {
+    const char* data;
+    std::size_t size;
+};
+
+inline constexpr std::int32_t kJoinedFormAbove = 0x104000;
+
+constexpr bool IsJoinedForm(std::int32_t version) { return version > kJoinedFormAbove; }
+
+// ASCII a-z to A-Z; every other byte, 0x80-0xFF included, unchanged. No locale.
+constexpr char UpperCase(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
+}
+
+// A key text is null (no key) or has twelve characters before any terminator. Reads no further
+// than the first terminator.
+constexpr bool KeyTextIsComplete(const char* keyText) {
+    if (keyText == nullptr) return true;
+    for (std::size_t i = 0; i < kKeyTextChars; ++i)
+        if (keyText[i] == '\0') return false;
+    return true;
+}
+
+// The first digest text: of the joined form (name and password upper-cased on the way, the
+// caller's texts untouched) or of the password alone.
+void CredentialDigestText(char* out, Text name, Text password, const char* keyText, bool joined);
+
+// The login answer for a first digest text: the digest text of "%08X" of challenge followed by
+// the first digest text in upper case, with the same key.
+void LoginAnswerText(char* out, const char* firstDigestText, std::uint32_t challenge,
+                     const char* keyText);
+
+}  // namespace vostrel::password

@@ -1,0 +1,20 @@
+// Wiping secrets so that the optimiser cannot drop the stores: after the fill, an empty
+// assembler statement claims to read the memory through the pointer, so the zeros must be there.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+namespace vostrel::password {
+
+inline void SecureWipe(void* data, std::size_t size) {
+    std::memset(data, 0, size);
+    __asm__ __volatile__("" : : "r"(data) : "memory");
+}
+
+template <typename T>
+inline void SecureWipe(T& object) {
+    SecureWipe(&object, sizeof object);
+}
+
+}  // namespace vostrel::password

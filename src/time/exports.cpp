@@ -1,0 +1,94 @@
+// The time-conversion exports: ABI adapters between the platform's struct tm and the core's
+// CivilTime, and between time_u/bigtime words and their fields.
+#include "frame/platform.h"
+#include "time/calendar.h"
+
+namespace {
+
+using vostrel::time::CivilTime;
+
+static_assert(TIME_U_GOTO_FLAG == vostrel::time::kGotoFlag);
+
+// Only the nine standard fields are read or written; glibc's extra fields stay as they are.
+CivilTime from_tm(const struct tm& tm) {
+    return {tm.tm_sec,  tm.tm_min,  tm.tm_hour, tm.tm_mday, tm.tm_mon,
+            tm.tm_year, tm.tm_wday, tm.tm_yday, tm.tm_isdst};
+}
+
+void to_tm(const CivilTime& t, struct tm& tm) {
+    tm.tm_sec = t.sec;
+    tm.tm_min = t.min;
+    tm.tm_hour = t.hour;
+    tm.tm_mday = t.mday;
+    tm.tm_mon = t.mon;
+    tm.tm_year = t.year;
+    tm.tm_wday = t.wday;
+    tm.tm_yday = t.yday;
+    tm.tm_isdst = t.isdst;
+}
+
+// The local breakdown of a moment that carries zone and DST hours; tm_isdst holds the DST hours.
+void local_breakdown(std::int32_t utc_seconds, std::uint32_t info, struct tm& out) {
+    const vostrel::time::InfoFields fields = vostrel::time::unpack_info(info);
+    CivilTime t = vostrel::time::breakdown(vostrel::time::local_seconds(utc_seconds, fields));
+    t.isdst = static_cast<std::int32_t>(fields.dst_hours);
+    to_tm(t, out);
+}
+
+time_u to_time_u(const struct tm& tm) {
+    const CivilTime t = from_tm(tm);
+    const std::uint32_t dst = t.isdst > 0 ? static_cast<std::uint32_t>(t.isdst) : 0u;
+    return {vostrel::time::pack_dst_hours(dst), vostrel::time::seconds_of(t)};
+}
+
+}  // namespace
+
+extern "C" {
+
+vostrel_time32_t VOSTREL_CALL struct_tm_to_time_t(const struct tm* tm) {
+    return vostrel::time::seconds_of(from_tm(*tm));
+}
+
+void VOSTREL_CALL struct_tm_to_time_u(const struct tm* tm, time_u* out) { *out = to_time_u(*tm); }
+
+void VOSTREL_CALL time_t_to_struct_tm(vostrel_time32_t seconds, struct tm* out) {
+    to_tm(vostrel::time::breakdown(seconds), *out);
+}
+
+void VOSTREL_CALL time_u_to_struct_tm(time_u value, struct tm* out) {
+    local_breakdown(value.seconds, value.info, *out);
+}
+
+vostrel_time32_t VOSTREL_CALL time_u_to_time_t(time_u value) { return value.seconds; }
+
+void VOSTREL_CALL time_t_to_time_u(vostrel_time32_t seconds, time_u* out) { *out = {0, seconds}; }
+
+void VOSTREL_CALL bigtime_to_struct_tm(bigtime value, struct tm* out) {
+    const vostrel::time::BigTimeParts parts = vostrel::time::split_bigtime(value);
+    local_breakdown(parts.seconds, parts.low_info, *out);
+}
+
+void VOSTREL_CALL bigtime_to_time_u(bigtime value, time_u* out) {
+    const vostrel::time::BigTimeParts parts = vostrel::time::split_bigtime(value);
+    *out = {parts.millis << 16 | parts.low_info, parts.seconds};
+}
+
+int32_t VOSTREL_CALL GetSwappedGotoTime(uint32_t* info, int32_t* seconds, int32_t hour,
+                                        int32_t minute, int32_t second, int32_t day, int32_t month,
+                                        int32_t year) {
+    struct tm tm {};
+    tm.tm_sec = second;
+    tm.tm_min = minute;
+    tm.tm_hour = hour;
+    tm.tm_mday = day;
+    tm.tm_mon = static_cast<int32_t>(static_cast<uint32_t>(month) - 1u);
+    tm.tm_year = static_cast<int32_t>(static_cast<uint32_t>(year) + 100u);
+    tm.tm_isdst = 0;
+    const time_u goto_time = to_time_u(tm);
+    // The seconds word first: a caller that passes one word twice is left with the info word.
+    *seconds = goto_time.seconds;
+    *info = goto_time.info | vostrel::time::kGotoFlag;
+    return 1;
+}
+
+}  // extern "C"
