@@ -1,0 +1,180 @@
+// The keyed digest's own operations: RFC 1321's suite, the streaming path held equal to the
+// one-pass MakeDigestText, the lenient hex pairs and the key assignment.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "password/digest.h"
+
+namespace {
+
+using namespace vostrel::password;
+
+std::string OnePass(const std::string& data, const char* keyText = nullptr) {
+    char out[33] = {};
+    MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), keyText);
+    return std::string(out, 32);
+}
+
+// The RFC's structure: init, updates at the given split points, final, hex.
+std::string Streamed(const std::string& data, const std::uint8_t* key,
+                     const std::vector<std::size_t>& cuts = {}) {
+    DigestContext context;
+    DigestInit(context, key);
+    std::size_t at = 0;
+    for (std::size_t cut : cuts) {
+        DigestUpdate(context, reinterpret_cast<const std::uint8_t*>(data.data()) + at,
+                     static_cast<std::uint32_t>(cut - at));
+        at = cut;
+    }
+    DigestUpdate(context, reinterpret_cast<const std::uint8_t*>(data.data()) + at,
+                 static_cast<std::uint32_t>(data.size() - at));
+    std::uint8_t digest[16];
+    DigestFinal(digest, context);
+    char text[33];
+    DigestToHex(text, digest);
+    EXPECT_EQ(text[32], '\0');
+    return text;
+}
+
+TEST(Digest, MatchesTheRfc1321Suite) {
+    struct Case {
+        const char* input;
+        const char* digest;
+    };
+    const Case kSuite[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"a", "0cc175b9c0f1b6a831c399e269772661"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+    };
+    for (const Case& c : kSuite) {
+        EXPECT_EQ(OnePass(c.input), c.digest) << '"' << c.input << '"';
+        EXPECT_EQ(Streamed(c.input, nullptr), c.digest) << '"' << c.input << '"';
+    }
+}
+
+TEST(Digest, StreamingInPiecesEqualsOnePass) {
+    std::mt19937 rng(1321);
+    std::vector<std::size_t> lengths = {0, 1, 55, 56, 63, 64, 65, 119, 120, 127, 128, 129, 1000};
+    for (int i = 0; i < 60; ++i) lengths.push_back(rng() % 3000);
+    const std::uint8_t key[6] = {0x00, 0x11, 0x7F, 0x80, 0xC3, 0xFF};
+    for (std::size_t length : lengths) {
+        std::string data(length, '\0');
+        for (char& c : data) c = static_cast<char>(rng());
+        std::vector<std::size_t> cuts;
+        if (length != 0)
+            for (int k = 0; k < 4; ++k) cuts.push_back(rng() % (length + 1));
+        std::sort(cuts.begin(), cuts.end());
+        EXPECT_EQ(Streamed(data, nullptr, cuts), OnePass(data)) << length;
+        EXPECT_EQ(Streamed(data, key, cuts), OnePass(data, "00117F80C3FF")) << length;
+    }
+}
+
+TEST(Digest, FinalWipesTheContextAndInitLeavesTheBuffer) {
+    DigestContext context;
+    std::memset(&context, 0xA5, sizeof context);
+    DigestInit(context, nullptr);
+    EXPECT_TRUE(std::all_of(std::begin(context.buffer), std::end(context.buffer),
+                            [](std::uint8_t b) { return b == 0xA5; }));
+    EXPECT_EQ(context.count[0], 0u);
+    EXPECT_EQ(context.count[1], 0u);
+    DigestUpdate(context, reinterpret_cast<const std::uint8_t*>("abc"), 3);
+    std::uint8_t digest[16];
+    DigestFinal(digest, context);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&context);
+    EXPECT_TRUE(std::all_of(bytes, bytes + sizeof context, [](std::uint8_t b) { return b == 0; }));
+}
+
+TEST(Digest, CountsBitsModulo2To64AcrossTheLowWord) {
+    DigestContext context;
+    DigestInit(context, nullptr);
+    context.count[0] = 0xFFFFFFF8u;  // one byte short of carrying into the high word
+    const std::uint8_t data[2] = {1, 2};
+    DigestUpdate(context, data, 2);
+    EXPECT_EQ(context.count[0], 8u);
+    EXPECT_EQ(context.count[1], 1u);
+}
+
+TEST(MakeDigestText, WritesThirtyTwoCharactersAndLeavesByte32) {
+    char out[34];
+    std::memset(out, '#', sizeof out);
+    MakeDigestText(out, reinterpret_cast<const std::uint8_t*>("abc"), 3, nullptr);
+    EXPECT_EQ(std::string(out, 32), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(out[32], '#');
+    EXPECT_EQ(out[33], '#');
+}
+
+TEST(HexPairToByte, FollowsTheLenientFormula) {
+    struct Case {
+        const char* pair;
+        std::uint8_t byte;
+    };
+    const Case kCases[] = {
+        {"00", 0x00},         {"09", 0x09},         {"90", 0x90},         {"7F", 0x7F},
+        {"AF", 0xAF},         {"FA", 0xFA},         {"0A", 0x0A},         {"0a", 0x2A},
+        {"A0", 0xA0},         {"a0", 0xA0},         {"Ab", 0xCB},         {"ff", 0x1F},
+        {"FF", 0xFF},         {"G0", 0x00},         {":0", 0x30},         {"/0", 0xF0},
+        {"\x80" "0", 0x00},   {"0\x80", 0x50},      {"\xFF\xFF", 0xBF},   {"\x7F\x7F", 0xC8},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(HexPairToByte(c.pair), c.byte)
+            << std::hex << +static_cast<unsigned char>(c.pair[0]) << ' '
+            << +static_cast<unsigned char>(c.pair[1]);
+}
+
+TEST(KeyAssignment, IsSixDistinctStateBytes) {
+    std::set<unsigned> used(kKeyStateBytes.begin(), kKeyStateBytes.end());
+    EXPECT_EQ(used.size(), kKeyBytes);
+    for (unsigned b : used) EXPECT_LT(b, 16u);
+}
+
+TEST(KeyAssignment, TheReplacedBytesAsKeyGiveTheUnkeyedDigest) {
+    std::uint8_t standard[16];
+    for (std::size_t i = 0; i < 16; ++i)
+        standard[i] = static_cast<std::uint8_t>(kInitialState[i / 4] >> (8 * (i % 4)));
+    char keyText[13];
+    for (std::size_t i = 0; i < kKeyBytes; ++i)
+        std::snprintf(keyText + 2 * i, 3, "%02X", standard[kKeyStateBytes[i]]);
+    EXPECT_EQ(OnePass("abc", keyText), OnePass("abc"));
+    EXPECT_NE(OnePass("abc", "000000000000"), OnePass("abc"));
+}
+
+TEST(KeyAssignment, EveryKeyByteChangesTheDigest) {
+    const std::string base = OnePass("message digest", "000000000000");
+    std::set<std::string> seen = {base};
+    for (std::size_t i = 0; i < kKeyBytes; ++i) {
+        std::string keyText(12, '0');
+        keyText[2 * i + 1] = '1';
+        const std::string keyed = OnePass("message digest", keyText.c_str());
+        EXPECT_NE(keyed, base) << i;
+        seen.insert(keyed);
+    }
+    EXPECT_EQ(seen.size(), kKeyBytes + 1);
+}
+
+TEST(KeyText, ReadsTwelveCharactersAndNoMore) {
+    EXPECT_EQ(OnePass("abc", "0123456789AB"), OnePass("abc", "0123456789ABCDEF"));
+    EXPECT_EQ(OnePass("abc", "0123456789AB"), OnePass("abc", "0123456789ABzz"));
+    // Lower case counts the same in the high position, 32 more in the low one.
+    EXPECT_EQ(OnePass("abc", "a0a0a0a0a0a0"), OnePass("abc", "A0A0A0A0A0A0"));
+    EXPECT_EQ(OnePass("abc", "0a0a0a0a0a0a"), OnePass("abc", "2A2A2A2A2A2A"));
+    // No terminator needed after the twelfth character.
+    const char unterminated[12] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B'};
+    char keyText[12];
+    std::memcpy(keyText, unterminated, sizeof keyText);
+    EXPECT_EQ(OnePass("abc", keyText), OnePass("abc", "0123456789AB"));
+}
+
+}  // namespace

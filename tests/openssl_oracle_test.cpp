@@ -1,0 +1,144 @@
+// OpenSSL's MD5 as the outside oracle: the digest, keyed and unkeyed, and the login answer.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/md5.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "VostrelLib.h"
+#include "password/digest.h"
+#include "support.h"
+
+namespace {
+
+using namespace vostrel::password;
+
+std::string Hex(const unsigned char* digest) {
+    char text[33];
+    for (int i = 0; i < 16; ++i) std::snprintf(text + 2 * i, 3, "%02x", digest[i]);
+    return text;
+}
+
+// OpenSSL's MD5 with the chaining words set to our keyed initial state after MD5_Init.
+std::string OpensslDigest(const std::string& data, const std::uint8_t* key = nullptr,
+                          const std::vector<std::size_t>& cuts = {}) {
+    MD5_CTX context;
+    MD5_Init(&context);
+    const std::array<std::uint32_t, 4> state = InitialState(key);
+    context.A = state[0];
+    context.B = state[1];
+    context.C = state[2];
+    context.D = state[3];
+    std::size_t at = 0;
+    for (std::size_t cut : cuts) {
+        MD5_Update(&context, data.data() + at, cut - at);
+        at = cut;
+    }
+    MD5_Update(&context, data.data() + at, data.size() - at);
+    unsigned char digest[16];
+    MD5_Final(digest, &context);
+    return Hex(digest);
+}
+
+std::string Ours(const std::string& data, const char* keyText) {
+    char out[32];
+    MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), keyText);
+    return std::string(out, 32);
+}
+
+std::string OursStreamed(const std::string& data, const std::uint8_t* key,
+                         const std::vector<std::size_t>& cuts) {
+    DigestContext context;
+    DigestInit(context, key);
+    std::size_t at = 0;
+    for (std::size_t cut : cuts) {
+        DigestUpdate(context, reinterpret_cast<const std::uint8_t*>(data.data()) + at,
+                     static_cast<std::uint32_t>(cut - at));
+        at = cut;
+    }
+    DigestUpdate(context, reinterpret_cast<const std::uint8_t*>(data.data()) + at,
+                 static_cast<std::uint32_t>(data.size() - at));
+    std::uint8_t digest[16];
+    DigestFinal(digest, context);
+    return Hex(digest);
+}
+
+TEST(DigestAgainstOpenssl, RandomInputsKeyedAndUnkeyedInOneAndManyPieces) {
+    std::mt19937_64 rng(20261222);
+    std::vector<std::size_t> lengths = {0, 1, 55, 56, 63, 64, 65, 119, 120, 128, 4096};
+    for (int i = 0; i < 300; ++i) lengths.push_back(rng() % 4000);
+    for (std::size_t length : lengths) {
+        std::string data(length, '\0');
+        for (char& c : data) c = static_cast<char>(rng());
+        std::uint8_t key[6];
+        char keyText[13];
+        for (int i = 0; i < 6; ++i) {
+            key[i] = static_cast<std::uint8_t>(rng());
+            std::snprintf(keyText + 2 * i, 3, "%02X", key[i]);
+        }
+        std::vector<std::size_t> cuts;
+        for (std::size_t k = rng() % 6; k != 0 && length != 0; --k)
+            cuts.push_back(rng() % (length + 1));
+        std::sort(cuts.begin(), cuts.end());
+
+        const std::string plain = OpensslDigest(data);
+        const std::string keyed = OpensslDigest(data, key);
+        EXPECT_EQ(Ours(data, nullptr), plain) << length;
+        EXPECT_EQ(Ours(data, keyText), keyed) << length;
+        EXPECT_EQ(OursStreamed(data, nullptr, cuts), plain) << length;
+        EXPECT_EQ(OursStreamed(data, key, cuts), OpensslDigest(data, key, cuts)) << length;
+    }
+}
+
+TEST(DigestAgainstOpenssl, OneMebibyte) {
+    std::string data(1 << 20, '\0');
+    std::mt19937 rng(5);
+    for (char& c : data) c = static_cast<char>(rng());
+    EXPECT_EQ(Ours(data, nullptr), OpensslDigest(data));
+}
+
+std::string OpensslHex(const std::string& text) {
+    unsigned char digest[16];
+    MD5(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+    return Hex(digest);
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return s;
+}
+
+TEST(PasswordAgainstOpenssl, UnkeyedLoginAnswersAndChangeStrings) {
+    std::mt19937 rng(77);
+    for (int i = 0; i < 200; ++i) {
+        std::string name(rng() % 40, '\0'), password(rng() % 40, '\0');
+        for (char& c : name) c = static_cast<char>(1 + rng() % 255);
+        for (char& c : password) c = static_cast<char>(1 + rng() % 255);
+        const auto challenge = static_cast<std::uint32_t>(rng());
+        const bool joined = i % 2 == 0;
+        const std::int32_t version = joined ? 0x104001 + i : 0x104000 - i;
+        const std::string credential = joined ? Upper(name + password) : password;
+
+        char prefix[9];
+        std::snprintf(prefix, sizeof prefix, "%08X", challenge);
+        const std::string first = OpensslHex(credential);
+        const std::string answer = OpensslHex(prefix + Upper(first));
+
+        std::vector<char> n(name.begin(), name.end()), p(password.begin(), password.end());
+        n.push_back('\0');
+        p.push_back('\0');
+        EXPECT_EQ(vostrel::test::TakeResult(EncryptPasswordString(
+                      n.data(), p.data(), static_cast<std::int32_t>(challenge), nullptr, version)),
+                  answer);
+        EXPECT_EQ(vostrel::test::TakeResult(
+                      EncryptPasswordChangeString(n.data(), p.data(), nullptr, version)),
+                  first);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// The two password exports, through the library's ABI. The reference composes the answer from
+// the digest itself, so these run in both worlds; the OpenSSL comparisons live beside them.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "VostrelLib.h"
+#include "password/digest.h"
+#include "support.h"
+
+namespace {
+
+using vostrel::test::TakeResult;
+
+constexpr std::int32_t kJoined = 0x104001;
+constexpr std::int32_t kPasswordOnly = 0x104000;
+
+std::string Digest(const std::string& text, const char* keyText) {
+    char out[32];
+    vostrel::password::MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(text.data()),
+                                      text.size(), keyText);
+    return std::string(out, 32);
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return s;
+}
+
+std::string ReferenceAnswer(const std::string& credential, std::uint32_t challenge,
+                            const char* keyText) {
+    char prefix[9];
+    std::snprintf(prefix, sizeof prefix, "%08X", challenge);
+    return Digest(prefix + Upper(Digest(credential, keyText)), keyText);
+}
+
+// Mutable copies of the caller's texts, as a host would pass them.
+struct Credentials {
+    std::vector<char> name, password;
+    Credentials(const std::string& n, const std::string& p)
+        : name(n.begin(), n.end()), password(p.begin(), p.end()) {
+        name.push_back('\0');
+        password.push_back('\0');
+    }
+    std::string Name() const { return name.data(); }
+    std::string Password() const { return password.data(); }
+};
+
+std::string Login(Credentials& c, std::uint32_t challenge, const char* keyText,
+                  std::int32_t version) {
+    return TakeResult(EncryptPasswordString(c.name.data(), c.password.data(),
+                                            static_cast<std::int32_t>(challenge), keyText,
+                                            version));
+}
+
+std::string Change(Credentials& c, const char* keyText, std::int32_t version) {
+    return TakeResult(
+        EncryptPasswordChangeString(c.name.data(), c.password.data(), keyText, version));
+}
+
+TEST(PasswordStrings, VersionAbove0x104000SelectsTheJoinedForm) {
+    struct Case {
+        std::int32_t version;
+        bool joined;
+    };
+    const Case kCases[] = {{0x104000, false},  {0x104001, true}, {0x7FFFFFFF, true},
+                           {0, false},         {-1, false},      {INT32_MIN, false},
+                           {0x103FFF, false}};
+    for (const Case& c : kCases) {
+        Credentials creds("Alice", "s3Cret");
+        const std::string credential = c.joined ? "ALICES3CRET" : "s3Cret";
+        EXPECT_EQ(Change(creds, nullptr, c.version), Digest(credential, nullptr)) << c.version;
+        EXPECT_EQ(Login(creds, 0x1234ABCD, nullptr, c.version),
+                  ReferenceAnswer(credential, 0x1234ABCD, nullptr))
+            << c.version;
+    }
+}
+
+TEST(PasswordStrings, JoinedFormUpperCasesTheCallersTextsInPlace) {
+    Credentials creds("mIxEd\xE9z", "pa55w\xF6rd");
+    const std::string first = Login(creds, 7, nullptr, kJoined);
+    EXPECT_EQ(creds.Name(), "MIXED\xE9Z");
+    EXPECT_EQ(creds.Password(), "PA55W\xF6RD");
+    EXPECT_EQ(Login(creds, 7, nullptr, kJoined), first);  // the same buffers again
+    Credentials upper("MIXED\xE9Z", "PA55W\xF6RD");
+    EXPECT_EQ(Login(upper, 7, nullptr, kJoined), first);
+    EXPECT_EQ(first, ReferenceAnswer("MIXED\xE9ZPA55W\xF6RD", 7, nullptr));
+}
+
+TEST(PasswordStrings, PasswordFormTakesThePasswordAsPassedAndReadsNoName) {
+    Credentials creds("alice", "MiXeD\x80\xFF");
+    const std::string answer = Login(creds, 42, nullptr, kPasswordOnly);
+    EXPECT_EQ(creds.Name(), "alice");
+    EXPECT_EQ(creds.Password(), "MiXeD\x80\xFF");
+    EXPECT_EQ(answer, ReferenceAnswer("MiXeD\x80\xFF", 42, nullptr));
+    Credentials lower("alice", "mixed\x80\xFF");
+    EXPECT_NE(Login(lower, 42, nullptr, kPasswordOnly), answer);
+    char password[] = "MiXeD\x80\xFF";
+    EXPECT_EQ(TakeResult(EncryptPasswordString(nullptr, password, 42, nullptr, kPasswordOnly)),
+              answer);
+}
+
+TEST(PasswordStrings, ChangeStringIsTheFirstDigestText) {
+    const char* key = "0123456789AB";
+    Credentials creds("bob", "hunter2");
+    EXPECT_EQ(Change(creds, key, kJoined), Digest("BOBHUNTER2", key));
+    EXPECT_EQ(Change(creds, nullptr, kPasswordOnly), Digest("HUNTER2", nullptr));
+}
+
+TEST(PasswordStrings, EmptyJoinedTextDigestsTheEmptyText) {
+    Credentials creds("", "");
+    EXPECT_EQ(Change(creds, nullptr, kJoined), "d41d8cd98f00b204e9800998ecf8427e");
+}
+
+TEST(PasswordStrings, ChallengeIsPrintedAsEightUpperCaseHexDigits) {
+    for (std::uint32_t challenge : {0u, 1u, 0x7FFFFFFFu, 0x80000000u, 0xDEADBEEFu, 0xFFFFFFFFu}) {
+        Credentials creds("n", "p");
+        EXPECT_EQ(Login(creds, challenge, nullptr, kJoined), ReferenceAnswer("NP", challenge, nullptr))
+            << std::hex << challenge;
+    }
+}
+
+TEST(PasswordStrings, ResultIsANewLowerCaseStringOf32Bytes) {
+    char name[] = "carol";
+    char password[] = "pw";
+    BSTR first = EncryptPasswordString(name, password, 99, nullptr, kJoined);
+    BSTR second = EncryptPasswordString(name, password, 99, nullptr, kJoined);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(SysStringByteLen(first), 32u);
+    EXPECT_EQ(SysStringLen(first), 16u);
+    const std::string a = TakeResult(first);
+    const std::string b = TakeResult(second);
+    EXPECT_EQ(a, b);
+    ASSERT_EQ(a.size(), 32u);
+    for (char c : a) EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) << a;
+}
+
+TEST(PasswordStrings, KeyTextFollowsTheLenientFormula) {
+    auto login = [](const char* key) {
+        Credentials creds("dave", "pw");
+        return Login(creds, 5, key, kJoined);
+    };
+    EXPECT_EQ(login("0a0a0a0a0a0a"), login("2A2A2A2A2A2A"));
+    EXPECT_EQ(login("a0a0a0a0a0a0"), login("A0A0A0A0A0A0"));
+    EXPECT_EQ(login("0123456789AB"), login("0123456789ABjunk"));
+    EXPECT_NE(login("0123456789AB"), login(nullptr));
+    EXPECT_EQ(login("0123456789AB"), ReferenceAnswer("DAVEPW", 5, "0123456789AB"));
+}
+
+TEST(PasswordStrings, JoinedTextOf127CharactersIsAccepted) {
+    const std::string name(60, 'n');
+    const std::string password(67, 'p');
+    Credentials creds(name, password);
+    EXPECT_EQ(Change(creds, nullptr, kJoined), Digest(Upper(name + password), nullptr));
+}
+
+// Mended: a joined text past the 128-byte working buffer is digested whole, not truncated.
+TEST(PasswordStrings, JoinedTextOfAnyLengthIsDigestedWhole) {
+    for (std::size_t total : {128u, 129u, 500u, 5000u}) {
+        const std::string name(total / 3, 'x');
+        const std::string password(total - total / 3, 'y');
+        Credentials creds(name, password);
+        const std::string whole = Upper(name + password);
+        EXPECT_EQ(Change(creds, "00FF00FF00FF", kJoined), Digest(whole, "00FF00FF00FF")) << total;
+        EXPECT_EQ(Login(creds, 3, nullptr, kJoined), ReferenceAnswer(whole, 3, nullptr)) << total;
+    }
+}
+
+// Mended: a text that would be read is null, or the key text ends within twelve characters.
+// The result is a null string and the caller's texts are left as they were.
+TEST(PasswordStrings, UnusableArgumentsGiveANullStringAndTouchNothing) {
+    char name[] = "erin";
+    char password[] = "pw";
+    EXPECT_EQ(EncryptPasswordString(nullptr, password, 1, nullptr, kJoined), nullptr);
+    EXPECT_EQ(EncryptPasswordChangeString(nullptr, password, nullptr, kJoined), nullptr);
+    EXPECT_EQ(EncryptPasswordString(name, nullptr, 1, nullptr, kJoined), nullptr);
+    EXPECT_EQ(EncryptPasswordString(name, nullptr, 1, nullptr, kPasswordOnly), nullptr);
+    EXPECT_EQ(EncryptPasswordChangeString(name, nullptr, nullptr, kPasswordOnly), nullptr);
+    EXPECT_STREQ(password, "pw");
+
+    // A short key text: nothing past its terminator is read (the bytes after it are not ours).
+    for (std::size_t length = 0; length < 12; ++length) {
+        std::vector<char> key(length + 1, 'A');
+        key[length] = '\0';
+        EXPECT_EQ(EncryptPasswordString(name, password, 1, key.data(), kJoined), nullptr);
+        EXPECT_EQ(EncryptPasswordChangeString(name, password, key.data(), kJoined), nullptr);
+    }
+    EXPECT_STREQ(name, "erin");
+    EXPECT_STREQ(password, "pw");
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// Shared by the tests: reading result strings, and the std::chrono civil calendar as the oracle
+// for every date the library computes.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "VostrelLib.h"
+
+namespace vostrel::test {
+
+// The 8-bit characters packed in a result string, after checking its layout: a byte length of
+// 32 (16 units) just before the text and a zero unit after it. Frees the string.
+inline std::string TakeResult(BSTR result) {
+    if (result == nullptr) return "<null>";
+    std::uint32_t prefix = 0;
+    std::memcpy(&prefix, reinterpret_cast<const unsigned char*>(result) - 4, sizeof prefix);
+    std::string text(reinterpret_cast<const char*>(result), prefix);
+    if (result[prefix / 2] != 0) text += "<unterminated>";
+    SysFreeString(result);
+    return text;
+}
+
+// The nine fields the library writes, as the oracle computes them.
+struct Fields {
+    int sec, min, hour, mday, mon, year, wday, yday, isdst;
+    friend bool operator==(const Fields&, const Fields&) = default;
+};
+
+inline Fields FieldsOf(const struct tm& t) {
+    return {t.tm_sec,  t.tm_min,  t.tm_hour, t.tm_mday, t.tm_mon,
+            t.tm_year, t.tm_wday, t.tm_yday, t.tm_isdst};
+}
+
+inline std::string ToString(const Fields& f) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d wday %d yday %d isdst %d",
+                  f.year + 1900, f.mon + 1, f.mday, f.hour, f.min, f.sec, f.wday, f.yday,
+                  f.isdst);
+    return text;
+}
+
+// The proleptic Gregorian breakdown of a count of UTC seconds.
+inline Fields CivilOf(std::int64_t seconds, int isdst = -1) {
+    using namespace std::chrono;
+    const sys_seconds moment{std::chrono::seconds{seconds}};
+    const sys_days day = floor<days>(moment);
+    const year_month_day date{day};
+    const hh_mm_ss<std::chrono::seconds> clock{moment - day};
+    const sys_days new_year{date.year() / January / 1};
+    return {static_cast<int>(clock.seconds().count()),
+            static_cast<int>(clock.minutes().count()),
+            static_cast<int>(clock.hours().count()),
+            static_cast<int>(unsigned{date.day()}),
+            static_cast<int>(unsigned{date.month()}) - 1,
+            int{date.year()} - 1900,
+            static_cast<int>(weekday{day}.c_encoding()),
+            static_cast<int>((day - new_year).count()),
+            isdst};
+}
+
+// Seconds since 1970 of a civil date and time: tm_year-style year, month from 0 and day of the
+// month from 1, none of them normalised; std::chrono carries months into years, days and times
+// are added as counts.
+inline std::int64_t SecondsOf(std::int64_t tm_year, std::int64_t tm_mon, std::int64_t mday,
+                              std::int64_t hour = 0, std::int64_t min = 0, std::int64_t sec = 0) {
+    using namespace std::chrono;
+    const year_month_day first = year{static_cast<int>(tm_year + 1900)} / January / 1;
+    const sys_days month_start{first + months{tm_mon}};
+    const std::int64_t day = month_start.time_since_epoch().count() + mday - 1;
+    return ((day * 24 + hour) * 60 + min) * 60 + sec;
+}
+
+}  // namespace vostrel::test
