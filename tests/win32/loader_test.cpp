@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -135,7 +136,8 @@ protected:
                               std::uint32_t removed, const char* what) {
         CallRecord r{};
         vostrel_checked_call(fn, slots.data(), static_cast<std::uint32_t>(slots.size()), &r);
-        EXPECT_EQ(r.esp_after - (r.esp_base - 4 * slots.size()), removed) << what;
+        const auto pushed = static_cast<std::uint32_t>(4 * slots.size());
+        EXPECT_EQ(r.esp_after - (r.esp_base - pushed), removed) << what;
         EXPECT_EQ(r.ebx, kEbx) << what;
         EXPECT_EQ(r.esi, kEsi) << what;
         EXPECT_EQ(r.edi, kEdi) << what;
@@ -159,14 +161,19 @@ TEST_F(Loaded, EveryExportIsFoundByNameAndOrdinalAtOneAddress) {
 TEST_F(Loaded, NoOtherNameOrOrdinalIsExported) {
     ASSERT_NE(module_, nullptr);
     for (const Export& e : kExports) {
-        const std::string name = e.name;
-        const std::string suffix = "@" + std::to_string(e.removed);
-        std::string lower = name;
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        std::string upper = name;
-        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        for (const std::string& wrong : {"_" + name + suffix, name + suffix, "_" + name, lower, upper})
-            if (wrong != name) EXPECT_EQ(Proc(wrong.c_str()), nullptr) << wrong;
+        char wrong[5][64];
+        std::snprintf(wrong[0], sizeof wrong[0], "_%s@%u", e.name, e.removed);
+        std::snprintf(wrong[1], sizeof wrong[1], "%s@%u", e.name, e.removed);
+        std::snprintf(wrong[2], sizeof wrong[2], "_%s", e.name);
+        std::snprintf(wrong[3], sizeof wrong[3], "%s", e.name);
+        std::snprintf(wrong[4], sizeof wrong[4], "%s", e.name);
+        for (char* c = wrong[3]; *c != '\0'; ++c) *c = static_cast<char>(std::tolower(*c));
+        for (char* c = wrong[4]; *c != '\0'; ++c) *c = static_cast<char>(std::toupper(*c));
+        for (const char* w : wrong) {
+            if (std::strcmp(w, e.name) != 0) {
+                EXPECT_EQ(Proc(w), nullptr) << w;
+            }
+        }
     }
     EXPECT_EQ(Proc(WORD{15}), nullptr);
     EXPECT_EQ(Proc("DllEntryPoint"), nullptr);
@@ -238,10 +245,10 @@ TEST_F(Loaded, EntryReturnsOneForEveryReasonAndRemovesTwelveBytes) {
     const void* entry = Base() + Nt()->OptionalHeader.AddressOfEntryPoint;
     int reserved = 0;
     for (std::uint32_t handle : {0u, Slot(module_)})
-        for (std::uint32_t reason : {DLL_PROCESS_ATTACH, DLL_THREAD_ATTACH, DLL_THREAD_DETACH,
-                                     DLL_PROCESS_DETACH})
-            for (std::uint32_t rsv : {0u, Slot(&reserved)})
+        for (std::uint32_t reason : {1u, 2u, 3u, 0u})  // process and thread attach, detach
+            for (std::uint32_t rsv : {0u, Slot(&reserved)}) {
                 EXPECT_EQ(static_cast<std::uint32_t>(Call(entry, {handle, reason, rsv}, 12, "entry")), 1u);
+            }
 }
 
 TEST_F(Loaded, SwapsReturnInTheRightRegisters) {
@@ -299,7 +306,9 @@ TEST_F(Loaded, EveryExportKeepsTheConvention) {
             EXPECT_NE(static_cast<std::uint32_t>(result), 0u) << e.name;
             free_string(result);
         }
-        if (e.ordinal == 11) EXPECT_EQ(static_cast<std::uint32_t>(result), 951782400u);
+        if (e.ordinal == 11) {
+            EXPECT_EQ(static_cast<std::uint32_t>(result), 951782400u);
+        }
     }
     EXPECT_STREQ(name, "USER");
 }
