@@ -140,6 +140,16 @@ TEST(KeyAssignment, IsSixDistinctStateBytes) {
     for (unsigned b : used) EXPECT_LT(b, 16u);
 }
 
+// The assignment is a protocol constant: peers implement it from the published table.
+TEST(KeyAssignment, IsThePublishedTable) {
+    const std::uint8_t zeros[6] = {};
+    EXPECT_EQ(InitialState(zeros),
+              (std::array<std::uint32_t, 4>{0x67002300u, 0x00cd0089u, 0x9800dcfeu, 0x00325476u}));
+    const std::uint8_t key[6] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+    EXPECT_EQ(InitialState(key),
+              (std::array<std::uint32_t, 4>{0x67552311u, 0x66cd2289u, 0x9833dcfeu, 0x44325476u}));
+}
+
 TEST(KeyAssignment, TheReplacedBytesAsKeyGiveTheUnkeyedDigest) {
     std::uint8_t standard[16];
     for (std::size_t i = 0; i < 16; ++i)
