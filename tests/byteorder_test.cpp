@@ -11,8 +11,9 @@ TEST(LongSwap, MirrorsTheFourBytes) {
         std::uint32_t in, out;
     };
     constexpr Case kCases[] = {
-        {0x12345678u, 0x78563412u}, {0x80000000u, 0x00000080u}, {0x000000FFu, 0xFF000000u},
-        {0u, 0u},                   {0xFFFFFFFFu, 0xFFFFFFFFu}, {0xA5A5A5A5u, 0xA5A5A5A5u},
+        {0x12345678u, 0x78563412u}, {0x80000000u, 0x00000080u},
+        {0x000000FFu, 0xFF000000u}, {0u, 0u},
+        {0xFFFFFFFFu, 0xFFFFFFFFu}, {0xA5A5A5A5u, 0xA5A5A5A5u},
     };
     for (const Case& c : kCases) {
         EXPECT_EQ(LongSwap(c.in), c.out) << std::hex << c.in;

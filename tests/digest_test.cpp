@@ -122,11 +122,28 @@ TEST(HexPairToByte, FollowsTheLenientFormula) {
         std::uint8_t byte;
     };
     const Case kCases[] = {
-        {"00", 0x00},         {"09", 0x09},         {"90", 0x90},         {"7F", 0x7F},
-        {"AF", 0xAF},         {"FA", 0xFA},         {"0A", 0x0A},         {"0a", 0x2A},
-        {"A0", 0xA0},         {"a0", 0xA0},         {"Ab", 0xCB},         {"ff", 0x1F},
-        {"FF", 0xFF},         {"G0", 0x00},         {":0", 0x30},         {"/0", 0xF0},
-        {"\x80" "0", 0x00},   {"0\x80", 0x50},      {"\xFF\xFF", 0xBF},   {"\x7F\x7F", 0xC8},
+        {"00", 0x00},
+        {"09", 0x09},
+        {"90", 0x90},
+        {"7F", 0x7F},
+        {"AF", 0xAF},
+        {"FA", 0xFA},
+        {"0A", 0x0A},
+        {"0a", 0x2A},
+        {"A0", 0xA0},
+        {"a0", 0xA0},
+        {"Ab", 0xCB},
+        {"ff", 0x1F},
+        {"FF", 0xFF},
+        {"G0", 0x00},
+        {":0", 0x30},
+        {"/0", 0xF0},
+        {"\x80"
+         "0",
+         0x00},
+        {"0\x80", 0x50},
+        {"\xFF\xFF", 0xBF},
+        {"\x7F\x7F", 0xC8},
     };
     for (const Case& c : kCases)
         EXPECT_EQ(HexPairToByte(c.pair), c.byte)

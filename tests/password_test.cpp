@@ -52,9 +52,8 @@ struct Credentials {
 
 std::string Login(Credentials& c, std::uint32_t challenge, const char* keyText,
                   std::int32_t version) {
-    return TakeResult(EncryptPasswordString(c.name.data(), c.password.data(),
-                                            static_cast<std::int32_t>(challenge), keyText,
-                                            version));
+    return TakeResult(EncryptPasswordString(
+        c.name.data(), c.password.data(), static_cast<std::int32_t>(challenge), keyText, version));
 }
 
 std::string Change(Credentials& c, const char* keyText, std::int32_t version) {
@@ -67,9 +66,8 @@ TEST(PasswordStrings, VersionAbove0x104000SelectsTheJoinedForm) {
         std::int32_t version;
         bool joined;
     };
-    const Case kCases[] = {{0x104000, false},  {0x104001, true}, {0x7FFFFFFF, true},
-                           {0, false},         {-1, false},      {INT32_MIN, false},
-                           {0x103FFF, false}};
+    const Case kCases[] = {{0x104000, false}, {0x104001, true},   {0x7FFFFFFF, true}, {0, false},
+                           {-1, false},       {INT32_MIN, false}, {0x103FFF, false}};
     for (const Case& c : kCases) {
         Credentials creds("Alice", "s3Cret");
         const std::string credential = c.joined ? "ALICES3CRET" : "s3Cret";
@@ -119,7 +117,8 @@ TEST(PasswordStrings, EmptyJoinedTextDigestsTheEmptyText) {
 TEST(PasswordStrings, ChallengeIsPrintedAsEightUpperCaseHexDigits) {
     for (std::uint32_t challenge : {0u, 1u, 0x7FFFFFFFu, 0x80000000u, 0xDEADBEEFu, 0xFFFFFFFFu}) {
         Credentials creds("n", "p");
-        EXPECT_EQ(Login(creds, challenge, nullptr, kJoined), ReferenceAnswer("NP", challenge, nullptr))
+        EXPECT_EQ(Login(creds, challenge, nullptr, kJoined),
+                  ReferenceAnswer("NP", challenge, nullptr))
             << std::hex << challenge;
     }
 }

@@ -39,8 +39,7 @@ inline Fields FieldsOf(const struct tm& t) {
 inline std::string ToString(const Fields& f) {
     char text[96];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d wday %d yday %d isdst %d",
-                  f.year + 1900, f.mon + 1, f.mday, f.hour, f.min, f.sec, f.wday, f.yday,
-                  f.isdst);
+                  f.year + 1900, f.mon + 1, f.mday, f.hour, f.min, f.sec, f.wday, f.yday, f.isdst);
     return text;
 }
 

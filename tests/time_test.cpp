@@ -21,8 +21,7 @@ std::int32_t Wrap(std::int64_t v) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
 }
 
-struct tm Tm(int year, int mon, int mday, int hour = 0, int min = 0, int sec = 0,
-             int isdst = 0) {
+struct tm Tm(int year, int mon, int mday, int hour = 0, int min = 0, int sec = 0, int isdst = 0) {
     struct tm t;
     std::memset(&t, 0, sizeof t);
     t.tm_year = year;
@@ -43,8 +42,8 @@ std::int64_t FourYearDays(std::int64_t tm_year, std::int64_t tm_mon, std::int64_
     const std::int64_t month = tm_mon - 12 * floor_div(tm_mon, 12);
     static constexpr int kBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
     const bool leap = (year - 1972) % 4 == 0;
-    return 365 * (year - 1970) + floor_div(year - 1969, 4) + kBefore[month] +
-           (leap && month >= 2) + mday - 1;
+    return 365 * (year - 1970) + floor_div(year - 1969, 4) + kBefore[month] + (leap && month >= 2) +
+           mday - 1;
 }
 
 TEST(StructTmToTimeT, DayNumbers) {
@@ -53,18 +52,26 @@ TEST(StructTmToTimeT, DayNumbers) {
         std::int64_t days;
     };
     const Case kCases[] = {
-        {70, 0, 1, 0},      {72, 1, 29, 789},    {72, 2, 1, 790},    {100, 0, 1, 10957},
+        {70, 0, 1, 0},
+        {72, 1, 29, 789},
+        {72, 2, 1, 790},
+        {100, 0, 1, 10957},
         {138, 0, 19, 24855},
         {73, 12, 1, 1461},  // entry 48: January of the next block
         {71, -1, 1, 334},   // reads back into the previous year's row
-        {72, 2, 0, 789},    {70, 0, 32, 31},
+        {72, 2, 0, 789},
+        {70, 0, 32, 31},
         // Mended: years before 1970 and months far outside the year, with floor division.
-        {60, 0, 1, -3653},  {70, 400, 1, 12173}, {110, -300, 1, 5479},
-        {69, 11, 31, -1},   {1, 11, 13, -24856},
+        {60, 0, 1, -3653},
+        {70, 400, 1, 12173},
+        {110, -300, 1, 5479},
+        {69, 11, 31, -1},
+        {1, 11, 13, -24856},
     };
     for (const Case& c : kCases) {
         struct tm t = Tm(c.year, c.mon, c.mday);
-        EXPECT_EQ(struct_tm_to_time_t(&t), Wrap(c.days * 86400)) << c.year << ' ' << c.mon << ' ' << c.mday;
+        EXPECT_EQ(struct_tm_to_time_t(&t), Wrap(c.days * 86400))
+            << c.year << ' ' << c.mon << ' ' << c.mday;
     }
 }
 
@@ -74,21 +81,19 @@ TEST(StructTmToTimeT, SecondsWithUnnormalisedFieldsAndDst) {
         std::int32_t seconds;
     };
     const Case kCases[] = {
-        {Tm(100, 0, 32, 25, 61, 61), 949456921},
-        {Tm(100, 1, 2, 2, 2, 1), 949456921},
-        {Tm(138, 0, 19, 3, 14, 7), INT32_MAX},
-        {Tm(138, 0, 19, 3, 14, 8), INT32_MIN},  // wraps
-        {Tm(100, 1, 29, 0, 0, 0, 0), 951782400},
-        {Tm(100, 1, 29, 0, 0, 0, -1), 951782400},
-        {Tm(100, 1, 29, 0, 0, 0, 1), 951778800},
-        {Tm(100, 1, 29, 0, 0, 0, 5), 951764400},
+        {Tm(100, 0, 32, 25, 61, 61), 949456921}, {Tm(100, 1, 2, 2, 2, 1), 949456921},
+        {Tm(138, 0, 19, 3, 14, 7), INT32_MAX},   {Tm(138, 0, 19, 3, 14, 8), INT32_MIN},  // wraps
+        {Tm(100, 1, 29, 0, 0, 0, 0), 951782400}, {Tm(100, 1, 29, 0, 0, 0, -1), 951782400},
+        {Tm(100, 1, 29, 0, 0, 0, 1), 951778800}, {Tm(100, 1, 29, 0, 0, 0, 5), 951764400},
     };
     for (const Case& c : kCases) EXPECT_EQ(struct_tm_to_time_t(&c.t), c.seconds);
 }
 
 TEST(StructTmToTimeT, RandomUnnormalisedFieldsMatchTheCivilCalendar) {
     std::mt19937 rng(4);
-    auto in = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); };
+    auto in = [&](int lo, int hi) {
+        return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1));
+    };
     for (int i = 0; i < 200000; ++i) {
         // Normalised years stay within 1901 to 2099, where the four-year rule is Gregorian.
         struct tm t = Tm(in(3, 197), in(-24, 35), in(-40, 70), in(-48, 72), in(-200, 200),
@@ -108,14 +113,14 @@ TEST(StructTmToTimeT, ExtremeFieldsWrapModulo2To32) {
     std::mt19937 rng(5);
     const int kExtremes[] = {INT_MIN, INT_MIN + 1, -1, 0, 1, INT_MAX - 1, INT_MAX};
     for (int i = 0; i < 20000; ++i) {
-        auto pick = [&] {
-            return i < 2000 ? kExtremes[rng() % 7] : static_cast<int>(rng());
-        };
+        auto pick = [&] { return i < 2000 ? kExtremes[rng() % 7] : static_cast<int>(rng()); };
         struct tm t = Tm(pick(), pick(), pick(), pick(), pick(), pick(), pick());
         const std::int64_t days = FourYearDays(t.tm_year, t.tm_mon, t.tm_mday);
         const std::uint64_t s = ((static_cast<std::uint64_t>(days) * 24 +
-                                  static_cast<std::uint64_t>(std::int64_t{t.tm_hour})) * 60 +
-                                 static_cast<std::uint64_t>(std::int64_t{t.tm_min})) * 60 +
+                                  static_cast<std::uint64_t>(std::int64_t{t.tm_hour})) *
+                                     60 +
+                                 static_cast<std::uint64_t>(std::int64_t{t.tm_min})) *
+                                    60 +
                                 static_cast<std::uint64_t>(std::int64_t{t.tm_sec}) -
                                 (t.tm_isdst > 0 ? std::uint64_t(t.tm_isdst) * 3600 : 0);
         ASSERT_EQ(struct_tm_to_time_t(&t), Wrap(static_cast<std::int64_t>(s)))
@@ -296,9 +301,9 @@ TEST(GetSwappedGotoTime, WritesTheGotoTimeOfAUtcDate) {
     for (const Case& c : kCases) {
         std::uint32_t info = 0xDEADBEEF;
         std::int32_t seconds = 0x5A5A5A5A;
-        EXPECT_EQ(GetSwappedGotoTime(&info, &seconds, c.hour, c.minute, c.second, c.day, c.month,
-                                     c.year),
-                  1);
+        EXPECT_EQ(
+            GetSwappedGotoTime(&info, &seconds, c.hour, c.minute, c.second, c.day, c.month, c.year),
+            1);
         EXPECT_EQ(seconds, c.seconds);
         EXPECT_EQ(info, TIME_U_GOTO_FLAG);
     }
@@ -311,12 +316,12 @@ TEST(GetSwappedGotoTime, WritesTheGotoTimeOfAUtcDate) {
 TEST(GetSwappedGotoTime, ExtremeFieldsReturnAWrappedValue) {
     std::uint32_t info;
     std::int32_t seconds;
-    EXPECT_EQ(GetSwappedGotoTime(&info, &seconds, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX,
-                                 INT_MAX),
-              1);
-    EXPECT_EQ(GetSwappedGotoTime(&info, &seconds, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN,
-                                 INT_MIN),
-              1);
+    EXPECT_EQ(
+        GetSwappedGotoTime(&info, &seconds, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX),
+        1);
+    EXPECT_EQ(
+        GetSwappedGotoTime(&info, &seconds, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN),
+        1);
     EXPECT_EQ(info, 0x80u);
 }
 

@@ -4,10 +4,16 @@
 
 extern "C" {
 
-uint32_t VOSTREL_CALL LongSwap(uint32_t value) { return vostrel::byteorder::swap32(value); }
+uint32_t VOSTREL_CALL LongSwap(uint32_t value) {
+    return vostrel::byteorder::swap32(value);
+}
 
-uint64_t VOSTREL_CALL LongLongSwap(uint64_t value) { return vostrel::byteorder::swap64(value); }
+uint64_t VOSTREL_CALL LongLongSwap(uint64_t value) {
+    return vostrel::byteorder::swap64(value);
+}
 
-uint16_t VOSTREL_CALL ShortSwap(uint16_t value) { return vostrel::byteorder::swap16(value); }
+uint16_t VOSTREL_CALL ShortSwap(uint16_t value) {
+    return vostrel::byteorder::swap16(value);
+}
 
 }  // extern "C"

@@ -36,7 +36,9 @@ void SysFreeString(BSTR text) {
     if (text != nullptr) std::free(prefix_of(text));
 }
 
-uint32_t SysStringByteLen(BSTR text) { return text == nullptr ? 0 : *prefix_of(text); }
+uint32_t SysStringByteLen(BSTR text) {
+    return text == nullptr ? 0 : *prefix_of(text);
+}
 
 uint32_t SysStringLen(BSTR text) {
     return SysStringByteLen(text) / static_cast<uint32_t>(sizeof(OLECHAR));

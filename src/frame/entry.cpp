@@ -2,4 +2,6 @@
 // library has nothing to set up or tear down, so it succeeds every time and reads nothing.
 #include <windows.h>
 
-extern "C" BOOL WINAPI DllEntryPoint(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+extern "C" BOOL WINAPI DllEntryPoint(HINSTANCE, DWORD, LPVOID) {
+    return TRUE;
+}

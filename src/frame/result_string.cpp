@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "frame/platform.h"
+#include "password/wipe.h"
 
 namespace vostrel::frame {
 
@@ -10,7 +11,9 @@ BSTR make_result_string(const char (&text)[32]) {
     OLECHAR units[17];
     std::memcpy(units, text, sizeof text);
     units[16] = 0;
-    return SysAllocString(units);
+    BSTR result = SysAllocString(units);
+    vostrel::password::SecureWipe(units);  // a change string is as good as the password
+    return result;
 }
 
 }  // namespace vostrel::frame

@@ -19,7 +19,9 @@ constexpr void Store32(std::uint8_t* p, std::uint32_t v) {
     p[3] = static_cast<std::uint8_t>(v >> 24);
 }
 
-constexpr std::uint32_t Rotl(std::uint32_t v, int s) { return (v << s) | (v >> (32 - s)); }
+constexpr std::uint32_t Rotl(std::uint32_t v, int s) {
+    return (v << s) | (v >> (32 - s));
+}
 
 // The round steps of RFC 1321. Each is written so that the terms not depending on b, the word
 // computed by the previous step, can be summed while b is still in flight: F and I as usual,
@@ -223,8 +225,7 @@ void DigestFinalText(char* out, DigestContext& context) {
     SecureWipe(digest);
 }
 
-void MakeDigestText(char* out, const std::uint8_t* data, std::size_t length,
-                    const char* keyText) {
+void MakeDigestText(char* out, const std::uint8_t* data, std::size_t length, const char* keyText) {
     std::uint32_t state[4];
     {
         std::array<std::uint8_t, kKeyBytes> key{};

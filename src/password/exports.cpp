@@ -50,7 +50,9 @@ BSTR VOSTREL_CALL EncryptPasswordString(char* name, char* password, int32_t chal
     char answer[pw::kDigestTextChars];
     pw::LoginAnswerText(answer, first, static_cast<uint32_t>(challenge), keyText);
     pw::SecureWipe(first);
-    return vostrel::frame::make_result_string(answer);
+    BSTR result = vostrel::frame::make_result_string(answer);
+    pw::SecureWipe(answer);
+    return result;
 }
 
 BSTR VOSTREL_CALL EncryptPasswordChangeString(char* name, char* password, const char* keyText,

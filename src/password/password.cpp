@@ -22,8 +22,7 @@ void UpdateUpperCased(DigestContext& context, Text text) {
 
 }  // namespace
 
-void CredentialDigestText(char* out, Text name, Text password, const char* keyText,
-                          bool joined) {
+void CredentialDigestText(char* out, Text name, Text password, const char* keyText, bool joined) {
     if (!joined) {
         MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(password.data), password.size,
                        keyText);
@@ -43,8 +42,8 @@ void LoginAnswerText(char* out, const char* firstDigestText, std::uint32_t chall
     for (int i = 0; i < 8; ++i) challengeText[i] = kUpperHex[(challenge >> (28 - 4 * i)) & 0xFu];
     for (std::size_t i = 0; i < kDigestTextChars; ++i)
         challengeText[8 + i] = UpperCase(firstDigestText[i]);
-    MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(challengeText),
-                   sizeof challengeText, keyText);
+    MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(challengeText), sizeof challengeText,
+                   keyText);
     SecureWipe(challengeText);
 }
 

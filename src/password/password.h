@@ -21,7 +21,9 @@ struct Text {
 
 inline constexpr std::int32_t kJoinedFormAbove = 0x104000;
 
-constexpr bool IsJoinedForm(std::int32_t version) { return version > kJoinedFormAbove; }
+constexpr bool IsJoinedForm(std::int32_t version) {
+    return version > kJoinedFormAbove;
+}
 
 // ASCII a-z to A-Z; every other byte, 0x80-0xFF included, unchanged. No locale.
 constexpr char UpperCase(char c) {

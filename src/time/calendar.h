@@ -129,10 +129,10 @@ constexpr CivilTime breakdown(std::int32_t seconds) {
 
 // The fields of a time_u info word; the low 16 bits of a bigtime carry the first three.
 struct InfoFields {
-    std::uint32_t flags;       // bits 0-7
-    std::uint32_t dst_hours;   // bits 8-9, [0:3]
-    std::int32_t zone_hours;   // bits 10-15, 6-bit two's complement, [-32:31]
-    std::uint32_t millis;      // bits 16-31
+    std::uint32_t flags;      // bits 0-7
+    std::uint32_t dst_hours;  // bits 8-9, [0:3]
+    std::int32_t zone_hours;  // bits 10-15, 6-bit two's complement, [-32:31]
+    std::uint32_t millis;     // bits 16-31
 };
 
 // TIME_U_GOTO_FLAG: the one flag the library sets, on a goto time.
@@ -143,19 +143,22 @@ constexpr InfoFields unpack_info(std::uint32_t info) {
     return {info & 0xFFu, (info >> 8) & 0x3u, zone >= 32 ? zone - 64 : zone, info >> 16};
 }
 
-constexpr std::uint32_t pack_dst_hours(std::uint32_t dst_hours) { return (dst_hours & 0x3u) << 8; }
+constexpr std::uint32_t pack_dst_hours(std::uint32_t dst_hours) {
+    return (dst_hours & 0x3u) << 8;
+}
 
 // Local seconds: UTC seconds plus the zone and daylight-saving hours, wrapping modulo 2^32.
 constexpr std::int32_t local_seconds(std::int32_t utc_seconds, const InfoFields& info) {
-    const auto hours = static_cast<std::uint32_t>(info.zone_hours + static_cast<std::int32_t>(info.dst_hours));
+    const auto hours =
+        static_cast<std::uint32_t>(info.zone_hours + static_cast<std::int32_t>(info.dst_hours));
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(utc_seconds) + hours * 3600u);
 }
 
 // A bigtime taken apart: milliseconds since 1970 in bits 16-63, an info word's low half below.
 struct BigTimeParts {
-    std::int32_t seconds;      // the low 32 bits of the whole seconds
-    std::uint32_t millis;      // [0:999]
-    std::uint32_t low_info;    // bits 0-15
+    std::int32_t seconds;    // the low 32 bits of the whole seconds
+    std::uint32_t millis;    // [0:999]
+    std::uint32_t low_info;  // bits 0-15
 };
 
 constexpr BigTimeParts split_bigtime(std::uint64_t value) {

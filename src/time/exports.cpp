@@ -49,7 +49,9 @@ vostrel_time32_t VOSTREL_CALL struct_tm_to_time_t(const struct tm* tm) {
     return vostrel::time::seconds_of(from_tm(*tm));
 }
 
-void VOSTREL_CALL struct_tm_to_time_u(const struct tm* tm, time_u* out) { *out = to_time_u(*tm); }
+void VOSTREL_CALL struct_tm_to_time_u(const struct tm* tm, time_u* out) {
+    *out = to_time_u(*tm);
+}
 
 void VOSTREL_CALL time_t_to_struct_tm(vostrel_time32_t seconds, struct tm* out) {
     to_tm(vostrel::time::breakdown(seconds), *out);
@@ -59,9 +61,13 @@ void VOSTREL_CALL time_u_to_struct_tm(time_u value, struct tm* out) {
     local_breakdown(value.seconds, value.info, *out);
 }
 
-vostrel_time32_t VOSTREL_CALL time_u_to_time_t(time_u value) { return value.seconds; }
+vostrel_time32_t VOSTREL_CALL time_u_to_time_t(time_u value) {
+    return value.seconds;
+}
 
-void VOSTREL_CALL time_t_to_time_u(vostrel_time32_t seconds, time_u* out) { *out = {0, seconds}; }
+void VOSTREL_CALL time_t_to_time_u(vostrel_time32_t seconds, time_u* out) {
+    *out = {0, seconds};
+}
 
 void VOSTREL_CALL bigtime_to_struct_tm(bigtime value, struct tm* out) {
     const vostrel::time::BigTimeParts parts = vostrel::time::split_bigtime(value);

@@ -108,7 +108,7 @@ constexpr Export kExports[] = {
 };
 
 class Loaded : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { module_ = LoadLibraryA("VostrelLib.dll"); }
     static void TearDownTestSuite() { FreeLibrary(module_); }
 
@@ -148,7 +148,9 @@ protected:
     static inline HMODULE module_ = nullptr;
 };
 
-std::uint32_t Slot(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
+std::uint32_t Slot(const void* p) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
+}
 
 TEST_F(Loaded, EveryExportIsFoundByNameAndOrdinalAtOneAddress) {
     ASSERT_NE(module_, nullptr);
@@ -183,7 +185,8 @@ TEST_F(Loaded, NoOtherNameOrOrdinalIsExported) {
 
 TEST_F(Loaded, ExportDirectoryHoldsFourteenFunctionsFromOrdinalOne) {
     ASSERT_NE(module_, nullptr);
-    const auto* dir = At<IMAGE_EXPORT_DIRECTORY>(Directory(IMAGE_DIRECTORY_ENTRY_EXPORT).VirtualAddress);
+    const auto* dir =
+        At<IMAGE_EXPORT_DIRECTORY>(Directory(IMAGE_DIRECTORY_ENTRY_EXPORT).VirtualAddress);
     EXPECT_EQ(dir->Base, 1u);
     EXPECT_EQ(dir->NumberOfFunctions, 14u);
     EXPECT_EQ(dir->NumberOfNames, 14u);
@@ -208,11 +211,13 @@ TEST_F(Loaded, ExportDirectoryHoldsFourteenFunctionsFromOrdinalOne) {
 
 TEST_F(Loaded, ImportsOnlySysAllocStringFromOleaut32) {
     ASSERT_NE(module_, nullptr);
-    const auto* imports = At<IMAGE_IMPORT_DESCRIPTOR>(Directory(IMAGE_DIRECTORY_ENTRY_IMPORT).VirtualAddress);
+    const auto* imports =
+        At<IMAGE_IMPORT_DESCRIPTOR>(Directory(IMAGE_DIRECTORY_ENTRY_IMPORT).VirtualAddress);
     std::vector<std::string> found;
     for (const auto* d = imports; d->Name != 0; ++d) {
         const std::string dll = At<char>(d->Name);
-        for (const auto* thunk = At<IMAGE_THUNK_DATA32>(d->OriginalFirstThunk); thunk->u1.AddressOfData != 0; ++thunk) {
+        for (const auto* thunk = At<IMAGE_THUNK_DATA32>(d->OriginalFirstThunk);
+             thunk->u1.AddressOfData != 0; ++thunk) {
             ASSERT_FALSE(IMAGE_SNAP_BY_ORDINAL32(thunk->u1.Ordinal)) << dll;
             found.push_back(dll + "!" + At<IMAGE_IMPORT_BY_NAME>(thunk->u1.AddressOfData)->Name);
         }
@@ -247,7 +252,9 @@ TEST_F(Loaded, EntryReturnsOneForEveryReasonAndRemovesTwelveBytes) {
     for (std::uint32_t handle : {0u, Slot(module_)})
         for (std::uint32_t reason : {1u, 2u, 3u, 0u})  // process and thread attach, detach
             for (std::uint32_t rsv : {0u, Slot(&reserved)}) {
-                EXPECT_EQ(static_cast<std::uint32_t>(Call(entry, {handle, reason, rsv}, 12, "entry")), 1u);
+                EXPECT_EQ(
+                    static_cast<std::uint32_t>(Call(entry, {handle, reason, rsv}, 12, "entry")),
+                    1u);
             }
 }
 
@@ -283,17 +290,43 @@ TEST_F(Loaded, EveryExportKeepsTheConvention) {
         ASSERT_NE(fn, nullptr) << e.name;
         std::vector<std::uint32_t> slots;
         switch (e.ordinal) {
-            case 1: case 3: slots = {0x01020304u}; break;
-            case 2: slots = {1u, 2u}; break;
-            case 4: slots = {Slot(&info), Slot(&seconds), 12, 30, 15, 29, 2, 0}; break;
-            case 5: slots = {Slot(name), Slot(password), 0x1234u, Slot(key), 0x104001u}; break;
-            case 6: slots = {Slot(name), Slot(password), Slot(key), 0x104001u}; break;
-            case 7: slots = {Slot(&tm)}; break;
-            case 8: slots = {Slot(&tm), Slot(&u)}; break;
-            case 9: case 12: slots = {951782400u, Slot(e.ordinal == 9 ? static_cast<void*>(&tm) : &u)}; break;
-            case 10: slots = {0x7F00u, 0u, Slot(&tm)}; break;
-            case 11: slots = {0x7F00u, 951782400u}; break;
-            case 13: case 14: slots = {0x00001580u, 0x000DD000u, Slot(e.ordinal == 13 ? static_cast<void*>(&tm) : &u)}; break;
+            case 1:
+            case 3:
+                slots = {0x01020304u};
+                break;
+            case 2:
+                slots = {1u, 2u};
+                break;
+            case 4:
+                slots = {Slot(&info), Slot(&seconds), 12, 30, 15, 29, 2, 0};
+                break;
+            case 5:
+                slots = {Slot(name), Slot(password), 0x1234u, Slot(key), 0x104001u};
+                break;
+            case 6:
+                slots = {Slot(name), Slot(password), Slot(key), 0x104001u};
+                break;
+            case 7:
+                slots = {Slot(&tm)};
+                break;
+            case 8:
+                slots = {Slot(&tm), Slot(&u)};
+                break;
+            case 9:
+            case 12:
+                slots = {951782400u, Slot(e.ordinal == 9 ? static_cast<void*>(&tm) : &u)};
+                break;
+            case 10:
+                slots = {0x7F00u, 0u, Slot(&tm)};
+                break;
+            case 11:
+                slots = {0x7F00u, 951782400u};
+                break;
+            case 13:
+            case 14:
+                slots = {0x00001580u, 0x000DD000u,
+                         Slot(e.ordinal == 13 ? static_cast<void*>(&tm) : &u)};
+                break;
         }
         ASSERT_EQ(slots.size() * 4, e.removed) << e.name;
         const std::uint64_t result = Call(fn, slots, e.removed, e.name);
