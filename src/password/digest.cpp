@@ -136,13 +136,25 @@ void TransformBlocks(std::uint32_t* state, const std::uint8_t* blocks, std::size
     SecureWipe(x);
 }
 
-constexpr char kHexDigits[] = "0123456789abcdef";
+// The two "%02x" characters of every byte value, so a digest text is sixteen lookups.
+constexpr std::array<std::array<char, 2>, 256> kHexPairs = [] {
+    constexpr char kDigits[] = "0123456789abcdef";
+    std::array<std::array<char, 2>, 256> pairs{};
+    for (std::size_t b = 0; b < 256; ++b) pairs[b] = {kDigits[b >> 4], kDigits[b & 15]};
+    return pairs;
+}();
 
 // The 32 characters of the digest text, no terminator.
 void EncodeHex(char* out, const std::uint8_t* digest) {
+    for (std::size_t i = 0; i < kDigestBytes; ++i)
+        std::memcpy(out + 2 * i, &kHexPairs[digest[i]], 2);
+}
+
+// The same text straight from the chaining words, least significant byte first.
+void EncodeStateHex(char* out, const std::uint32_t* state) {
     for (std::size_t i = 0; i < kDigestBytes; ++i) {
-        out[2 * i] = kHexDigits[digest[i] >> 4];
-        out[2 * i + 1] = kHexDigits[digest[i] & 0x0F];
+        const auto byte = static_cast<std::uint8_t>(state[i / 4] >> (8 * (i % 4)));
+        std::memcpy(out + 2 * i, &kHexPairs[byte], 2);
     }
 }
 
@@ -239,24 +251,22 @@ void MakeDigestText(char* out, const std::uint8_t* data, std::size_t length, con
     // Whole blocks straight from the input, then the tail with its padding and the bit count in
     // one or two blocks of our own: the same bytes DigestUpdate and DigestFinal would transform.
     const std::size_t whole = length / 64;
-    TransformBlocks(state, data, whole);
+    if (whole != 0) TransformBlocks(state, data, whole);
     const std::size_t tail = length % 64;
-    std::uint8_t last[128];
-    if (tail != 0) std::memcpy(last, data + 64 * whole, tail);
     const std::size_t blocks = tail < 56 ? 1 : 2;
+    alignas(16) std::uint8_t last[128];
+    std::memset(last, 0, 64);
+    if (blocks == 2) std::memset(last + 64, 0, 64);
+    if (tail != 0) std::memcpy(last, data + 64 * whole, tail);
     last[tail] = 0x80;
-    std::memset(last + tail + 1, 0, 64 * blocks - 8 - tail - 1);
     const std::uint64_t bitCount = static_cast<std::uint64_t>(length) << 3;
     Store32(last + 64 * blocks - 8, static_cast<std::uint32_t>(bitCount));
     Store32(last + 64 * blocks - 4, static_cast<std::uint32_t>(bitCount >> 32));
     TransformBlocks(state, last, blocks);
 
-    std::uint8_t digest[kDigestBytes];
-    EncodeState(digest, state);
-    EncodeHex(out, digest);
+    EncodeStateHex(out, state);
     SecureWipe(last, 64 * blocks);
     SecureWipe(state);
-    SecureWipe(digest);
 }
 
 }  // namespace vostrel::password

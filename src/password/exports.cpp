@@ -18,8 +18,11 @@ std::size_t Length(const char* text) {
     return n;
 }
 
-void UpperCaseInPlace(char* text) {
-    for (; *text != '\0'; ++text) *text = pw::UpperCase(*text);
+// Upper-cases a text in place and returns its length.
+std::size_t UpperCaseInPlace(char* text) {
+    std::size_t n = 0;
+    for (; text[n] != '\0'; ++n) text[n] = pw::UpperCase(text[n]);
+    return n;
 }
 
 // Checks the arguments, applies the in-place upper-casing and writes the first digest text.
@@ -30,12 +33,15 @@ bool FirstDigestText(char (&out)[pw::kDigestTextChars], char* name, char* passwo
     if (password == nullptr || (joined && name == nullptr) || !pw::KeyTextIsComplete(keyText))
         return false;
     pw::Text nameText{nullptr, 0};
+    pw::Text passwordText{password, 0};
     if (joined) {
-        UpperCaseInPlace(name);
-        UpperCaseInPlace(password);
-        nameText = {name, Length(name)};
+        nameText.data = name;
+        nameText.size = UpperCaseInPlace(name);
+        passwordText.size = UpperCaseInPlace(password);
+    } else {
+        passwordText.size = Length(password);
     }
-    pw::CredentialDigestText(out, nameText, {password, Length(password)}, keyText, joined);
+    pw::CredentialDigestText(out, nameText, passwordText, keyText, joined);
     return true;
 }
 

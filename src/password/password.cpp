@@ -28,6 +28,18 @@ void CredentialDigestText(char* out, Text name, Text password, const char* keyTe
                        keyText);
         return;
     }
+    // A joined text that fits the working buffer (as every one within the callers' limits does)
+    // is digested in one pass; a longer one is streamed, with the same result.
+    std::uint8_t joinedText[128];
+    if (name.size <= sizeof joinedText && password.size <= sizeof joinedText - name.size) {
+        for (std::size_t i = 0; i < name.size; ++i)
+            joinedText[i] = static_cast<std::uint8_t>(UpperCase(name.data[i]));
+        for (std::size_t i = 0; i < password.size; ++i)
+            joinedText[name.size + i] = static_cast<std::uint8_t>(UpperCase(password.data[i]));
+        MakeDigestText(out, joinedText, name.size + password.size, keyText);
+        SecureWipe(joinedText, name.size + password.size);
+        return;
+    }
     DigestContext context;
     DigestInitKeyText(context, keyText);
     UpdateUpperCased(context, name);

@@ -35,8 +35,7 @@ void local_breakdown(std::int32_t utc_seconds, std::uint32_t info, struct tm& ou
     to_tm(t, out);
 }
 
-time_u to_time_u(const struct tm& tm) {
-    const CivilTime t = from_tm(tm);
+time_u to_time_u(const CivilTime& t) {
     const std::uint32_t dst = t.isdst > 0 ? static_cast<std::uint32_t>(t.isdst) : 0u;
     return {vostrel::time::pack_dst_hours(dst), vostrel::time::seconds_of(t)};
 }
@@ -50,7 +49,7 @@ vostrel_time32_t VOSTREL_CALL struct_tm_to_time_t(const struct tm* tm) {
 }
 
 void VOSTREL_CALL struct_tm_to_time_u(const struct tm* tm, time_u* out) {
-    *out = to_time_u(*tm);
+    *out = to_time_u(from_tm(*tm));
 }
 
 void VOSTREL_CALL time_t_to_struct_tm(vostrel_time32_t seconds, struct tm* out) {
@@ -82,15 +81,17 @@ void VOSTREL_CALL bigtime_to_time_u(bigtime value, time_u* out) {
 int32_t VOSTREL_CALL GetSwappedGotoTime(uint32_t* info, int32_t* seconds, int32_t hour,
                                         int32_t minute, int32_t second, int32_t day, int32_t month,
                                         int32_t year) {
-    struct tm tm {};
-    tm.tm_sec = second;
-    tm.tm_min = minute;
-    tm.tm_hour = hour;
-    tm.tm_mday = day;
-    tm.tm_mon = static_cast<int32_t>(static_cast<uint32_t>(month) - 1u);
-    tm.tm_year = static_cast<int32_t>(static_cast<uint32_t>(year) + 100u);
-    tm.tm_isdst = 0;
-    const time_u goto_time = to_time_u(tm);
+    // The struct tm of the date read as UTC: tm_mon from 0, tm_year from 1900, tm_isdst 0.
+    const CivilTime t{second,
+                      minute,
+                      hour,
+                      day,
+                      static_cast<int32_t>(static_cast<uint32_t>(month) - 1u),
+                      static_cast<int32_t>(static_cast<uint32_t>(year) + 100u),
+                      0,
+                      0,
+                      0};
+    const time_u goto_time = to_time_u(t);
     // The seconds word first: a caller that passes one word twice is left with the info word.
     *seconds = goto_time.seconds;
     *info = goto_time.info | vostrel::time::kGotoFlag;
