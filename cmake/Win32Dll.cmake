@@ -12,10 +12,13 @@ foreach(t vostrel_core vostrel_exports)
   target_compile_options(${t} PRIVATE ${VOSTREL_DLL_COMPILE_OPTIONS})
 endforeach()
 
+enable_language(RC)
+configure_file(src/frame/VostrelLib.rc.in ${CMAKE_BINARY_DIR}/VostrelLib.rc @ONLY)
+
 add_library(VostrelLib SHARED
   $<TARGET_OBJECTS:vostrel_core> $<TARGET_OBJECTS:vostrel_exports>
-  src/frame/entry.cpp src/frame/freestanding.cpp ${VOSTREL_DEF})
-target_compile_options(VostrelLib PRIVATE ${VOSTREL_DLL_COMPILE_OPTIONS})
+  src/frame/entry.cpp src/frame/freestanding.cpp ${VOSTREL_DEF} ${CMAKE_BINARY_DIR}/VostrelLib.rc)
+target_compile_options(VostrelLib PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VOSTREL_DLL_COMPILE_OPTIONS}>)
 target_include_directories(VostrelLib PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/include)
 set_target_properties(VostrelLib PROPERTIES PREFIX "" OUTPUT_NAME VostrelLib
                                             IMPORT_PREFIX lib IMPORT_SUFFIX .dll.a)
@@ -26,6 +29,14 @@ target_link_options(VostrelLib PRIVATE
   -Wl,--no-insert-timestamp             # reproducible image
   -Wl,--enable-auto-image-base)
 target_link_libraries(VostrelLib PRIVATE oleaut32 gcc)
+
+# GNU ld marks the version resource's section writable whatever its input says; the image must
+# have no writable data of its own, so the section is made read-only after the link.
+find_program(VOSTREL_LLVM_OBJCOPY NAMES llvm-objcopy llvm-objcopy-14 REQUIRED)
+add_custom_command(TARGET VostrelLib POST_BUILD
+  COMMAND ${VOSTREL_LLVM_OBJCOPY} --set-section-flags .rsrc=alloc,load,readonly,data
+          $<TARGET_FILE:VostrelLib>
+  COMMENT "Version resource of VostrelLib.dll made read-only")
 
 # The MinGW import library, from the .def rather than the linker's own (which, after --kill-at,
 # would name the undecorated symbols): a consumer's stdcall references (_LongSwap@4) resolve to

@@ -245,6 +245,29 @@ TEST_F(Loaded, OnlyTheImportTableIsWritable) {
     EXPECT_EQ(writable, 1);
 }
 
+TEST_F(Loaded, CarriesAVersionResource) {
+    ASSERT_NE(module_, nullptr);
+    char path[MAX_PATH];
+    ASSERT_NE(GetModuleFileNameA(module_, path, sizeof path), 0u);
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+    ASSERT_NE(size, 0u);
+    std::vector<char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoA(path, 0, size, info.data()));
+    for (const char* field : {"FileVersion", "ProductVersion", "ProductName", "OriginalFilename"}) {
+        char query[64];
+        std::snprintf(query, sizeof query, "\\StringFileInfo\\040904B0\\%s", field);
+        char* value = nullptr;
+        UINT length = 0;
+        ASSERT_TRUE(VerQueryValueA(info.data(), query, reinterpret_cast<void**>(&value), &length))
+            << field;
+        EXPECT_GT(length, 1u) << field;
+        if (std::strcmp(field, "OriginalFilename") == 0) {
+            EXPECT_STREQ(value, "VostrelLib.dll");
+        }
+    }
+}
+
 TEST_F(Loaded, EntryReturnsOneForEveryReasonAndRemovesTwelveBytes) {
     ASSERT_NE(module_, nullptr);
     const void* entry = Base() + Nt()->OptionalHeader.AddressOfEntryPoint;

@@ -1,0 +1,31 @@
+# What cmake --install adds for consumers, and the archives cpack makes of an install.
+include(CMakePackageConfigHelpers)
+
+if(NOT WIN32)
+  # find_package(Vostrel) gives vostrel::vostrel (shared) and vostrel::vostrel_static.
+  install(EXPORT VostrelTargets NAMESPACE vostrel:: DESTINATION lib/cmake/Vostrel)
+  configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/VostrelConfig.cmake.in
+    ${CMAKE_BINARY_DIR}/VostrelConfig.cmake INSTALL_DESTINATION lib/cmake/Vostrel)
+  write_basic_package_version_file(${CMAKE_BINARY_DIR}/VostrelConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion)
+  install(FILES ${CMAKE_BINARY_DIR}/VostrelConfig.cmake ${CMAKE_BINARY_DIR}/VostrelConfigVersion.cmake
+          DESTINATION lib/cmake/Vostrel)
+
+  # pkg-config, relocatable: the prefix is found from the .pc file's own place.
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/vostrel.pc.in ${CMAKE_BINARY_DIR}/vostrel.pc @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/vostrel.pc DESTINATION lib/pkgconfig)
+endif()
+
+set(CPACK_PACKAGE_NAME VostrelLib)
+set(CPACK_PACKAGE_VENDOR VostrelLib)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME VostrelLib-${PROJECT_VERSION}-win32)
+else()
+  set(CPACK_GENERATOR TGZ)
+  set(CPACK_PACKAGE_FILE_NAME vostrel-${PROJECT_VERSION}-linux-x86_64)
+endif()
+set(CPACK_SOURCE_GENERATOR "")
+include(CPack)

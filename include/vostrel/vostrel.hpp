@@ -1,0 +1,182 @@
+// The C++ API of VostrelLib, for peers and tools.
+//
+// The same core as the fourteen C exports, so the two always agree, in the terms a peer works
+// in: pure functions over std::string_view that never write the caller's text, fixed-size
+// results, std::optional for what can fail, and a constant-time check of a client's answer.
+//
+//   auto key = vostrel::Key::parse("0123456789AB");            // strict: twelve hex digits
+//   auto answer = vostrel::login_answer("alice", "secret", 0x1234ABCD, key, 0x104001);
+//   bool ok = vostrel::verify_login_answer("alice", "secret", 0x1234ABCD, key, 0x104001,
+//                                          received);          // no early exit
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#if defined(_WIN32) || !defined(__GNUC__)
+#define VOSTREL_CXX_API
+#else
+#define VOSTREL_CXX_API __attribute__((__visibility__("default")))
+#endif
+
+namespace vostrel {
+
+// A parse or range error, with a message that names the bad value and what was expected.
+class VOSTREL_CXX_API Error : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+// ---- Password strings -------------------------------------------------------------------
+
+// 32 lower-case hexadecimal characters: a keyed MD5 digest as text.
+struct DigestText {
+    std::array<char, 32> chars{};
+
+    std::string_view view() const { return {chars.data(), chars.size()}; }
+    std::string str() const { return std::string(view()); }
+    friend bool operator==(const DigestText&, const DigestText&) = default;
+};
+
+// The six-byte key that replaces six bytes of MD5's initial state (the assignment is in the
+// README and VostrelLib.h).
+class VOSTREL_CXX_API Key {
+public:
+    explicit constexpr Key(const std::array<std::uint8_t, 6>& bytes) : bytes_(bytes) {}
+
+    // Exactly twelve hexadecimal digits, either case; nullopt for anything else.
+    static std::optional<Key> try_parse(std::string_view text);
+    // As try_parse, but throws Error with a message naming the text.
+    static Key parse(std::string_view text);
+    // The exports' lenient reading of the first twelve characters (any characters, by the
+    // formula that peers share); nullopt when there are fewer than twelve.
+    static std::optional<Key> lenient(std::string_view text);
+
+    const std::array<std::uint8_t, 6>& bytes() const { return bytes_; }
+    // Twelve upper-case hexadecimal digits, which the lenient reading takes back unchanged.
+    std::string text() const;
+    friend bool operator==(const Key&, const Key&) = default;
+
+private:
+    std::array<std::uint8_t, 6> bytes_;
+};
+
+// The version number above which the credential text is the upper-cased name joined with the
+// upper-cased password; at or below it, the password alone.
+inline constexpr std::int32_t kJoinedFormAbove = 0x104000;
+
+// The keyed digest text of any bytes.
+VOSTREL_CXX_API DigestText digest_text(std::string_view data, const std::optional<Key>& key = {});
+
+// The keyed digest of an input that arrives in pieces. Wipes its state when destroyed.
+class VOSTREL_CXX_API Digester {
+public:
+    explicit Digester(const std::optional<Key>& key = {});
+    ~Digester();
+    Digester(const Digester&) = delete;
+    Digester& operator=(const Digester&) = delete;
+
+    void update(std::string_view data);
+    // The digest text of everything absorbed; the digester then starts over with the same key.
+    DigestText finish();
+
+private:
+    std::optional<Key> key_;
+    alignas(8) unsigned char context_[88];
+};
+
+// The password-change string (and the first digest text of the login answer).
+VOSTREL_CXX_API DigestText change_string(std::string_view name, std::string_view password,
+                                         const std::optional<Key>& key, std::int32_t version);
+
+// The answer to a login challenge.
+VOSTREL_CXX_API DigestText login_answer(std::string_view name, std::string_view password,
+                                        std::uint32_t challenge, const std::optional<Key>& key,
+                                        std::int32_t version);
+
+// Whether answer is the client's correct answer. The comparison takes the same time wherever
+// the texts differ; an answer of the wrong length is refused at once (its length is no secret).
+VOSTREL_CXX_API bool verify_login_answer(std::string_view name, std::string_view password,
+                                         std::uint32_t challenge, const std::optional<Key>& key,
+                                         std::int32_t version, std::string_view answer);
+
+// Equality of two byte strings of the same length in time that depends only on the length.
+VOSTREL_CXX_API bool constant_time_equal(std::string_view a, std::string_view b);
+
+// ---- Time -------------------------------------------------------------------------------
+
+// A broken-down time in everyday terms (not struct tm's offsets).
+struct CivilTime {
+    std::int32_t year = 1970;  // e.g. 2000
+    std::int32_t month = 1;    // [1:12]
+    std::int32_t day = 1;      // [1:31]
+    std::int32_t hour = 0;     // [0:23]
+    std::int32_t minute = 0;   // [0:59]
+    std::int32_t second = 0;   // [0:59]
+    std::int32_t weekday = 4;  // [0:6], 0 is Sunday; ignored when converting to seconds
+    std::int32_t yearday = 0;  // [0:365]; ignored when converting to seconds
+    friend bool operator==(const CivilTime&, const CivilTime&) = default;
+};
+
+// The UTC breakdown of a signed 32-bit count of seconds since 1970 (negative counts give the
+// proleptic date), and back; fields need not be normalised, results wrap modulo 2^32.
+VOSTREL_CXX_API CivilTime civil_from_seconds(std::int32_t seconds);
+VOSTREL_CXX_API std::int32_t seconds_from_civil(const CivilTime& time);
+
+// The fields of a time_u info word; a bigtime's low 16 bits carry flags, dst and zone.
+struct InfoWord {
+    std::uint32_t flags = 0;      // [0:255]; 0x80 marks a goto time
+    std::uint32_t dst_hours = 0;  // [0:3]
+    std::int32_t zone_hours = 0;  // [-32:31]
+    std::uint32_t millis = 0;     // [0:999] as built; 16 bits
+
+    static constexpr std::uint32_t kGotoFlag = 0x80;
+    VOSTREL_CXX_API static InfoWord unpack(std::uint32_t word);
+    // Throws Error when a field is out of its range.
+    VOSTREL_CXX_API std::uint32_t pack() const;
+    friend bool operator==(const InfoWord&, const InfoWord&) = default;
+};
+
+// The 8-byte record: an info word and UTC seconds.
+struct TimeU {
+    std::uint32_t info = 0;
+    std::int32_t seconds = 0;
+
+    InfoWord fields() const { return InfoWord::unpack(info); }
+    // UTC seconds plus the zone and DST hours, wrapping modulo 2^32.
+    VOSTREL_CXX_API std::int32_t local_seconds() const;
+    // The goto time of a UTC date and time (info 0x80), as GetSwappedGotoTime builds it.
+    VOSTREL_CXX_API static TimeU goto_time(const CivilTime& utc);
+    friend bool operator==(const TimeU&, const TimeU&) = default;
+};
+
+// Milliseconds since 1970 shifted left by 16, an info word's low half below.
+struct BigTime {
+    std::uint64_t value = 0;
+
+    // The low 32 bits of the whole seconds, as a time_t.
+    std::int32_t seconds() const {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>((value >> 16) / 1000u));
+    }
+    std::uint32_t millis() const { return static_cast<std::uint32_t>((value >> 16) % 1000u); }
+    InfoWord fields() const { return InfoWord::unpack(static_cast<std::uint32_t>(value & 0xFFFF)); }
+    TimeU to_time_u() const {
+        return {millis() << 16 | static_cast<std::uint32_t>(value & 0xFFFF), seconds()};
+    }
+    friend bool operator==(const BigTime&, const BigTime&) = default;
+};
+
+// ISO 8601: "2000-02-29T12:30:15Z", with ".123" when millis is given.
+VOSTREL_CXX_API std::string format_iso8601_utc(std::int32_t seconds,
+                                               std::optional<std::uint32_t> millis = {});
+// The local time a time_u denotes, with its offset: "2000-02-29T18:30:15.123+06:00".
+VOSTREL_CXX_API std::string format_iso8601_local(const TimeU& time);
+// Parses "YYYY-MM-DDTHH:MM:SS" (a space may stand for the T; a trailing Z is allowed); throws
+// Error naming the text otherwise.
+VOSTREL_CXX_API CivilTime parse_iso8601(std::string_view text);
+
+}  // namespace vostrel

@@ -1,0 +1,263 @@
+#include "vostrel/vostrel.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "password/digest.h"
+#include "password/password.h"
+#include "password/wipe.h"
+#include "time/calendar.h"
+
+namespace vostrel {
+namespace {
+
+namespace pw = password;
+namespace cal = time;
+
+static_assert(sizeof(pw::DigestContext) == 88);
+
+// The key as the key text the core reads: canonical digits give the bytes back exactly.
+struct KeyText {
+    explicit KeyText(const std::optional<Key>& key) {
+        if (!key) return;
+        const std::string t = key->text();
+        std::memcpy(chars, t.data(), sizeof chars);
+        chars[12] = '\0';
+        present = true;
+    }
+    ~KeyText() { pw::SecureWipe(chars); }
+    const char* get() const { return present ? chars : nullptr; }
+
+    char chars[13] = {};
+    bool present = false;
+};
+
+DigestText ToDigestText(const char (&text)[32]) {
+    DigestText result;
+    std::memcpy(result.chars.data(), text, sizeof text);
+    return result;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+pw::DigestContext& ContextOf(unsigned char* storage) {
+    return *std::launder(reinterpret_cast<pw::DigestContext*>(storage));
+}
+
+cal::CivilTime ToCore(const CivilTime& t) {
+    return {t.second, t.minute, t.hour, t.day, t.month - 1, t.year - 1900, 0, 0, 0};
+}
+
+}  // namespace
+
+// ---- Key ------------------------------------------------------------------------------------
+
+std::optional<Key> Key::try_parse(std::string_view text) {
+    if (text.size() != pw::kKeyTextChars) return std::nullopt;
+    std::array<std::uint8_t, 6> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const int high = HexValue(text[2 * i]), low = HexValue(text[2 * i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    return Key(bytes);
+}
+
+Key Key::parse(std::string_view text) {
+    if (std::optional<Key> key = try_parse(text)) return *key;
+    throw Error("bad key \"" + std::string(text) +
+                "\": expected exactly 12 hexadecimal digits (0-9, A-F)");
+}
+
+std::optional<Key> Key::lenient(std::string_view text) {
+    if (text.size() < pw::kKeyTextChars) return std::nullopt;
+    return Key(pw::KeyFromText(text.data()));
+}
+
+std::string Key::text() const {
+    char text[13];
+    for (std::size_t i = 0; i < bytes_.size(); ++i)
+        std::snprintf(text + 2 * i, 3, "%02X", static_cast<unsigned>(bytes_[i]));
+    return std::string(text, 12);
+}
+
+// ---- Digests ---------------------------------------------------------------------------------
+
+DigestText digest_text(std::string_view data, const std::optional<Key>& key) {
+    const KeyText keyText(key);
+    char out[32];
+    pw::MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(data.data()), data.size(),
+                       keyText.get());
+    return ToDigestText(out);
+}
+
+Digester::Digester(const std::optional<Key>& key) : key_(key) {
+    const KeyText keyText(key_);
+    pw::DigestInitKeyText(ContextOf(context_), keyText.get());
+}
+
+Digester::~Digester() { pw::SecureWipe(context_); }
+
+void Digester::update(std::string_view data) {
+    pw::DigestUpdateAll(ContextOf(context_), reinterpret_cast<const std::uint8_t*>(data.data()),
+                        data.size());
+}
+
+DigestText Digester::finish() {
+    char out[32];
+    pw::DigestFinalText(out, ContextOf(context_));
+    const KeyText keyText(key_);
+    pw::DigestInitKeyText(ContextOf(context_), keyText.get());
+    return ToDigestText(out);
+}
+
+DigestText change_string(std::string_view name, std::string_view password,
+                         const std::optional<Key>& key, std::int32_t version) {
+    const KeyText keyText(key);
+    char out[32];
+    pw::CredentialDigestText(out, {name.data(), name.size()}, {password.data(), password.size()},
+                             keyText.get(), pw::IsJoinedForm(version));
+    const DigestText result = ToDigestText(out);
+    pw::SecureWipe(out);
+    return result;
+}
+
+DigestText login_answer(std::string_view name, std::string_view password,
+                        std::uint32_t challenge, const std::optional<Key>& key,
+                        std::int32_t version) {
+    const KeyText keyText(key);
+    char first[32];
+    pw::CredentialDigestText(first, {name.data(), name.size()},
+                             {password.data(), password.size()}, keyText.get(),
+                             pw::IsJoinedForm(version));
+    char answer[32];
+    pw::LoginAnswerText(answer, first, challenge, keyText.get());
+    pw::SecureWipe(first);
+    return ToDigestText(answer);
+}
+
+bool constant_time_equal(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    // Volatile reads keep every byte compared: the loop cannot end early or become memcmp.
+    const volatile unsigned char* x = reinterpret_cast<const unsigned char*>(a.data());
+    const volatile unsigned char* y = reinterpret_cast<const unsigned char*>(b.data());
+    unsigned difference = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned>(x[i] ^ y[i]);
+    return difference == 0;
+}
+
+bool verify_login_answer(std::string_view name, std::string_view password,
+                         std::uint32_t challenge, const std::optional<Key>& key,
+                         std::int32_t version, std::string_view answer) {
+    if (answer.size() != 32) return false;
+    DigestText expected = login_answer(name, password, challenge, key, version);
+    const bool match = constant_time_equal(expected.view(), answer);
+    pw::SecureWipe(expected);
+    return match;
+}
+
+// ---- Time -----------------------------------------------------------------------------------
+
+CivilTime civil_from_seconds(std::int32_t seconds) {
+    const cal::CivilTime t = cal::breakdown(seconds);
+    return {t.year + 1900, t.mon + 1, t.mday, t.hour, t.min, t.sec, t.wday, t.yday};
+}
+
+std::int32_t seconds_from_civil(const CivilTime& time) { return cal::seconds_of(ToCore(time)); }
+
+InfoWord InfoWord::unpack(std::uint32_t word) {
+    const cal::InfoFields f = cal::unpack_info(word);
+    return {f.flags, f.dst_hours, f.zone_hours, f.millis};
+}
+
+std::uint32_t InfoWord::pack() const {
+    if (flags > 0xFF) throw Error("flags " + std::to_string(flags) + " out of range [0:255]");
+    if (dst_hours > 3) throw Error("dst_hours " + std::to_string(dst_hours) + " out of range [0:3]");
+    if (zone_hours < -32 || zone_hours > 31)
+        throw Error("zone_hours " + std::to_string(zone_hours) + " out of range [-32:31]");
+    if (millis > 0xFFFF) throw Error("millis " + std::to_string(millis) + " out of range [0:65535]");
+    return millis << 16 | (static_cast<std::uint32_t>(zone_hours) & 0x3Fu) << 10 | dst_hours << 8 |
+           flags;
+}
+
+std::int32_t TimeU::local_seconds() const {
+    return cal::local_seconds(seconds, cal::unpack_info(info));
+}
+
+TimeU TimeU::goto_time(const CivilTime& utc) {
+    return {cal::kGotoFlag, cal::seconds_of(ToCore(utc))};
+}
+
+namespace {
+
+std::string FormatClock(const CivilTime& t, std::optional<std::uint32_t> millis) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
+    std::string result = text;
+    if (millis) {
+        std::snprintf(text, sizeof text, ".%03u", *millis);
+        result += text;
+    }
+    return result;
+}
+
+}  // namespace
+
+std::string format_iso8601_utc(std::int32_t seconds, std::optional<std::uint32_t> millis) {
+    return FormatClock(civil_from_seconds(seconds), millis) + "Z";
+}
+
+std::string format_iso8601_local(const TimeU& time) {
+    const InfoWord f = time.fields();
+    const std::int32_t offset = f.zone_hours + static_cast<std::int32_t>(f.dst_hours);
+    char zone[16];
+    std::snprintf(zone, sizeof zone, "%c%02d:00", offset < 0 ? '-' : '+',
+                  offset < 0 ? -offset : offset);
+    return FormatClock(civil_from_seconds(time.local_seconds()), f.millis) + zone;
+}
+
+CivilTime parse_iso8601(std::string_view text) {
+    // YYYY-MM-DDTHH:MM:SS, digits where the pattern has 9.
+    constexpr std::string_view kPattern = "9999-99-99T99:99:99";
+    std::string_view body = text;
+    if (!body.empty() && (body.back() == 'Z' || body.back() == 'z')) body.remove_suffix(1);
+    bool ok = body.size() == kPattern.size();
+    for (std::size_t i = 0; ok && i < body.size(); ++i) {
+        const char c = body[i], p = kPattern[i];
+        ok = p == '9' ? (c >= '0' && c <= '9') : (c == p || (p == 'T' && (c == ' ' || c == 't')));
+    }
+    auto number = [&](std::size_t at, std::size_t digits) {
+        std::int32_t v = 0;
+        for (std::size_t i = 0; i < digits; ++i) v = v * 10 + (body[at + i] - '0');
+        return v;
+    };
+    CivilTime t;
+    if (ok) {
+        t.year = number(0, 4);
+        t.month = number(5, 2);
+        t.day = number(8, 2);
+        t.hour = number(11, 2);
+        t.minute = number(14, 2);
+        t.second = number(17, 2);
+        ok = t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour <= 23 &&
+             t.minute <= 59 && t.second <= 59;
+    }
+    // A real calendar date within the 32-bit range: the breakdown of its seconds gives it back.
+    const CivilTime normal = ok ? civil_from_seconds(seconds_from_civil(t)) : CivilTime{};
+    if (!ok || normal.year != t.year || normal.month != t.month || normal.day != t.day)
+        throw Error("bad date and time \"" + std::string(text) +
+                    "\": expected YYYY-MM-DDTHH:MM:SS from 1901-12-13T20:45:52 to "
+                    "2038-01-19T03:14:07, for example 2000-02-29T12:30:15");
+    t.weekday = normal.weekday;
+    t.yearday = normal.yearday;
+    return t;
+}
+
+}  // namespace vostrel
