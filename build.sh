@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds VostrelLib for Linux x86-64 and 32-bit Windows and installs both into dist/.
+# Builds VostrelLib for Linux x86-64 and 32-bit Windows, installs both into dist/ and packs
+# each into an archive there.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -12,4 +13,9 @@ done
 rm -rf dist
 cmake --install build/native --prefix dist/linux
 cmake --install build/win32 --prefix dist/win32
-echo "Installed into $(pwd)/dist"
+for preset in native win32; do
+  cpack --config "build/$preset/CPackConfig.cmake" -B "$PWD/build/$preset/packages" >/dev/null
+  mv build/$preset/packages/*.{zip,tar.gz} dist/ 2>/dev/null || true
+done
+echo "Installed into $(pwd)/dist:"
+ls dist

@@ -361,6 +361,16 @@ int Run(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
+        if (app.get_subcommands().empty()) {
+            for (int i = 1; i < argc; ++i) {
+                if (argv[i][0] == '-') continue;
+                std::fprintf(stderr,
+                             "vostrel: unknown command \"%s\": expected login, change, verify, "
+                             "digest, time or swap (see --help)\n",
+                             argv[i]);
+                return kUsageError;
+            }
+        }
         std::fprintf(stderr, "vostrel: %s (see --help)\n", e.what());
         return kUsageError;
     }

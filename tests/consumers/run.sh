@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Consumers of the installed dist/: a CMake project with find_package, a C host built with
+# pkg-config, and a Windows host linked through the MinGW import library, run under Wine.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+dist=$root/dist
+work=$root/build/consumers
+rm -rf "$work" && mkdir -p "$work"
+here=$root/tests/consumers
+
+echo "== find_package(Vostrel) against dist/linux"
+cmake -S "$here/cmake" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$dist/linux" >/dev/null
+cmake --build "$work/cmake" >/dev/null
+"$work/cmake/peer"
+
+echo "== pkg-config vostrel against dist/linux"
+export PKG_CONFIG_PATH=$dist/linux/lib/pkgconfig
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Werror -o "$work/host" "$here/host.c" $(pkg-config --cflags --libs vostrel) \
+   -Wl,-rpath,"$dist/linux/lib"
+"$work/host"
+
+echo "== Windows host through libVostrelLib.dll.a, under Wine"
+mkdir -p "$work/win32"
+i686-w64-mingw32-gcc -std=c99 -Wall -Werror -o "$work/win32/host.exe" "$here/host.c" \
+  -I"$dist/win32/include" -L"$dist/win32/lib" -lVostrelLib -loleaut32
+cp "$dist/win32/bin/VostrelLib.dll" "$work/win32/"
+if i686-w64-mingw32-objdump -p "$work/win32/host.exe" | grep -q '@'; then
+  echo "host.exe imports a decorated name:"; i686-w64-mingw32-objdump -p "$work/win32/host.exe" | grep '@'
+  exit 1
+fi
+export WINEPREFIX=$root/build/win32/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+(cd "$work/win32" && wine host.exe)
+wineserver -w
+echo "== the tool from dist/"
+printf 'secret\n' | "$dist/linux/bin/vostrel" login --name alice --challenge 0x1234ABCD --password-stdin
+(cd "$work/win32" && printf 'secret\n' | wine "$dist/win32/bin/vostrel.exe" login --name alice --challenge 0x1234ABCD --password-stdin)
+wineserver -w
