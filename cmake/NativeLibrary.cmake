@@ -11,8 +11,10 @@ set(VOSTREL_OBJECTS $<TARGET_OBJECTS:vostrel_core> $<TARGET_OBJECTS:vostrel_expo
 add_library(vostrel SHARED ${VOSTREL_OBJECTS})
 set_target_properties(vostrel PROPERTIES VERSION ${PROJECT_VERSION}
                                          SOVERSION ${PROJECT_VERSION_MAJOR})
-target_link_options(vostrel PRIVATE
-  -Wl,--version-script=${CMAKE_SOURCE_DIR}/src/frame/libvostrel.map -Wl,--no-undefined)
+target_link_options(vostrel PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/src/frame/libvostrel.map)
+if(NOT VOSTREL_SANITIZE)  # the sanitizers' runtimes come with the executable, not the library
+  target_link_options(vostrel PRIVATE -Wl,--no-undefined)
+endif()
 set_property(TARGET vostrel APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/frame/libvostrel.map)
 target_include_directories(vostrel PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include>
                                           $<INSTALL_INTERFACE:include>)

@@ -121,6 +121,13 @@ TEST(PasswordApi, DigesterInPiecesEqualsOneCall) {
     EXPECT_EQ(vostrel::digest_text("abc").str(), "900150983cd24fb0d6963f7d28e17f72");
 }
 
+TEST(PasswordApi, DigesterTakesPiecesLargerThanItsUpdate) {
+    const std::string data((3u << 20) + 5, 'q');  // the update works in pieces of 1 MiB
+    vostrel::Digester digester;
+    digester.update(data);
+    EXPECT_EQ(digester.finish(), vostrel::digest_text(data));
+}
+
 TEST(TimeApi, CivilTimeAgreesWithTheExports) {
     std::mt19937 rng(8);
     for (int i = 0; i < 20000; ++i) {
@@ -144,6 +151,7 @@ TEST(TimeApi, InfoWordPacksAndUnpacks) {
     EXPECT_THROW((vostrel::InfoWord{0, 4, 0, 0}).pack(), vostrel::Error);
     EXPECT_THROW((vostrel::InfoWord{0, 0, 32, 0}).pack(), vostrel::Error);
     EXPECT_THROW((vostrel::InfoWord{0, 0, -33, 0}).pack(), vostrel::Error);
+    EXPECT_THROW((vostrel::InfoWord{0, 0, 0, 0x10000}).pack(), vostrel::Error);
 }
 
 TEST(TimeApi, RecordsAgreeWithTheExports) {
@@ -175,10 +183,15 @@ TEST(TimeApi, ParsesIso8601AndRejectsWhatIsNotADate) {
     const vostrel::CivilTime t = vostrel::parse_iso8601("2000-02-29T12:30:15Z");
     EXPECT_EQ(t, (vostrel::CivilTime{2000, 2, 29, 12, 30, 15, 2, 59}));
     EXPECT_EQ(vostrel::parse_iso8601("2038-01-19 03:14:07").second, 7);
+    EXPECT_EQ(vostrel::parse_iso8601("2000-02-29t12:30:15z"), t);
+    EXPECT_EQ(vostrel::parse_iso8601("1901-12-13T20:45:52").year, 1901);
     for (const char* bad : {"", "2000-02-29", "2000-02-30T00:00:00", "1999-02-29T00:00:00",
                             "2000-13-01T00:00:00", "2000-02-29T24:00:00", "2000-02-29T12:60:00",
                             "2038-01-19T03:14:08", "1901-12-13T20:45:51", "2000-2-29T12:30:15",
-                            "2000-02-29T12:30:15+01:00", "20000-02-29T12:30:15"})
+                            "2000-02-29T12:30:15+01:00", "20000-02-29T12:30:15",
+                            "2000-02-00T00:00:00", "2000-00-10T00:00:00", "2000-02-29X12:30:15",
+                            "2000-02-29T12:30:60", "2000/02/29T12:30:15", "2000-02-29T12-30:15",
+                            "2000-04-31T00:00:00", "2000-01-32T00:00:00"})
         EXPECT_THROW(vostrel::parse_iso8601(bad), vostrel::Error) << bad;
 }
 

@@ -249,9 +249,10 @@ CivilTime parse_iso8601(std::string_view text) {
         ok = t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour <= 23 &&
              t.minute <= 59 && t.second <= 59;
     }
-    // A real calendar date within the 32-bit range: the breakdown of its seconds gives it back.
+    // A real calendar date within the 32-bit range: the breakdown of its seconds gives it back
+    // (a day past the month's end, or a moment out of range, changes the month or the year).
     const CivilTime normal = ok ? civil_from_seconds(seconds_from_civil(t)) : CivilTime{};
-    if (!ok || normal.year != t.year || normal.month != t.month || normal.day != t.day)
+    if (!ok || normal.year != t.year || normal.month != t.month)
         throw Error("bad date and time \"" + std::string(text) +
                     "\": expected YYYY-MM-DDTHH:MM:SS from 1901-12-13T20:45:52 to "
                     "2038-01-19T03:14:07, for example 2000-02-29T12:30:15");

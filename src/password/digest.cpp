@@ -224,8 +224,9 @@ void DigestInitKeyText(DigestContext& context, const char* keyText) {
 }
 
 void DigestUpdateAll(DigestContext& context, const std::uint8_t* data, std::size_t length) {
-    // The update takes a 32-bit length; longer inputs go in pieces, which digest the same.
-    constexpr std::size_t kPiece = std::size_t{1} << 30;
+    // The update takes a 32-bit length; longer inputs go in pieces of 1 MiB, which digest the
+    // same.
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
     for (; length > kPiece; length -= kPiece, data += kPiece) DigestUpdate(context, data, kPiece);
     DigestUpdate(context, data, static_cast<std::uint32_t>(length));
 }
