@@ -1,13 +1,34 @@
 #!/usr/bin/env bash
-# Builds and runs every test: natively (with the exhaustive calendar check and the tool's
-# tests), through the DLL under Wine, and the consumers of dist/. Exits non-zero on any failure.
+# Builds and runs every test, and exits non-zero on any failure:
+#   - natively, with the exhaustive calendar check and the tool's tests;
+#   - through the DLL, under Wine;
+#   - the consumers of dist/ (find_package, pkg-config, the MinGW import library);
+#   - the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test
+#     under ThreadSanitizer, each fuzz target for a short while;
+#   - clang-tidy and cppcheck on src/.
+# FUZZ_SECONDS sets the time of each fuzz target (default 15); ./fuzz.sh runs them for longer.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./build.sh
+jobs=$(nproc)
 
 echo "== native tests"
-ctest --preset native -j "$(nproc)"
+ctest --preset native -j "$jobs"
 echo "== Windows tests under Wine"
 ctest --preset win32
 echo "== consumers of dist/"
 tests/consumers/run.sh
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake --preset asan >/dev/null
+cmake --build --preset asan
+ctest --preset asan -j "$jobs"
+echo "== ThreadSanitizer"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan --target vostrel_tests
+ctest --preset tsan
+echo "== fuzzing"
+./fuzz.sh "${FUZZ_SECONDS:-15}"
+echo "== static checks"
+scripts/static-checks.sh
+echo "== all tests passed"

@@ -60,13 +60,13 @@ cal::CivilTime ToCore(const CivilTime& t) {
 
 std::optional<Key> Key::try_parse(std::string_view text) {
     if (text.size() != pw::kKeyTextChars) return std::nullopt;
-    std::array<std::uint8_t, 6> bytes{};
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
+    std::array<std::uint8_t, 6> parsed{};
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
         const int high = HexValue(text[2 * i]), low = HexValue(text[2 * i + 1]);
         if (high < 0 || low < 0) return std::nullopt;
-        bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
+        parsed[i] = static_cast<std::uint8_t>(high << 4 | low);
     }
-    return Key(bytes);
+    return Key(parsed);
 }
 
 Key Key::parse(std::string_view text) {
@@ -81,10 +81,13 @@ std::optional<Key> Key::lenient(std::string_view text) {
 }
 
 std::string Key::text() const {
-    char text[13];
-    for (std::size_t i = 0; i < bytes_.size(); ++i)
-        std::snprintf(text + 2 * i, 3, "%02X", static_cast<unsigned>(bytes_[i]));
-    return std::string(text, 12);
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::uint8_t b : bytes_) {
+        text += kDigits[b >> 4];
+        text += kDigits[b & 15];
+    }
+    return text;
 }
 
 // ---- Digests ---------------------------------------------------------------------------------
@@ -198,11 +201,12 @@ namespace {
 
 std::string FormatClock(const CivilTime& t, std::optional<std::uint32_t> millis) {
     char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day,
-                  t.hour, t.minute, t.second);
+    // Every field is in range (a breakdown), so the text always fits.
+    static_cast<void>(std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year,
+                                    t.month, t.day, t.hour, t.minute, t.second));
     std::string result = text;
     if (millis) {
-        std::snprintf(text, sizeof text, ".%03u", *millis);
+        static_cast<void>(std::snprintf(text, sizeof text, ".%03u", *millis));
         result += text;
     }
     return result;
@@ -218,8 +222,8 @@ std::string format_iso8601_local(const TimeU& time) {
     const InfoWord f = time.fields();
     const std::int32_t offset = f.zone_hours + static_cast<std::int32_t>(f.dst_hours);
     char zone[16];
-    std::snprintf(zone, sizeof zone, "%c%02d:00", offset < 0 ? '-' : '+',
-                  offset < 0 ? -offset : offset);
+    static_cast<void>(std::snprintf(zone, sizeof zone, "%c%02d:00", offset < 0 ? '-' : '+',
+                                    offset < 0 ? -offset : offset));
     return FormatClock(civil_from_seconds(time.local_seconds()), f.millis) + zone;
 }
 
@@ -252,10 +256,11 @@ CivilTime parse_iso8601(std::string_view text) {
     // A real calendar date within the 32-bit range: the breakdown of its seconds gives it back
     // (a day past the month's end, or a moment out of range, changes the month or the year).
     const CivilTime normal = ok ? civil_from_seconds(seconds_from_civil(t)) : CivilTime{};
-    if (!ok || normal.year != t.year || normal.month != t.month)
+    if (!ok || normal.year != t.year || normal.month != t.month) {
         throw Error("bad date and time \"" + std::string(text) +
                     "\": expected YYYY-MM-DDTHH:MM:SS from 1901-12-13T20:45:52 to "
                     "2038-01-19T03:14:07, for example 2000-02-29T12:30:15");
+    }
     t.weekday = normal.weekday;
     t.yearday = normal.yearday;
     return t;
