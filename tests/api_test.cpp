@@ -66,9 +66,8 @@ TEST(PasswordApi, AgreesWithTheExportsAndLeavesTheTextsAlone) {
 
         auto n = Writable(name), p = Writable(password);
         EXPECT_EQ(vostrel::login_answer(name, password, challenge, key, version).str(),
-                  TakeResult(EncryptPasswordString(n.data(), p.data(),
-                                                   static_cast<std::int32_t>(challenge), key_arg,
-                                                   version)));
+                  TakeResult(EncryptPasswordString(
+                      n.data(), p.data(), static_cast<std::int32_t>(challenge), key_arg, version)));
         n = Writable(name);
         p = Writable(password);
         EXPECT_EQ(vostrel::change_string(name, password, key, version).str(),
@@ -84,12 +83,14 @@ TEST(PasswordApi, VerifyAcceptsOnlyTheExactAnswer) {
     EXPECT_TRUE(vostrel::verify_login_answer("alice", "secret", 77, key, 0x104001, answer));
     EXPECT_TRUE(vostrel::verify_login_answer("ALICE", "SECRET", 77, key, 0x104001, answer));
     EXPECT_FALSE(vostrel::verify_login_answer("alice", "secret", 78, key, 0x104001, answer));
-    EXPECT_FALSE(vostrel::verify_login_answer("alice", "secret", 77, std::nullopt, 0x104001, answer));
+    EXPECT_FALSE(
+        vostrel::verify_login_answer("alice", "secret", 77, std::nullopt, 0x104001, answer));
     EXPECT_FALSE(vostrel::verify_login_answer("alice", "secret", 77, key, 0x104000, answer));
     for (std::size_t i = 0; i < answer.size(); ++i) {
         std::string wrong = answer;
         wrong[i] = wrong[i] == '0' ? '1' : '0';
-        EXPECT_FALSE(vostrel::verify_login_answer("alice", "secret", 77, key, 0x104001, wrong)) << i;
+        EXPECT_FALSE(vostrel::verify_login_answer("alice", "secret", 77, key, 0x104001, wrong))
+            << i;
     }
     std::string upper = answer;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -105,8 +106,12 @@ TEST(PasswordApi, ConstantTimeEqualComparesWholeStrings) {
         std::string_view a, b;
         bool equal;
     };
-    const Case kCases[] = {{"", "", true},        {"a", "a", true},          {"a", "b", false},
-                           {"abc", "abd", false}, {"xbc", "abc", false},     {"ab", "abc", false},
+    const Case kCases[] = {{"", "", true},
+                           {"a", "a", true},
+                           {"a", "b", false},
+                           {"abc", "abd", false},
+                           {"xbc", "abc", false},
+                           {"ab", "abc", false},
                            {std::string_view("a\0b", 3), std::string_view("a\0c", 3), false}};
     for (const Case& c : kCases) EXPECT_EQ(vostrel::constant_time_equal(c.a, c.b), c.equal) << c.a;
 }
@@ -115,7 +120,8 @@ TEST(PasswordApi, DigesterInPiecesEqualsOneCall) {
     const std::string data = std::string("embedded\0zero", 13) + std::string(300, 'x');
     const auto key = vostrel::Key::parse("00FF00FF00FF");
     vostrel::Digester digester(key);
-    for (std::size_t at = 0; at < data.size(); at += 37) digester.update(std::string_view(data).substr(at, 37));
+    for (std::size_t at = 0; at < data.size(); at += 37)
+        digester.update(std::string_view(data).substr(at, 37));
     EXPECT_EQ(digester.finish(), vostrel::digest_text(data, key));
     EXPECT_EQ(digester.finish(), vostrel::digest_text("", key));  // started over
     EXPECT_EQ(vostrel::digest_text("abc").str(), "900150983cd24fb0d6963f7d28e17f72");
@@ -136,7 +142,7 @@ TEST(TimeApi, CivilTimeAgreesWithTheExports) {
         time_t_to_struct_tm(s, &tm);
         const vostrel::CivilTime c = vostrel::civil_from_seconds(s);
         EXPECT_EQ(c, (vostrel::CivilTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                                          tm.tm_min, tm.tm_sec, tm.tm_wday, tm.tm_yday}));
+                                         tm.tm_min, tm.tm_sec, tm.tm_wday, tm.tm_yday}));
         EXPECT_EQ(vostrel::seconds_from_civil(c), s);
     }
 }
@@ -175,7 +181,8 @@ TEST(TimeApi, FormatsIso8601) {
     EXPECT_EQ(vostrel::format_iso8601_utc(951827415), "2000-02-29T12:30:15Z");
     EXPECT_EQ(vostrel::format_iso8601_utc(0, 7), "1970-01-01T00:00:00.007Z");
     EXPECT_EQ(vostrel::format_iso8601_utc(-1), "1969-12-31T23:59:59Z");
-    EXPECT_EQ(vostrel::format_iso8601_local({0x7B1580, 951782400}), "2000-02-29T06:00:00.123+06:00");
+    EXPECT_EQ(vostrel::format_iso8601_local({0x7B1580, 951782400}),
+              "2000-02-29T06:00:00.123+06:00");
     EXPECT_EQ(vostrel::format_iso8601_local({0x3E7FC80, 3600}), "1970-01-01T00:00:00.999-01:00");
 }
 
@@ -185,13 +192,26 @@ TEST(TimeApi, ParsesIso8601AndRejectsWhatIsNotADate) {
     EXPECT_EQ(vostrel::parse_iso8601("2038-01-19 03:14:07").second, 7);
     EXPECT_EQ(vostrel::parse_iso8601("2000-02-29t12:30:15z"), t);
     EXPECT_EQ(vostrel::parse_iso8601("1901-12-13T20:45:52").year, 1901);
-    for (const char* bad : {"", "2000-02-29", "2000-02-30T00:00:00", "1999-02-29T00:00:00",
-                            "2000-13-01T00:00:00", "2000-02-29T24:00:00", "2000-02-29T12:60:00",
-                            "2038-01-19T03:14:08", "1901-12-13T20:45:51", "2000-2-29T12:30:15",
-                            "2000-02-29T12:30:15+01:00", "20000-02-29T12:30:15",
-                            "2000-02-00T00:00:00", "2000-00-10T00:00:00", "2000-02-29X12:30:15",
-                            "2000-02-29T12:30:60", "2000/02/29T12:30:15", "2000-02-29T12-30:15",
-                            "2000-04-31T00:00:00", "2000-01-32T00:00:00"})
+    for (const char* bad : {"",
+                            "2000-02-29",
+                            "2000-02-30T00:00:00",
+                            "1999-02-29T00:00:00",
+                            "2000-13-01T00:00:00",
+                            "2000-02-29T24:00:00",
+                            "2000-02-29T12:60:00",
+                            "2038-01-19T03:14:08",
+                            "1901-12-13T20:45:51",
+                            "2000-2-29T12:30:15",
+                            "2000-02-29T12:30:15+01:00",
+                            "20000-02-29T12:30:15",
+                            "2000-02-00T00:00:00",
+                            "2000-00-10T00:00:00",
+                            "2000-02-29X12:30:15",
+                            "2000-02-29T12:30:60",
+                            "2000/02/29T12:30:15",
+                            "2000-02-29T12-30:15",
+                            "2000-04-31T00:00:00",
+                            "2000-01-32T00:00:00"})
         EXPECT_THROW(vostrel::parse_iso8601(bad), vostrel::Error) << bad;
 }
 

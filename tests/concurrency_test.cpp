@@ -74,14 +74,16 @@ Results Round(std::uint32_t seed) {
     time_u_to_struct_tm(u, &tm);
     r.from_time_u = vostrel::test::FieldsOf(tm);
     r.seconds_of_time_u = time_u_to_time_t(u);
-    const bigtime big = (std::uint64_t{static_cast<std::uint32_t>(s / 2)} * 1000 + seed % 1000) << 16 |
+    const bigtime big = (std::uint64_t{static_cast<std::uint32_t>(s / 2)} * 1000 + seed % 1000)
+                            << 16 |
                         (seed & 0x80);
     bigtime_to_struct_tm(big, &tm);
     r.from_bigtime = vostrel::test::FieldsOf(tm);
     bigtime_to_time_u(big, &r.from_big);
-    GetSwappedGotoTime(&r.goto_info, &r.goto_seconds, static_cast<std::int32_t>(seed % 24), 30,
-                       15, static_cast<std::int32_t>(1 + seed % 28),
-                       static_cast<std::int32_t>(1 + seed % 12), static_cast<std::int32_t>(seed % 38));
+    GetSwappedGotoTime(&r.goto_info, &r.goto_seconds, static_cast<std::int32_t>(seed % 24), 30, 15,
+                       static_cast<std::int32_t>(1 + seed % 28),
+                       static_cast<std::int32_t>(1 + seed % 12),
+                       static_cast<std::int32_t>(seed % 38));
     return r;
 }
 
@@ -89,7 +91,8 @@ constexpr std::size_t kThreads = 8;
 constexpr std::size_t kRoundsPerThread = 300;
 
 std::uint32_t SeedOf(std::size_t thread, std::size_t round) {
-    return static_cast<std::uint32_t>(thread) * 2654435761u + static_cast<std::uint32_t>(round) * 40503u;
+    return static_cast<std::uint32_t>(thread) * 2654435761u +
+           static_cast<std::uint32_t>(round) * 40503u;
 }
 
 struct Work {
@@ -126,9 +129,9 @@ TEST(Concurrency, ManyThreadsGetTheSequentialResults) {
         ASSERT_NE(h, nullptr);
         threads.push_back(h);
     }
-    ASSERT_EQ(WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE,
-                                     INFINITE),
-              WAIT_OBJECT_0);
+    ASSERT_EQ(
+        WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, INFINITE),
+        WAIT_OBJECT_0);
     for (HANDLE h : threads) CloseHandle(h);
 #else
     std::vector<std::thread> threads;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "digest_support.h"
 #include "password/digest.h"
 
 namespace {
@@ -17,30 +18,12 @@ namespace {
 using namespace vostrel::password;
 
 std::string OnePass(const std::string& data, const char* keyText = nullptr) {
-    char out[33] = {};
-    MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), keyText);
-    return std::string(out, 32);
+    return vostrel::test::DigestOf(data, keyText);
 }
 
-// The RFC's structure: init, updates at the given split points, final, hex.
 std::string Streamed(const std::string& data, const std::uint8_t* key,
                      const std::vector<std::size_t>& cuts = {}) {
-    DigestContext context;
-    DigestInit(context, key);
-    std::size_t at = 0;
-    for (std::size_t cut : cuts) {
-        DigestUpdate(context, reinterpret_cast<const std::uint8_t*>(data.data()) + at,
-                     static_cast<std::uint32_t>(cut - at));
-        at = cut;
-    }
-    DigestUpdate(context, reinterpret_cast<const std::uint8_t*>(data.data()) + at,
-                 static_cast<std::uint32_t>(data.size() - at));
-    std::uint8_t digest[16];
-    DigestFinal(digest, context);
-    char text[33];
-    DigestToHex(text, digest);
-    EXPECT_EQ(text[32], '\0');
-    return text;
+    return vostrel::test::StreamedDigestOf(data, key, cuts);
 }
 
 TEST(Digest, MatchesTheRfc1321Suite) {

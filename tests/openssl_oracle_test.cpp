@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "VostrelLib.h"
+#include "digest_support.h"
 #include "password/digest.h"
 #include "support.h"
 
@@ -44,28 +45,9 @@ std::string OpensslDigest(const std::string& data, const std::uint8_t* key = nul
     return Hex(digest);
 }
 
-std::string Ours(const std::string& data, const char* keyText) {
-    char out[32];
-    MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), keyText);
-    return std::string(out, 32);
-}
-
-std::string OursStreamed(const std::string& data, const std::uint8_t* key,
-                         const std::vector<std::size_t>& cuts) {
-    DigestContext context;
-    DigestInit(context, key);
-    std::size_t at = 0;
-    for (std::size_t cut : cuts) {
-        DigestUpdate(context, reinterpret_cast<const std::uint8_t*>(data.data()) + at,
-                     static_cast<std::uint32_t>(cut - at));
-        at = cut;
-    }
-    DigestUpdate(context, reinterpret_cast<const std::uint8_t*>(data.data()) + at,
-                 static_cast<std::uint32_t>(data.size() - at));
-    std::uint8_t digest[16];
-    DigestFinal(digest, context);
-    return Hex(digest);
-}
+using vostrel::test::AsciiUpper;
+using vostrel::test::DigestOf;
+using vostrel::test::StreamedDigestOf;
 
 TEST(DigestAgainstOpenssl, RandomInputsKeyedAndUnkeyedInOneAndManyPieces) {
     std::mt19937_64 rng(20261222);
@@ -87,10 +69,10 @@ TEST(DigestAgainstOpenssl, RandomInputsKeyedAndUnkeyedInOneAndManyPieces) {
 
         const std::string plain = OpensslDigest(data);
         const std::string keyed = OpensslDigest(data, key);
-        EXPECT_EQ(Ours(data, nullptr), plain) << length;
-        EXPECT_EQ(Ours(data, keyText), keyed) << length;
-        EXPECT_EQ(OursStreamed(data, nullptr, cuts), plain) << length;
-        EXPECT_EQ(OursStreamed(data, key, cuts), OpensslDigest(data, key, cuts)) << length;
+        EXPECT_EQ(DigestOf(data), plain) << length;
+        EXPECT_EQ(DigestOf(data, keyText), keyed) << length;
+        EXPECT_EQ(StreamedDigestOf(data, nullptr, cuts), plain) << length;
+        EXPECT_EQ(StreamedDigestOf(data, key, cuts), OpensslDigest(data, key, cuts)) << length;
     }
 }
 
@@ -98,19 +80,13 @@ TEST(DigestAgainstOpenssl, OneMebibyte) {
     std::string data(1 << 20, '\0');
     std::mt19937 rng(5);
     for (char& c : data) c = static_cast<char>(rng());
-    EXPECT_EQ(Ours(data, nullptr), OpensslDigest(data));
+    EXPECT_EQ(DigestOf(data), OpensslDigest(data));
 }
 
 std::string OpensslHex(const std::string& text) {
     unsigned char digest[16];
     MD5(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
     return Hex(digest);
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return s;
 }
 
 TEST(PasswordAgainstOpenssl, UnkeyedLoginAnswersAndChangeStrings) {
@@ -122,12 +98,12 @@ TEST(PasswordAgainstOpenssl, UnkeyedLoginAnswersAndChangeStrings) {
         const auto challenge = static_cast<std::uint32_t>(rng());
         const bool joined = i % 2 == 0;
         const std::int32_t version = joined ? 0x104001 + i : 0x104000 - i;
-        const std::string credential = joined ? Upper(name + password) : password;
+        const std::string credential = joined ? AsciiUpper(name + password) : password;
 
         char prefix[9];
         std::snprintf(prefix, sizeof prefix, "%08X", challenge);
         const std::string first = OpensslHex(credential);
-        const std::string answer = OpensslHex(prefix + Upper(first));
+        const std::string answer = OpensslHex(prefix + AsciiUpper(first));
 
         std::vector<char> n(name.begin(), name.end()), p(password.begin(), password.end());
         n.push_back('\0');

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "VostrelLib.h"
-#include "password/digest.h"
+#include "digest_support.h"
 #include "support.h"
 
 namespace {
@@ -18,24 +18,14 @@ using vostrel::test::TakeResult;
 constexpr std::int32_t kJoined = 0x104001;
 constexpr std::int32_t kPasswordOnly = 0x104000;
 
+using vostrel::test::ReferenceAnswer;
+
 std::string Digest(const std::string& text, const char* keyText) {
-    char out[32];
-    vostrel::password::MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(text.data()),
-                                      text.size(), keyText);
-    return std::string(out, 32);
+    return vostrel::test::DigestOf(text, keyText);
 }
 
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return s;
-}
-
-std::string ReferenceAnswer(const std::string& credential, std::uint32_t challenge,
-                            const char* keyText) {
-    char prefix[9];
-    std::snprintf(prefix, sizeof prefix, "%08X", challenge);
-    return Digest(prefix + Upper(Digest(credential, keyText)), keyText);
+std::string Upper(const std::string& s) {
+    return vostrel::test::AsciiUpper(s);
 }
 
 // Mutable copies of the caller's texts, as a host would pass them.

@@ -14,7 +14,7 @@ namespace {
 
 // Turns terminal echo off for its lifetime.
 class EchoOff {
-public:
+  public:
 #if defined(_WIN32)
     EchoOff() : handle_(GetStdHandle(STD_INPUT_HANDLE)) {
         active_ = GetConsoleMode(handle_, &saved_) != 0 &&
@@ -24,7 +24,7 @@ public:
         if (active_) SetConsoleMode(handle_, saved_);
     }
 
-private:
+  private:
     HANDLE handle_;
     DWORD saved_ = 0;
 #else
@@ -39,7 +39,7 @@ private:
         if (active_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
     }
 
-private:
+  private:
     termios saved_{};
 #endif
     bool active_ = false;

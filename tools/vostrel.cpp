@@ -49,8 +49,8 @@ std::int64_t ParseNumber(const std::string& text, const char* what, std::int64_t
     const unsigned long long magnitude = std::strtoull(p, &end, base);
     const bool digits = end != p && *end == '\0' && *p != '-' && *p != '+' && *p != ' ';
     const bool in_range =
-        errno == 0 && (negative ? magnitude <= static_cast<std::uint64_t>(-(min + 1)) + 1u
-                                : magnitude <= max);
+        errno == 0 &&
+        (negative ? magnitude <= static_cast<std::uint64_t>(-(min + 1)) + 1u : magnitude <= max);
     if (!digits || !in_range) {
         char range[96];
         std::snprintf(range, sizeof range, "%" PRId64 " to %" PRIu64 " (decimal or 0x-hex)", min,
@@ -106,8 +106,8 @@ struct PasswordSource {
     void Add(CLI::App& command) {
         command.add_flag("--password-stdin", from_stdin,
                          "Read the password from the first line of standard input");
-        command.add_option("--password-file", file,
-                           "Read the password from the first line of FILE")
+        command
+            .add_option("--password-file", file, "Read the password from the first line of FILE")
             ->type_name("FILE");
     }
 
@@ -128,8 +128,9 @@ struct PasswordSource {
             line = vostrel::tool::ReadSecretFromTerminal("Password: ");
             if (!line) throw Error("no password entered");
         } else {
-            throw Error("no password: give --password-stdin or --password-file FILE, or run on "
-                        "a terminal to be prompted");
+            throw Error(
+                "no password: give --password-stdin or --password-file FILE, or run on "
+                "a terminal to be prompted");
         }
         if (line->find('\0') != std::string::npos)
             throw Error("the password holds a zero byte, which no client can send");
@@ -147,9 +148,10 @@ struct Credentials {
         password.Add(command);
         command.add_option("--key", key, "The key: exactly 12 hexadecimal digits (default: none)")
             ->type_name("HEX12");
-        command.add_option("--version", version,
-                           "The client's version number; above 0x104000 the name and password are "
-                           "upper-cased and joined (default 0x104001)")
+        command
+            .add_option("--version", version,
+                        "The client's version number; above 0x104000 the name and password are "
+                        "upper-cased and joined (default 0x104001)")
             ->type_name("V");
     }
 };
@@ -223,8 +225,10 @@ void PrintTime(const Decoded& d, bool json) {
     const std::string utc = vostrel::format_iso8601_utc(t.seconds, f.millis);
     const std::string local_text = vostrel::format_iso8601_local(t);
     if (json) {
-        std::printf("{\"input\": %s, \"time_t\": %" PRId32 ", \"utc\": %s, \"local\": %s, "
-                    "\"time_u\": {\"info\": %" PRIu32 ", \"seconds\": %" PRId32 "}, "
+        std::printf("{\"input\": %s, \"time_t\": %" PRId32
+                    ", \"utc\": %s, \"local\": %s, "
+                    "\"time_u\": {\"info\": %" PRIu32 ", \"seconds\": %" PRId32
+                    "}, "
                     "\"flags\": %" PRIu32 ", \"goto\": %s, \"dst_hours\": %" PRIu32
                     ", \"zone_hours\": %" PRId32 ", \"millis\": %" PRIu32,
                     JsonString(d.kind).c_str(), t.seconds, JsonString(utc).c_str(),
@@ -265,12 +269,13 @@ Decoded DecodeTime(const std::vector<std::string>& values, const std::string& as
     Decoded d;
     d.kind = kind;
     if (kind == "time_t") {
-        const auto s = static_cast<std::int32_t>(ParseNumber(values[0], "time_t", INT32_MIN, INT32_MAX));
+        const auto s =
+            static_cast<std::int32_t>(ParseNumber(values[0], "time_t", INT32_MIN, INT32_MAX));
         time_t_to_time_u(s, &d.record);
     } else if (kind == "time_u") {
         d.record.info = ParseWord(values[0], "time_u info word");
-        d.record.seconds =
-            static_cast<std::int32_t>(ParseNumber(values[1], "time_u seconds", INT32_MIN, UINT32_MAX));
+        d.record.seconds = static_cast<std::int32_t>(
+            ParseNumber(values[1], "time_u seconds", INT32_MIN, UINT32_MAX));
     } else {
         d.big = static_cast<std::uint64_t>(ParseNumber(values[0], "bigtime", 0, UINT64_MAX));
         bigtime_to_time_u(*d.big, &d.record);
@@ -340,7 +345,8 @@ int Run(int argc, char** argv) {
 
     // swap
     std::string bits, swap_value;
-    CLI::App* swap_cmd = app.add_subcommand("swap", "Reverse the bytes of a 16-, 32- or 64-bit value");
+    CLI::App* swap_cmd =
+        app.add_subcommand("swap", "Reverse the bytes of a 16-, 32- or 64-bit value");
     swap_cmd->add_option("BITS", bits, "16, 32 or 64")
         ->required()
         ->check(CLI::IsMember({"16", "32", "64"}));
@@ -404,8 +410,8 @@ int Run(int argc, char** argv) {
         if (answer.size() != 32)
             throw Error("bad answer \"" + answer + "\": expected 32 hexadecimal characters");
         std::string password = verify.password.Read();
-        const bool match = vostrel::verify_login_answer(verify.name, password, number, key,
-                                                        version, answer);
+        const bool match =
+            vostrel::verify_login_answer(verify.name, password, number, key, version, answer);
         std::fill(password.begin(), password.end(), '\0');
         if (json)
             std::printf("{\"match\": %s}\n", match ? "true" : "false");
@@ -465,13 +471,15 @@ int Run(int argc, char** argv) {
     if (swap_cmd->parsed()) {
         char text[40];
         if (bits == "16") {
-            const auto v = static_cast<std::uint16_t>(ParseNumber(swap_value, "value", INT16_MIN, UINT16_MAX));
+            const auto v =
+                static_cast<std::uint16_t>(ParseNumber(swap_value, "value", INT16_MIN, UINT16_MAX));
             std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(ShortSwap(v)));
         } else if (bits == "32") {
             const std::uint32_t v = ParseWord(swap_value, "value");
             std::snprintf(text, sizeof text, "0x%08" PRIX32, LongSwap(v));
         } else {
-            const auto v = static_cast<std::uint64_t>(ParseNumber(swap_value, "value", INT64_MIN, UINT64_MAX));
+            const auto v =
+                static_cast<std::uint64_t>(ParseNumber(swap_value, "value", INT64_MIN, UINT64_MAX));
             std::snprintf(text, sizeof text, "0x%016" PRIX64, LongLongSwap(v));
         }
         PrintOne(json, "swapped", text);

@@ -27,7 +27,7 @@ namespace vostrel {
 
 // A parse or range error, with a message that names the bad value and what was expected.
 class VOSTREL_CXX_API Error : public std::invalid_argument {
-public:
+  public:
     using std::invalid_argument::invalid_argument;
 };
 
@@ -45,7 +45,7 @@ struct DigestText {
 // The six-byte key that replaces six bytes of MD5's initial state (the assignment is in the
 // README and VostrelLib.h).
 class VOSTREL_CXX_API Key {
-public:
+  public:
     explicit constexpr Key(const std::array<std::uint8_t, 6>& bytes) : bytes_(bytes) {}
 
     // Exactly twelve hexadecimal digits, either case; nullopt for anything else.
@@ -61,7 +61,7 @@ public:
     std::string text() const;
     friend bool operator==(const Key&, const Key&) = default;
 
-private:
+  private:
     std::array<std::uint8_t, 6> bytes_;
 };
 
@@ -74,7 +74,7 @@ VOSTREL_CXX_API DigestText digest_text(std::string_view data, const std::optiona
 
 // The keyed digest of an input that arrives in pieces. Wipes its state when destroyed.
 class VOSTREL_CXX_API Digester {
-public:
+  public:
     explicit Digester(const std::optional<Key>& key = {});
     ~Digester();
     Digester(const Digester&) = delete;
@@ -84,7 +84,7 @@ public:
     // The digest text of everything absorbed; the digester then starts over with the same key.
     DigestText finish();
 
-private:
+  private:
     std::optional<Key> key_;
     alignas(8) unsigned char context_[88];
 };

@@ -105,7 +105,9 @@ Digester::Digester(const std::optional<Key>& key) : key_(key) {
     pw::DigestInitKeyText(ContextOf(context_), keyText.get());
 }
 
-Digester::~Digester() { pw::SecureWipe(context_); }
+Digester::~Digester() {
+    pw::SecureWipe(context_);
+}
 
 void Digester::update(std::string_view data) {
     pw::DigestUpdateAll(ContextOf(context_), reinterpret_cast<const std::uint8_t*>(data.data()),
@@ -131,14 +133,12 @@ DigestText change_string(std::string_view name, std::string_view password,
     return result;
 }
 
-DigestText login_answer(std::string_view name, std::string_view password,
-                        std::uint32_t challenge, const std::optional<Key>& key,
-                        std::int32_t version) {
+DigestText login_answer(std::string_view name, std::string_view password, std::uint32_t challenge,
+                        const std::optional<Key>& key, std::int32_t version) {
     const KeyText keyText(key);
     char first[32];
-    pw::CredentialDigestText(first, {name.data(), name.size()},
-                             {password.data(), password.size()}, keyText.get(),
-                             pw::IsJoinedForm(version));
+    pw::CredentialDigestText(first, {name.data(), name.size()}, {password.data(), password.size()},
+                             keyText.get(), pw::IsJoinedForm(version));
     char answer[32];
     pw::LoginAnswerText(answer, first, challenge, keyText.get());
     pw::SecureWipe(first);
@@ -155,9 +155,9 @@ bool constant_time_equal(std::string_view a, std::string_view b) {
     return difference == 0;
 }
 
-bool verify_login_answer(std::string_view name, std::string_view password,
-                         std::uint32_t challenge, const std::optional<Key>& key,
-                         std::int32_t version, std::string_view answer) {
+bool verify_login_answer(std::string_view name, std::string_view password, std::uint32_t challenge,
+                         const std::optional<Key>& key, std::int32_t version,
+                         std::string_view answer) {
     if (answer.size() != 32) return false;
     DigestText expected = login_answer(name, password, challenge, key, version);
     const bool match = constant_time_equal(expected.view(), answer);
@@ -172,7 +172,9 @@ CivilTime civil_from_seconds(std::int32_t seconds) {
     return {t.year + 1900, t.mon + 1, t.mday, t.hour, t.min, t.sec, t.wday, t.yday};
 }
 
-std::int32_t seconds_from_civil(const CivilTime& time) { return cal::seconds_of(ToCore(time)); }
+std::int32_t seconds_from_civil(const CivilTime& time) {
+    return cal::seconds_of(ToCore(time));
+}
 
 InfoWord InfoWord::unpack(std::uint32_t word) {
     const cal::InfoFields f = cal::unpack_info(word);
@@ -181,10 +183,12 @@ InfoWord InfoWord::unpack(std::uint32_t word) {
 
 std::uint32_t InfoWord::pack() const {
     if (flags > 0xFF) throw Error("flags " + std::to_string(flags) + " out of range [0:255]");
-    if (dst_hours > 3) throw Error("dst_hours " + std::to_string(dst_hours) + " out of range [0:3]");
+    if (dst_hours > 3)
+        throw Error("dst_hours " + std::to_string(dst_hours) + " out of range [0:3]");
     if (zone_hours < -32 || zone_hours > 31)
         throw Error("zone_hours " + std::to_string(zone_hours) + " out of range [-32:31]");
-    if (millis > 0xFFFF) throw Error("millis " + std::to_string(millis) + " out of range [0:65535]");
+    if (millis > 0xFFFF)
+        throw Error("millis " + std::to_string(millis) + " out of range [0:65535]");
     return millis << 16 | (static_cast<std::uint32_t>(zone_hours) & 0x3Fu) << 10 | dst_hours << 8 |
            flags;
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "VostrelLib.h"
-#include "password/digest.h"
+#include "digest_support.h"
 
 namespace {
 
@@ -22,19 +22,7 @@ void Check(bool ok, const char* what) {
     }
 }
 
-std::string Digest(const std::string& text, const char* keyText) {
-    char out[32];
-    vostrel::password::MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(text.data()),
-                                      text.size(), keyText);
-    return std::string(out, 32);
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return s;
-}
-
+using vostrel::test::DigestOf;
 // Exactly the bytes given, on the heap, so that any read past them is caught.
 std::vector<char> Exact(const std::uint8_t* data, std::size_t n) {
     return std::vector<char>(data, data + n);
@@ -85,16 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     const char* ref_key = null_key ? nullptr : k.c_str();
 
     std::string first;
-    if (!expect_null) first = Digest(joined ? Upper(n) + Upper(p) : p, ref_key);
-    char prefix[9];
-    std::snprintf(prefix, sizeof prefix, "%08X", challenge);
-    const std::string answer = expect_null ? "<null>" : Digest(prefix + Upper(first), ref_key);
+    if (!expect_null) first = DigestOf(joined ? vostrel::test::AsciiUpper(n + p) : p, ref_key);
+    const std::string answer =
+        expect_null ? "<null>"
+                    : vostrel::test::ReferenceAnswer(joined ? vostrel::test::AsciiUpper(n + p) : p,
+                                                     challenge, ref_key);
 
     std::vector<char> name2 = name, password2 = password;
-    Check(Take(EncryptPasswordString(null_name ? nullptr : name.data(),
-                                     null_password ? nullptr : password.data(),
-                                     static_cast<std::int32_t>(challenge), key_arg, version)) ==
-              answer,
+    Check(Take(EncryptPasswordString(
+              null_name ? nullptr : name.data(), null_password ? nullptr : password.data(),
+              static_cast<std::int32_t>(challenge), key_arg, version)) == answer,
           "EncryptPasswordString");
     Check(Take(EncryptPasswordChangeString(null_name ? nullptr : name2.data(),
                                            null_password ? nullptr : password2.data(), key_arg,
@@ -102,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
           "EncryptPasswordChangeString");
     // Upper-cased in place exactly when a result came back in the joined form.
     const bool upper = joined && !expect_null;
-    Check(std::string(name.data()) == (upper ? Upper(n) : n), "name in place");
-    Check(std::string(password.data()) == (upper ? Upper(p) : p), "password in place");
+    Check(std::string(name.data()) == (upper ? vostrel::test::AsciiUpper(n) : n), "name in place");
+    Check(std::string(password.data()) == (upper ? vostrel::test::AsciiUpper(p) : p),
+          "password in place");
     return 0;
 }

@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     const time_u record{static_cast<std::uint32_t>(w[10]), w[11]};
     time_u_to_struct_tm(record, &out);
     const std::int32_t dst = (record.info >> 8) & 3;
-    const std::int32_t zone = static_cast<std::int32_t>((record.info >> 10) & 63) -
-                              ((record.info & 0x8000) ? 64 : 0);
+    const std::int32_t zone =
+        static_cast<std::int32_t>((record.info >> 10) & 63) - ((record.info & 0x8000) ? 64 : 0);
     Check(vostrel::test::FieldsOf(out) ==
               vostrel::test::CivilOf(Wrap(std::int64_t{record.seconds} + (zone + dst) * 3600), dst),
           "time_u_to_struct_tm");
@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
           "bigtime info");
     bigtime_to_struct_tm(big, &out);
     const std::int32_t big_dst = (big >> 8) & 3;
-    const std::int32_t big_zone = static_cast<std::int32_t>((big >> 10) & 63) - ((big & 0x8000) ? 64 : 0);
+    const std::int32_t big_zone =
+        static_cast<std::int32_t>((big >> 10) & 63) - ((big & 0x8000) ? 64 : 0);
     Check(vostrel::test::FieldsOf(out) ==
               vostrel::test::CivilOf(Wrap(std::int64_t{big_seconds} + (big_zone + big_dst) * 3600),
                                      big_dst),
