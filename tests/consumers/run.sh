@@ -32,6 +32,17 @@ fi
 export WINEPREFIX=$root/build/win32/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 (cd "$work/win32" && wine host.exe)
 wineserver -w
+echo "== Windows host through VostrelLib.lib, linked by lld-link"
+mingw=/usr/i686-w64-mingw32/lib
+i686-w64-mingw32-gcc -std=c99 -O2 -Wall -Werror -ffreestanding -fno-stack-protector -c \
+  -I"$dist/win32/include" -o "$work/win32/msvc_host.o" "$here/msvc_host.c"
+lld-link /nologo /nodefaultlib /safeseh:no /entry:start /subsystem:console \
+  /out:"$work/win32/msvc_host.exe" "$work/win32/msvc_host.o" "$dist/win32/lib/VostrelLib.lib" \
+  "$mingw/libkernel32.a" "$mingw/liboleaut32.a"
+if (cd "$work/win32" && wine msvc_host.exe); then echo "msvc_host: all checks passed"; else
+  echo "msvc_host: FAILED (exit $?)"; exit 1; fi
+wineserver -w
+
 echo "== the tool from dist/"
 printf 'secret\n' | "$dist/linux/bin/vostrel" login --name alice --challenge 0x1234ABCD --password-stdin
 (cd "$work/win32" && printf 'secret\n' | wine "$dist/win32/bin/vostrel.exe" login --name alice --challenge 0x1234ABCD --password-stdin)
