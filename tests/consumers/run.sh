@@ -43,7 +43,27 @@ if (cd "$work/win32" && wine msvc_host.exe); then echo "msvc_host: all checks pa
   echo "msvc_host: FAILED (exit $?)"; exit 1; fi
 wineserver -w
 
-echo "== the tool from dist/"
-printf 'secret\n' | "$dist/linux/bin/vostrel" login --name alice --challenge 0x1234ABCD --password-stdin
-(cd "$work/win32" && printf 'secret\n' | wine "$dist/win32/bin/vostrel.exe" login --name alice --challenge 0x1234ABCD --password-stdin)
+echo "== the tool from dist/, natively and under Wine"
+head -c 70000 /dev/urandom >"$work/random.bin"
+expected_digest=$(md5sum <"$work/random.bin" | cut -c1-32)
+expected_login=6c4484351fe04fb914ba86170581bedb
+check() {  # check WHAT EXPECTED ACTUAL
+  if [ "$2" != "$3" ]; then echo "FAIL $1: expected '$2', got '$3'"; exit 1; fi
+  echo "ok   $1"
+}
+native=$dist/linux/bin/vostrel
+check "vostrel login" "$expected_login" \
+  "$(printf 'secret\n' | "$native" login --name alice --challenge 0x1234ABCD --password-stdin)"
+check "vostrel digest" "$expected_digest" "$("$native" digest <"$work/random.bin" | cut -c1-32)"
+cp "$work/random.bin" "$work/win32/"
+cd "$work/win32"
+exe=$dist/win32/bin/vostrel.exe
+check "vostrel.exe login" "$expected_login" \
+  "$(printf 'secret\r\n' | wine "$exe" login --name alice --challenge 0x1234ABCD --password-stdin | tr -d '\r')"
+check "vostrel.exe digest of standard input" "$expected_digest" \
+  "$(wine "$exe" digest <random.bin | cut -c1-32)"
+check "vostrel.exe digest of a file" "$expected_digest  random.bin" \
+  "$(wine "$exe" digest random.bin | tr -d '\r')"
+check "vostrel.exe time goto" "info 0x00000080  seconds 951827415" \
+  "$(wine "$exe" time goto 2000-02-29T12:30:15 | tr -d '\r')"
 wineserver -w
