@@ -358,6 +358,10 @@ int Run(int argc, char** argv) {
         for (CLI::App* inner : command->get_subcommands({})) inner->fallthrough();
     }
 
+    if (argc == 1) {  // no command: what there is to run
+        std::fputs(app.help().c_str(), stderr);
+        return kUsageError;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
