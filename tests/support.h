@@ -25,6 +25,21 @@ inline std::string TakeResult(BSTR result) {
     return text;
 }
 
+// A struct tm with the given fields and every other byte zero (glibc's extra fields included).
+inline struct tm MakeTm(int year, int mon, int mday, int hour = 0, int min = 0, int sec = 0,
+                        int isdst = 0) {
+    struct tm t;
+    std::memset(&t, 0, sizeof t);
+    t.tm_year = year;
+    t.tm_mon = mon;
+    t.tm_mday = mday;
+    t.tm_hour = hour;
+    t.tm_min = min;
+    t.tm_sec = sec;
+    t.tm_isdst = isdst;
+    return t;
+}
+
 // The nine fields the library writes, as the oracle computes them.
 struct Fields {
     int sec, min, hour, mday, mon, year, wday, yday, isdst;

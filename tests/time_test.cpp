@@ -22,16 +22,7 @@ std::int32_t Wrap(std::int64_t v) {
 }
 
 struct tm Tm(int year, int mon, int mday, int hour = 0, int min = 0, int sec = 0, int isdst = 0) {
-    struct tm t;
-    std::memset(&t, 0, sizeof t);
-    t.tm_year = year;
-    t.tm_mon = mon;
-    t.tm_mday = mday;
-    t.tm_hour = hour;
-    t.tm_min = min;
-    t.tm_sec = sec;
-    t.tm_isdst = isdst;
-    return t;
+    return vostrel::test::MakeTm(year, mon, mday, hour, min, sec, isdst);
 }
 
 // The four-year rule written out independently: every year that is 1972 modulo 4 is a leap

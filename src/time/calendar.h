@@ -30,8 +30,6 @@ struct CivilTime {
     std::int32_t isdst;  // a positive value counts daylight-saving hours
 };
 
-inline constexpr std::int32_t kSecondsPerMinute = 60;
-inline constexpr std::int32_t kSecondsPerHour = 3600;
 inline constexpr std::int32_t kSecondsPerDay = 86400;
 inline constexpr std::int32_t kDaysPerBlock = 1461;  // 4 years, one of them leap
 inline constexpr std::int32_t kEpochYear = 70;       // 1970, counted from 1900
@@ -121,7 +119,10 @@ constexpr CivilTime breakdown(std::int32_t seconds) {
     t.mday = day_in_block - month_start(row + month) + 1;
     t.mon = month;
     t.year = kEpochYear + 4 * block + block_year;
-    t.wday = static_cast<std::int32_t>((biased + 5u) % 7u);  // (days + 4) mod 7; kBias is 2 mod 7
+    // (days + kEpochWeekday) mod 7, taken on the biased day.
+    constexpr auto kBiasedWeekdayShift =
+        static_cast<std::uint32_t>((kEpochWeekday + 7 - kBias % 7) % 7);
+    t.wday = static_cast<std::int32_t>((biased + kBiasedWeekdayShift) % 7u);
     t.yday = day_of_year;
     t.isdst = -1;
     return t;

@@ -32,17 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     std::uint64_t big = 0;
     if (size > sizeof w) std::memcpy(&big, input + sizeof w, std::min(size - sizeof w, sizeof big));
 
-    struct tm tm;
-    std::memset(&tm, 0, sizeof tm);
-    tm.tm_sec = w[0];
-    tm.tm_min = w[1];
-    tm.tm_hour = w[2];
-    tm.tm_mday = w[3];
-    tm.tm_mon = w[4];
-    tm.tm_year = w[5];
-    tm.tm_wday = w[6];
+    struct tm tm = vostrel::test::MakeTm(w[5], w[4], w[3], w[2], w[1], w[0], w[8]);
+    tm.tm_wday = w[6];  // never read, but arbitrary all the same
     tm.tm_yday = w[7];
-    tm.tm_isdst = w[8];
     const std::int32_t s = struct_tm_to_time_t(&tm);
     time_u u;
     struct_tm_to_time_u(&tm, &u);
@@ -98,14 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     Check(GetSwappedGotoTime(&info, &seconds, w[13], w[14], w[15], w[16], w[17], w[18]) == 1,
           "GetSwappedGotoTime result");
     Check(info == 0x80, "goto info");
-    struct tm goto_tm;
-    std::memset(&goto_tm, 0, sizeof goto_tm);
-    goto_tm.tm_hour = w[13];
-    goto_tm.tm_min = w[14];
-    goto_tm.tm_sec = w[15];
-    goto_tm.tm_mday = w[16];
-    goto_tm.tm_mon = Wrap(std::int64_t{w[17]} - 1);
-    goto_tm.tm_year = Wrap(std::int64_t{w[18]} + 100);
+    const struct tm goto_tm = vostrel::test::MakeTm(
+        Wrap(std::int64_t{w[18]} + 100), Wrap(std::int64_t{w[17]} - 1), w[16], w[13], w[14], w[15]);
     Check(seconds == struct_tm_to_time_t(&goto_tm), "goto seconds");
     return 0;
 }
