@@ -70,12 +70,12 @@ struct DigestInputs {
     std::vector<std::uint8_t> data;
 };
 
-void OursDigest(benchmark::State& state, const char* keyText) {
+void OursDigest(benchmark::State& state, const vostrel::password::KeyBytes* key) {
     const DigestInputs in(static_cast<std::size_t>(state.range(0)));
     char out[32];
     std::size_t i = 0;
     for (auto _ : state) {
-        vostrel::password::MakeDigestText(out, in.At(i++), in.size, keyText);
+        vostrel::password::MakeDigestText(out, in.At(i++), in.size, key);
         benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
     }
@@ -100,7 +100,8 @@ void Ours_MakeDigestText_unkeyed(benchmark::State& s) {
     OursDigest(s, nullptr);
 }
 void Ours_MakeDigestText_keyed(benchmark::State& s) {
-    OursDigest(s, "0123456789AB");
+    static constexpr vostrel::password::KeyBytes kKey = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB};
+    OursDigest(s, &kKey);
 }
 
 // ---- password string ----------------------------------------------------------------------

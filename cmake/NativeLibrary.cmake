@@ -11,7 +11,10 @@ set(VOSTREL_OBJECTS $<TARGET_OBJECTS:vostrel_core> $<TARGET_OBJECTS:vostrel_expo
 add_library(vostrel SHARED ${VOSTREL_OBJECTS})
 set_target_properties(vostrel PROPERTIES VERSION ${PROJECT_VERSION}
                                          SOVERSION ${PROJECT_VERSION_MAJOR})
-target_link_options(vostrel PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/src/frame/libvostrel.map)
+# Symbols bound at load time: no lazy-binding trampoline runs (and saves the vector registers,
+# secrets included, to the stack) on a first call, and the relocations are read-only after.
+target_link_options(vostrel PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/src/frame/libvostrel.map
+                                    -Wl,-z,now -Wl,-z,relro)
 if(NOT VOSTREL_SANITIZE)  # the sanitizers' runtimes come with the executable, not the library
   target_link_options(vostrel PRIVATE -Wl,--no-undefined)
 endif()

@@ -16,8 +16,10 @@
 
 #include <stddef.h>
 #include <stdint.h>
-#include <time.h> /* struct tm: the platform's own; the library reads and writes its nine
-                     standard fields only */
+#include <time.h> /* struct tm: the platform's own; the library reads its nine standard
+                     fields only. It writes those nine and, with glibc, tm_gmtoff (the
+                     breakdown's offset from UTC in seconds) and tm_zone (a constant name:
+                     "UTC" for offset 0, else the whole hours as "+06" or "-01"). */
 
 #if defined(_WIN32)
 #include <wtypes.h> /* BSTR, OLECHAR */
@@ -50,8 +52,10 @@ extern "C" {
 #endif
 
 /* A signed 32-bit count of seconds since 1970-01-01 00:00:00 UTC, every day 86,400 seconds.
- * Range 0 to 2,147,483,647 (2038-01-19 03:14:07 UTC). It is not the platform's time_t, which
- * is 64-bit on both toolchains. */
+ * Every value is supported: -2,147,483,648 (1901-12-13 20:45:52 UTC) to 2,147,483,647
+ * (2038-01-19 03:14:07 UTC), negative counts being the moments before 1970. A moment past
+ * either end wraps modulo 2^32. It is not the platform's time_t, which is 64-bit on both
+ * toolchains. */
 typedef int32_t vostrel_time32_t;
 
 /*
@@ -106,8 +110,10 @@ VOSTREL_API uint32_t SysStringByteLen(BSTR text);
 VOSTREL_API uint32_t VOSTREL_CALL LongSwap(uint32_t value);
 /* Ordinal 2. Byte k becomes byte 7 - k. */
 VOSTREL_API uint64_t VOSTREL_CALL LongLongSwap(uint64_t value);
-/* Ordinal 3. The two bytes exchanged; only the low 16 bits of the argument slot are read and the
- * upper 16 bits of the result register are zero. */
+/* Ordinal 3. The two bytes exchanged; only the low 16 bits of the argument are read. The 32-bit
+ * DLL also leaves the upper 16 bits of EAX zero, so a caller that declares the result 32 bits
+ * wide still reads 0 to 65535; no other build promises that (the x86-64 conventions leave the
+ * upper bits of the result register undefined), so declare and read the result as 16 bits. */
 VOSTREL_API uint16_t VOSTREL_CALL ShortSwap(uint16_t value);
 
 /* ---- Password strings ----------------------------------------------------------------- */

@@ -5,13 +5,18 @@ vostrel_packages=(
   g++ cmake ninja-build pkg-config git
   googletest libgtest-dev libbenchmark-dev libssl-dev libcli11-dev
   g++-mingw-w64-i686 llvm lld wine wine32:i386
+  g++-mingw-w64-x86-64 wine64
+  g++-multilib libssl-dev:i386
+  python3-dev python3-pybind11 python3-pytest python3-hypothesis python3-venv python3-pip
+  python3-setuptools python3-wheel
+  mono-mcs mono-runtime fp-compiler
   clang libclang-rt-14-dev gcovr clang-tidy cppcheck
 )
 
 vostrel_missing_packages() {
   local pkg
   for pkg in "${vostrel_packages[@]}"; do
-    dpkg-query -W -f='${Status}\n' "$pkg" 2>/dev/null | grep -q '^install ok installed$' ||
+    [ "$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null)" = 'install ok installed' ] ||
       printf '%s\n' "$pkg"
   done
 }
@@ -26,7 +31,8 @@ vostrel_install_deps() {
     exit 1
   fi
   echo "Installing: ${missing[*]}"
-  dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+  [[ $'\n'"$(dpkg --print-foreign-architectures)"$'\n' == *$'\n'i386$'\n'* ]] ||
+    dpkg --add-architecture i386
   apt-get update -q
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
 }

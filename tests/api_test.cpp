@@ -2,6 +2,7 @@
 // the time value types.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -10,6 +11,10 @@
 #include "VostrelLib.h"
 #include "support.h"
 #include "vostrel/vostrel.hpp"
+
+#if defined(__unix__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -24,13 +29,29 @@ TEST(Key, ParsesExactlyTwelveHexDigits) {
         EXPECT_FALSE(vostrel::Key::try_parse(bad).has_value()) << bad;
 }
 
-TEST(Key, ParseErrorNamesTheTextAndWhatWasExpected) {
-    try {
-        vostrel::Key::parse("12345");
-        FAIL() << "no error";
-    } catch (const vostrel::Error& e) {
-        EXPECT_NE(std::string(e.what()).find("\"12345\""), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("12 hexadecimal digits"), std::string::npos);
+// A key is a secret: the message says what is wrong and where, and never repeats the text.
+TEST(Key, ParseErrorSaysWhereAndNeverShowsTheKey) {
+    struct Case {
+        const char *text, *message;
+    };
+    const Case kCases[] = {{"", "key: 0 characters, expected exactly 12 hexadecimal digits"},
+                           {"ABCDE", "key: 5 characters, expected exactly 12"},
+                           {"ABCDEF0123456", "key: 13 characters"},
+                           {"G23456789ABC", "key: character 1 is not hexadecimal"},
+                           {"0123456789AG", "key: character 12 is not hexadecimal"},
+                           {"01234 6789AB", "key: character 6 is not hexadecimal"}};
+    for (const Case& c : kCases) {
+        try {
+            vostrel::Key::parse(c.text);
+            ADD_FAILURE() << "no error for " << c.text;
+        } catch (const vostrel::Error& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(c.message), std::string::npos) << message;
+            if (std::strlen(c.text) >= 5) {
+                EXPECT_EQ(message.find(std::string(c.text).substr(0, 5)), std::string::npos)
+                    << message;
+            }
+        }
     }
 }
 
@@ -39,6 +60,14 @@ TEST(Key, LenientReadingMatchesTheExports) {
     EXPECT_EQ(vostrel::Key::lenient("a0a0a0a0a0a0"), vostrel::Key::parse("A0A0A0A0A0A0"));
     EXPECT_EQ(vostrel::Key::lenient("0123456789ABjunk"), vostrel::Key::parse("0123456789AB"));
     EXPECT_FALSE(vostrel::Key::lenient("0123456789A").has_value());
+    // A zero byte ends a key text: the exports give no string for it, and lenient no key.
+    for (std::size_t at = 0; at < 12; ++at) {
+        std::string text = "0123456789AB";
+        text[at] = '\0';
+        EXPECT_FALSE(vostrel::Key::lenient(text).has_value()) << at;
+        char name[] = "n", password[] = "p";
+        EXPECT_EQ(EncryptPasswordChangeString(name, password, text.c_str(), 0x104001), nullptr);
+    }
     const vostrel::Key key({0x00, 0x7F, 0x80, 0xFF, 0x10, 0x01});
     EXPECT_EQ(key.text(), "007F80FF1001");
     EXPECT_EQ(vostrel::Key::lenient(key.text()), key);
@@ -50,13 +79,12 @@ std::vector<char> Writable(const std::string& s) {
     return v;
 }
 
-TEST(PasswordApi, AgreesWithTheExportsAndLeavesTheTextsAlone) {
+TEST(PasswordApi, AgreesWithTheExportsOnAnyBytes) {
     std::mt19937 rng(6);
     for (int i = 0; i < 300; ++i) {
         std::string name(rng() % 30, '\0'), password(rng() % 30, '\0');
         for (char& c : name) c = static_cast<char>(1 + rng() % 255);
         for (char& c : password) c = static_cast<char>(1 + rng() % 255);
-        const std::string name_before = name, password_before = password;
         const auto challenge = static_cast<std::uint32_t>(rng());
         const std::int32_t version = (i % 3 == 0) ? 0x104000 : 0x104001 + i;
         std::optional<vostrel::Key> key;
@@ -72,9 +100,26 @@ TEST(PasswordApi, AgreesWithTheExportsAndLeavesTheTextsAlone) {
         p = Writable(password);
         EXPECT_EQ(vostrel::change_string(name, password, key, version).str(),
                   TakeResult(EncryptPasswordChangeString(n.data(), p.data(), key_arg, version)));
-        EXPECT_EQ(name, name_before);
-        EXPECT_EQ(password, password_before);
     }
+}
+
+// The API upper-cases its own copies in the joined form: the caller's buffers keep their letter
+// case, while the result is that of the upper-cased texts. In the password form case counts.
+TEST(PasswordApi, JoinedFormUpperCasesCopiesNotTheCallersTexts) {
+    char name[] = "alice";
+    char password[] = "secret";
+    const std::string_view n(name), p(password);
+    const auto joined = vostrel::change_string(n, p, std::nullopt, 0x104001);
+    EXPECT_STREQ(name, "alice");
+    EXPECT_STREQ(password, "secret");
+    EXPECT_EQ(joined, vostrel::change_string("ALICE", "SECRET", std::nullopt, 0x104001));
+    EXPECT_EQ(joined, vostrel::digest_text("ALICESECRET"));
+    EXPECT_EQ(vostrel::login_answer(n, p, 1, std::nullopt, 0x104001),
+              vostrel::login_answer("ALICE", "SECRET", 1, std::nullopt, 0x104001));
+    EXPECT_NE(vostrel::change_string(n, p, std::nullopt, 0x104000),
+              vostrel::change_string("ALICE", "SECRET", std::nullopt, 0x104000));
+    EXPECT_STREQ(name, "alice");
+    EXPECT_STREQ(password, "secret");
 }
 
 TEST(PasswordApi, VerifyAcceptsOnlyTheExactAnswer) {
@@ -127,12 +172,20 @@ TEST(PasswordApi, DigesterInPiecesEqualsOneCall) {
     EXPECT_EQ(vostrel::digest_text("abc").str(), "900150983cd24fb0d6963f7d28e17f72");
 }
 
-TEST(PasswordApi, DigesterTakesPiecesLargerThanItsUpdate) {
-    const std::string data((3u << 20) + 5, 'q');  // the update works in pieces of 1 MiB
+#if defined(__unix__) && UINTPTR_MAX > 0xFFFFFFFFu
+// The core's update takes a 32-bit length, so a longer piece must be split. A read-only mapping
+// of zero pages past 4 GiB costs no memory; its MD5 comes from md5sum of /dev/zero.
+TEST(PasswordApi, DigesterTakesPiecesLargerThanFourGibibytes) {
+    const std::size_t length = (std::size_t{1} << 32) + 100;
+    void* zeros = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1,
+                       0);
+    ASSERT_NE(zeros, MAP_FAILED);
     vostrel::Digester digester;
-    digester.update(data);
-    EXPECT_EQ(digester.finish(), vostrel::digest_text(data));
+    digester.update({static_cast<const char*>(zeros), length});
+    EXPECT_EQ(digester.finish().str(), "3601846a07f37ff8fbbeed3a1a7999b7");
+    munmap(zeros, length);
 }
+#endif
 
 TEST(TimeApi, CivilTimeAgreesWithTheExports) {
     std::mt19937 rng(8);
@@ -157,7 +210,10 @@ TEST(TimeApi, InfoWordPacksAndUnpacks) {
     EXPECT_THROW((vostrel::InfoWord{0, 4, 0, 0}).pack(), vostrel::Error);
     EXPECT_THROW((vostrel::InfoWord{0, 0, 32, 0}).pack(), vostrel::Error);
     EXPECT_THROW((vostrel::InfoWord{0, 0, -33, 0}).pack(), vostrel::Error);
-    EXPECT_THROW((vostrel::InfoWord{0, 0, 0, 0x10000}).pack(), vostrel::Error);
+    EXPECT_THROW((vostrel::InfoWord{0, 0, 0, 1000}).pack(), vostrel::Error);
+    EXPECT_EQ((vostrel::InfoWord{0, 0, 0, 999}).pack(), 999u << 16);
+    // Unpacking is faithful to what the word holds, millis past 999 included.
+    EXPECT_EQ(vostrel::InfoWord::unpack(0xFFFF0000u).millis, 65535u);
 }
 
 TEST(TimeApi, RecordsAgreeWithTheExports) {
@@ -184,35 +240,62 @@ TEST(TimeApi, FormatsIso8601) {
     EXPECT_EQ(vostrel::format_iso8601_local({0x7B1580, 951782400}),
               "2000-02-29T06:00:00.123+06:00");
     EXPECT_EQ(vostrel::format_iso8601_local({0x3E7FC80, 3600}), "1970-01-01T00:00:00.999-01:00");
+    // No ISO 8601 text holds a millisecond count past 999.
+    EXPECT_THROW(vostrel::format_iso8601_utc(0, 1000), vostrel::Error);
+    EXPECT_THROW(vostrel::format_iso8601_local({0x03E80000, 0}), vostrel::Error);
 }
 
-TEST(TimeApi, ParsesIso8601AndRejectsWhatIsNotADate) {
+TEST(TimeApi, ParsesIso8601) {
     const vostrel::CivilTime t = vostrel::parse_iso8601("2000-02-29T12:30:15Z");
     EXPECT_EQ(t, (vostrel::CivilTime{2000, 2, 29, 12, 30, 15, 2, 59}));
-    EXPECT_EQ(vostrel::parse_iso8601("2038-01-19 03:14:07").second, 7);
     EXPECT_EQ(vostrel::parse_iso8601("2000-02-29t12:30:15z"), t);
-    EXPECT_EQ(vostrel::parse_iso8601("1901-12-13T20:45:52").year, 1901);
-    for (const char* bad : {"",
-                            "2000-02-29",
-                            "2000-02-30T00:00:00",
-                            "1999-02-29T00:00:00",
-                            "2000-13-01T00:00:00",
-                            "2000-02-29T24:00:00",
-                            "2000-02-29T12:60:00",
-                            "2038-01-19T03:14:08",
-                            "1901-12-13T20:45:51",
-                            "2000-2-29T12:30:15",
-                            "2000-02-29T12:30:15+01:00",
-                            "20000-02-29T12:30:15",
-                            "2000-02-00T00:00:00",
-                            "2000-00-10T00:00:00",
-                            "2000-02-29X12:30:15",
-                            "2000-02-29T12:30:60",
-                            "2000/02/29T12:30:15",
-                            "2000-02-29T12-30:15",
-                            "2000-04-31T00:00:00",
-                            "2000-01-32T00:00:00"})
-        EXPECT_THROW(vostrel::parse_iso8601(bad), vostrel::Error) << bad;
+    EXPECT_EQ(vostrel::parse_iso8601("2000-02-29 12:30:15"), t);
+    // Each field at its limit, and the two ends of the 32-bit range.
+    for (const char* good : {"2001-01-31T23:59:59", "2004-02-29T00:00:00", "2001-12-01T00:00:00",
+                             "2038-01-19T03:14:07", "1901-12-13T20:45:52"})
+        EXPECT_NO_THROW(vostrel::parse_iso8601(good)) << good;
+}
+
+// Each case breaks one limit on a day where no other limit rejects it, and the message names
+// the field and the value.
+TEST(TimeApi, Iso8601ErrorsNameTheFieldAndTheValue) {
+    struct Case {
+        const char *text, *message;
+    };
+    const Case kCases[] = {
+        {"2001-01-15T24:00:00", "hour 24 is not 0 to 23"},
+        {"2001-01-15T12:60:00", "minute 60 is not 0 to 59"},
+        {"2001-01-15T12:00:60", "second 60 is not 0 to 59"},
+        {"2001-01-32T00:00:00", "no day 32 in January 2001 (it has 31 days)"},
+        {"2001-04-31T00:00:00", "no day 31 in April 2001 (it has 30 days)"},
+        {"2001-02-29T00:00:00", "no day 29 in February 2001 (it has 28 days)"},
+        {"2000-02-30T00:00:00", "no day 30 in February 2000 (it has 29 days)"},
+        {"2001-01-00T00:00:00", "no day 0 in January 2001"},
+        {"2001-13-01T00:00:00", "month 13 is not 1 to 12"},
+        {"2001-00-01T00:00:00", "month 0 is not 1 to 12"},
+        {"2038-01-19T03:14:08", "outside the 32-bit count of seconds"},
+        {"1901-12-13T20:45:51", "outside the 32-bit count of seconds"},
+        {"2106-02-07T06:28:16", "outside the 32-bit count of seconds"},
+        {"0000-01-01T00:00:00", "outside the 32-bit count of seconds"},
+        {"", "expected YYYY-MM-DDTHH:MM:SS"},
+        {"2000-02-29", "expected YYYY-MM-DDTHH:MM:SS"},
+        {"2000-2-29T12:30:15", "expected YYYY-MM-DDTHH:MM:SS"},
+        {"2000-02-29T12:30:15+01:00", "expected YYYY-MM-DDTHH:MM:SS"},
+        {"20000-02-29T12:30:15", "expected YYYY-MM-DDTHH:MM:SS"},
+        {"2000-02-29X12:30:15", "expected YYYY-MM-DDTHH:MM:SS"},
+        {"2000/02/29T12:30:15", "expected YYYY-MM-DDTHH:MM:SS"},
+        {"2000-02-29T12-30:15", "expected YYYY-MM-DDTHH:MM:SS"},
+    };
+    for (const Case& c : kCases) {
+        try {
+            vostrel::parse_iso8601(c.text);
+            ADD_FAILURE() << "no error for " << c.text;
+        } catch (const vostrel::Error& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(c.message), std::string::npos) << message;
+            EXPECT_NE(message.find('"' + std::string(c.text) + '"'), std::string::npos) << message;
+        }
+    }
 }
 
 }  // namespace

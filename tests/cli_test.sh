@@ -58,7 +58,7 @@ check "time goto" "info 0x00000080  seconds 951827415" "$("$tool" time goto 2000
 check "swap 16" "0x0080" "$("$tool" swap 16 0x8000)"
 check "swap 64" "0x0807060504030201" "$("$tool" swap 64 0x0102030405060708)"
 
-check_error "bad key" '"12345"' digest --key 12345 "$work/abc.txt"
+check_error "bad key" 'key: 5 characters' digest --key 12345 "$work/abc.txt"
 check_error "missing file" "no-such-file" digest "$work/no-such-file"
 check_error "bad challenge" '"12x"' login --name a --challenge 12x --password-stdin
 check_error "bad number" '"0xZZ"' swap 32 0xZZ

@@ -11,11 +11,13 @@
 
 namespace vostrel::test {
 
-// MakeDigestText of a whole input.
+// MakeDigestText of a whole input, keyed by a key text of twelve characters (or none).
 inline std::string DigestOf(const std::string& data, const char* keyText = nullptr) {
+    password::KeyBytes key{};
+    if (keyText != nullptr && !password::KeyFromText(keyText, key)) return "<short key text>";
     char out[32];
     password::MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(data.data()), data.size(),
-                             keyText);
+                             keyText != nullptr ? &key : nullptr);
     return std::string(out, 32);
 }
 

@@ -150,6 +150,30 @@ TEST(KeyAssignment, IsThePublishedTable) {
               (std::array<std::uint32_t, 4>{0x67552311u, 0x66cd2289u, 0x9833dcfeu, 0x44325476u}));
 }
 
+// Keyed digests computed outside this code, by an independent MD5 seeded from the published
+// table: they pin where each key byte lands.
+TEST(KeyAssignment, KeyedKnownAnswers) {
+    struct Case {
+        std::string data;
+        const char* keyText;
+        const char* digest;
+    };
+    const Case kCases[] = {
+        {"", "000000000000", "4aedb661d5607b7771924e5b051b2d83"},
+        {"abc", "0123456789AB", "b1503012428bdfbce7fcc9d7d6934643"},
+        {"abc", "FFFFFFFFFFFF", "e1e3759ff1efd4f7c11fd3740146fceb"},
+        {"The quick brown fox jumps over the lazy dog", "A1B2C3D4E5F6",
+         "ad065da3c787fa34da5e79a149e06947"},
+        {std::string(200, 'x'), "0123456789AB", "8303543de24ec080830788edb56c069b"},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(OnePass(c.data, c.keyText), c.digest) << c.keyText << ' ' << c.data.size();
+        KeyBytes key{};
+        ASSERT_TRUE(KeyFromText(c.keyText, key));
+        EXPECT_EQ(Streamed(c.data, key.data()), c.digest) << c.keyText << ' ' << c.data.size();
+    }
+}
+
 TEST(KeyAssignment, TheReplacedBytesAsKeyGiveTheUnkeyedDigest) {
     std::uint8_t standard[16];
     for (std::size_t i = 0; i < 16; ++i)
@@ -172,6 +196,17 @@ TEST(KeyAssignment, EveryKeyByteChangesTheDigest) {
         seen.insert(keyed);
     }
     EXPECT_EQ(seen.size(), kKeyBytes + 1);
+}
+
+TEST(KeyText, ATerminatorWithinTwelveCharactersGivesNoKey) {
+    KeyBytes key{};
+    EXPECT_TRUE(KeyFromText("0123456789AB", key));
+    EXPECT_EQ(key, (KeyBytes{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB}));
+    for (std::size_t at = 0; at < kKeyTextChars; ++at) {
+        char keyText[13] = "0123456789AB";
+        keyText[at] = '\0';
+        EXPECT_FALSE(KeyFromText(keyText, key)) << at;
+    }
 }
 
 TEST(KeyText, ReadsTwelveCharactersAndNoMore) {

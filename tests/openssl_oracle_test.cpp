@@ -1,7 +1,4 @@
 // OpenSSL's MD5 as the outside oracle: the digest, keyed and unkeyed, and the login answer.
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/md5.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,39 +8,14 @@
 
 #include "VostrelLib.h"
 #include "digest_support.h"
+#include "openssl_reference.h"
 #include "password/digest.h"
 #include "support.h"
 
 namespace {
 
 using namespace vostrel::password;
-
-std::string Hex(const unsigned char* digest) {
-    char text[33];
-    for (int i = 0; i < 16; ++i) std::snprintf(text + 2 * i, 3, "%02x", digest[i]);
-    return text;
-}
-
-// OpenSSL's MD5 with the chaining words set to our keyed initial state after MD5_Init.
-std::string OpensslDigest(const std::string& data, const std::uint8_t* key = nullptr,
-                          const std::vector<std::size_t>& cuts = {}) {
-    MD5_CTX context;
-    MD5_Init(&context);
-    const std::array<std::uint32_t, 4> state = InitialState(key);
-    context.A = state[0];
-    context.B = state[1];
-    context.C = state[2];
-    context.D = state[3];
-    std::size_t at = 0;
-    for (std::size_t cut : cuts) {
-        MD5_Update(&context, data.data() + at, cut - at);
-        at = cut;
-    }
-    MD5_Update(&context, data.data() + at, data.size() - at);
-    unsigned char digest[16];
-    MD5_Final(digest, &context);
-    return Hex(digest);
-}
+using vostrel::test::OpensslDigest;
 
 using vostrel::test::AsciiUpper;
 using vostrel::test::DigestOf;
@@ -84,9 +56,7 @@ TEST(DigestAgainstOpenssl, OneMebibyte) {
 }
 
 std::string OpensslHex(const std::string& text) {
-    unsigned char digest[16];
-    MD5(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
-    return Hex(digest);
+    return OpensslDigest(text);
 }
 
 TEST(PasswordAgainstOpenssl, UnkeyedLoginAnswersAndChangeStrings) {

@@ -99,6 +99,29 @@ TEST(PasswordStrings, ChangeStringIsTheFirstDigestText) {
     EXPECT_EQ(Change(creds, nullptr, kPasswordOnly), Digest("HUNTER2", nullptr));
 }
 
+// Computed outside this code, by an independent MD5 seeded from the published key table.
+TEST(PasswordStrings, KeyedKnownAnswers) {
+    struct Case {
+        const char *name, *password;
+        std::int32_t version;
+        std::uint32_t challenge;
+        const char *keyText, *change, *answer;
+    };
+    const Case kCases[] = {
+        {"alice", "secret", kJoined, 0x1234ABCD, "0123456789AB", "c3c55daf82634710b91b2fb93f8298a8",
+         "37c317636745000a26cc7390ec6ebffd"},
+        {"x", "secret", kPasswordOnly, 0, "FFFFFFFFFFFF", "5c1087ab22246ab48ab416b7525c0795",
+         "0f355f47c2dcd5fae0bb593efb826251"},
+        {"Bob", "Hunter2", kJoined, 0xFFFFFFFF, "000000000000", "716b51305319be10e0e3b5b0e66928f6",
+         "1fcdd73253d358e5ed6d875f2ce7dc0c"},
+    };
+    for (const Case& c : kCases) {
+        Credentials login(c.name, c.password), change(c.name, c.password);
+        EXPECT_EQ(Login(login, c.challenge, c.keyText, c.version), c.answer) << c.name;
+        EXPECT_EQ(Change(change, c.keyText, c.version), c.change) << c.name;
+    }
+}
+
 TEST(PasswordStrings, EmptyJoinedTextDigestsTheEmptyText) {
     Credentials creds("", "");
     EXPECT_EQ(Change(creds, nullptr, kJoined), "d41d8cd98f00b204e9800998ecf8427e");
@@ -149,7 +172,7 @@ TEST(PasswordStrings, JoinedTextOf127CharactersIsAccepted) {
     EXPECT_EQ(Change(creds, nullptr, kJoined), Digest(Upper(name + password), nullptr));
 }
 
-// Mended: a joined text past the 128-byte working buffer is digested whole, not truncated.
+// A joined text past the 128-byte working buffer is digested whole, not truncated.
 TEST(PasswordStrings, JoinedTextOfAnyLengthIsDigestedWhole) {
     for (std::size_t total : {128u, 129u, 500u, 5000u}) {
         const std::string name(total / 3, 'x');
@@ -161,8 +184,8 @@ TEST(PasswordStrings, JoinedTextOfAnyLengthIsDigestedWhole) {
     }
 }
 
-// Mended: a text that would be read is null, or the key text ends within twelve characters.
-// The result is a null string and the caller's texts are left as they were.
+// A text that would be read is null, or the key text ends within twelve characters: the result
+// is a null string and the caller's texts are left as they were.
 TEST(PasswordStrings, UnusableArgumentsGiveANullStringAndTouchNothing) {
     char name[] = "erin";
     char password[] = "pw";

@@ -52,7 +52,7 @@ TEST(StructTmToTimeT, DayNumbers) {
         {71, -1, 1, 334},   // reads back into the previous year's row
         {72, 2, 0, 789},
         {70, 0, 32, 31},
-        // Mended: years before 1970 and months far outside the year, with floor division.
+        // Years before 1970 and months far outside the year, with floor division.
         {60, 0, 1, -3653},
         {70, 400, 1, 12173},
         {110, -300, 1, 5479},
@@ -98,8 +98,8 @@ TEST(StructTmToTimeT, RandomUnnormalisedFieldsMatchTheCivilCalendar) {
     }
 }
 
-// Mended: any int32 field values give the four-year rule's seconds modulo 2^32, without a read
-// outside the table or undefined arithmetic.
+// Any int32 field values give the four-year rule's seconds modulo 2^32, without a read outside
+// the table or undefined arithmetic.
 TEST(StructTmToTimeT, ExtremeFieldsWrapModulo2To32) {
     std::mt19937 rng(5);
     const int kExtremes[] = {INT_MIN, INT_MIN + 1, -1, 0, 1, INT_MAX - 1, INT_MAX};
@@ -131,7 +131,7 @@ TEST(TimeTToStructTm, BreaksDownKnownMoments) {
         {94694399, {59, 59, 23, 31, 11, 72, 0, 365, -1}},
         {951782400, {0, 0, 0, 29, 1, 100, 2, 59, -1}},
         {INT32_MAX, {7, 14, 3, 19, 0, 138, 2, 18, -1}},
-        // Mended: negative counts break down with floor division, the proleptic date.
+        // Negative counts break down with floor division, the proleptic date.
         {-1, {59, 59, 23, 31, 11, 69, 3, 364, -1}},
         {INT32_MIN, {52, 45, 20, 13, 11, 1, 5, 346, -1}},
     };
@@ -155,17 +155,37 @@ TEST(TimeTToStructTm, RandomMomentsMatchTheCivilCalendarAndRoundTrip) {
 }
 
 #if defined(__GLIBC__)
-TEST(TimeTToStructTm, LeavesGlibcsExtraFieldsAlone) {
-    struct tm t;
-    std::memset(&t, 0, sizeof t);
-    const char* zone = "untouched";
-    t.tm_gmtoff = 12345;
-    t.tm_zone = zone;
-    time_t_to_struct_tm(951782400, &t);
-    time_u_to_struct_tm({0x7F00, 0}, &t);
-    bigtime_to_struct_tm(0x1580, &t);
-    EXPECT_EQ(t.tm_gmtoff, 12345);
-    EXPECT_EQ(t.tm_zone, zone);
+// glibc's further fields say the breakdown's offset from UTC and name it, so that strftime's %Z
+// reads a real name, never a stale pointer.
+TEST(TimeTToStructTm, SetsGlibcsOffsetAndZoneFields) {
+    struct Case {
+        const char* what;
+        void (*convert)(struct tm*);
+        long gmtoff;
+        const char* zone;
+    };
+    const Case kCases[] = {
+        {"time_t", [](struct tm* t) { time_t_to_struct_tm(951782400, t); }, 0, "UTC"},
+        {"time_u zone +31 dst 3", [](struct tm* t) { time_u_to_struct_tm({0x7F00, 0}, t); },
+         34 * 3600, "+34"},
+        {"time_u zone -1", [](struct tm* t) { time_u_to_struct_tm({0x3E7FC80, 3600}, t); }, -3600,
+         "-01"},
+        {"time_u zone -32", [](struct tm* t) { time_u_to_struct_tm({0x8000, 115200}, t); },
+         -32 * 3600, "-32"},
+        {"time_u zone 0", [](struct tm* t) { time_u_to_struct_tm({0x80, 3600}, t); }, 0, "UTC"},
+        {"bigtime zone +5 dst 1", [](struct tm* t) { bigtime_to_struct_tm(0x1580, t); }, 6 * 3600,
+         "+06"},
+    };
+    for (const Case& c : kCases) {
+        struct tm t;
+        std::memset(&t, 0x55, sizeof t);  // a garbage tm_zone pointer until the call sets it
+        c.convert(&t);
+        EXPECT_EQ(t.tm_gmtoff, c.gmtoff) << c.what;
+        EXPECT_STREQ(t.tm_zone, c.zone) << c.what;
+        char text[32];
+        ASSERT_NE(std::strftime(text, sizeof text, "%Z", &t), 0u) << c.what;
+        EXPECT_STREQ(text, c.zone) << c.what;
+    }
 }
 #endif
 
@@ -198,7 +218,7 @@ TEST(TimeUToStructTm, AddsZoneAndDstHours) {
         {{0x3E7FC80, 3600}, {0, 0, 0, 1, 0, 70, 4, 0, 0}},  // zone -1, millis and flags unused
         {{0x7F00, 0}, {0, 0, 10, 2, 0, 70, 5, 1, 3}},       // zone +31, dst 3
         {{0x8000, 115200}, {0, 0, 0, 1, 0, 70, 4, 0, 0}},   // zone -32
-        // Mended: a local time before 1970 breaks down to the proleptic date.
+        // A local time before 1970 breaks down to the proleptic date.
         {{0xEC00, 3600}, {0, 0, 20, 31, 11, 69, 3, 364, 0}},  // zone -5
     };
     for (const Case& c : kCases) {
@@ -305,15 +325,31 @@ TEST(GetSwappedGotoTime, WritesTheGotoTimeOfAUtcDate) {
 }
 
 TEST(GetSwappedGotoTime, ExtremeFieldsReturnAWrappedValue) {
-    std::uint32_t info;
-    std::int32_t seconds;
-    EXPECT_EQ(
-        GetSwappedGotoTime(&info, &seconds, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX),
-        1);
-    EXPECT_EQ(
-        GetSwappedGotoTime(&info, &seconds, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN),
-        1);
-    EXPECT_EQ(info, 0x80u);
+    struct Case {
+        int hour, minute, second, day, month, year;
+    };
+    const Case kCases[] = {{INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+                           {INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN},
+                           {INT_MAX, 0, INT_MIN, 1, INT_MIN, INT_MAX},
+                           {-1, -1, -1, -1, -1, -1}};
+    for (const Case& c : kCases) {
+        // month - 1 and year + 100 wrap as 32-bit words, as the struct tm fields they fill.
+        const std::int64_t mon = Wrap(std::int64_t{c.month} - 1);
+        const std::int64_t year = Wrap(std::int64_t{c.year} + 100);
+        const std::int64_t days = FourYearDays(year, mon, c.day);
+        const std::uint64_t s =
+            ((static_cast<std::uint64_t>(days) * 24 + static_cast<std::uint64_t>(c.hour)) * 60 +
+             static_cast<std::uint64_t>(c.minute)) *
+                60 +
+            static_cast<std::uint64_t>(c.second);
+        std::uint32_t info = 0;
+        std::int32_t seconds = 0;
+        EXPECT_EQ(GetSwappedGotoTime(&info, &seconds, c.hour, c.minute, c.second, c.day, c.month,
+                                     c.year),
+                  1);
+        EXPECT_EQ(seconds, Wrap(static_cast<std::int64_t>(s))) << c.hour << ' ' << c.year;
+        EXPECT_EQ(info, 0x80u);
+    }
 }
 
 }  // namespace

@@ -53,7 +53,8 @@ class VOSTREL_CXX_API Key {
     // As try_parse, but throws Error with a message naming the text.
     static Key parse(std::string_view text);
     // The exports' lenient reading of the first twelve characters (any characters, by the
-    // formula that peers share); nullopt when there are fewer than twelve.
+    // formula that peers share); nullopt when there are fewer than twelve, or when a zero byte
+    // stands among them (it ends a key text, as for the exports).
     static std::optional<Key> lenient(std::string_view text);
 
     const std::array<std::uint8_t, 6>& bytes() const { return bytes_; }
@@ -85,8 +86,9 @@ class VOSTREL_CXX_API Digester {
     DigestText finish();
 
   private:
-    std::optional<Key> key_;
     alignas(8) unsigned char context_[88];
+    std::array<std::uint8_t, 6> key_{};
+    bool keyed_;
 };
 
 // The password-change string (and the first digest text of the login answer).
@@ -132,11 +134,13 @@ struct InfoWord {
     std::uint32_t flags = 0;      // [0:255]; 0x80 marks a goto time
     std::uint32_t dst_hours = 0;  // [0:3]
     std::int32_t zone_hours = 0;  // [-32:31]
-    std::uint32_t millis = 0;     // [0:999] as built; 16 bits
+    std::uint32_t millis = 0;     // [0:999]; a word from elsewhere may carry up to 65535
 
     static constexpr std::uint32_t kGotoFlag = 0x80;
+    static constexpr std::uint32_t kMaxMillis = 999;
+    // Every field as the word holds it, millis above 999 included.
     VOSTREL_CXX_API static InfoWord unpack(std::uint32_t word);
-    // Throws Error when a field is out of its range.
+    // Throws Error when a field is out of its range, millis above 999 included.
     VOSTREL_CXX_API std::uint32_t pack() const;
     friend bool operator==(const InfoWord&, const InfoWord&) = default;
 };
@@ -170,13 +174,16 @@ struct BigTime {
     friend bool operator==(const BigTime&, const BigTime&) = default;
 };
 
-// ISO 8601: "2000-02-29T12:30:15Z", with ".123" when millis is given.
+// ISO 8601: "2000-02-29T12:30:15Z", with ".123" when millis is given. Throws Error for millis
+// above 999, which no ISO 8601 text can hold.
 VOSTREL_CXX_API std::string format_iso8601_utc(std::int32_t seconds,
                                                std::optional<std::uint32_t> millis = {});
-// The local time a time_u denotes, with its offset: "2000-02-29T18:30:15.123+06:00".
+// The local time a time_u denotes, with its offset: "2000-02-29T18:30:15.123+06:00". Throws
+// Error when the record's millis is above 999.
 VOSTREL_CXX_API std::string format_iso8601_local(const TimeU& time);
-// Parses "YYYY-MM-DDTHH:MM:SS" (a space may stand for the T; a trailing Z is allowed); throws
-// Error naming the text otherwise.
+// Parses "YYYY-MM-DDTHH:MM:SS" (a space may stand for the T; a trailing Z is allowed), a real
+// UTC date and time within the 32-bit count of seconds. Throws Error naming the text and what is
+// wrong with it (the field, or the range) otherwise.
 VOSTREL_CXX_API CivilTime parse_iso8601(std::string_view text);
 
 }  // namespace vostrel

@@ -1,5 +1,6 @@
 #include "vostrel/vostrel.hpp"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -17,21 +18,10 @@ namespace cal = time;
 
 static_assert(sizeof(pw::DigestContext) == 88);
 
-// The key as the key text the core reads: canonical digits give the bytes back exactly.
-struct KeyText {
-    explicit KeyText(const std::optional<Key>& key) {
-        if (!key) return;
-        const std::string t = key->text();
-        std::memcpy(chars, t.data(), sizeof chars);
-        chars[12] = '\0';
-        present = true;
-    }
-    ~KeyText() { pw::SecureWipe(chars); }
-    const char* get() const { return present ? chars : nullptr; }
-
-    char chars[13] = {};
-    bool present = false;
-};
+// The core's view of an optional key: its bytes, or null for none.
+const pw::KeyBytes* KeyOf(const std::optional<Key>& key) {
+    return key ? &key->bytes() : nullptr;
+}
 
 DigestText ToDigestText(const char (&text)[32]) {
     DigestText result;
@@ -71,13 +61,24 @@ std::optional<Key> Key::try_parse(std::string_view text) {
 
 Key Key::parse(std::string_view text) {
     if (std::optional<Key> key = try_parse(text)) return *key;
-    throw Error("bad key \"" + std::string(text) +
-                "\": expected exactly 12 hexadecimal digits (0-9, A-F)");
+    // What is wrong and where, never the text itself: a key is a secret.
+    if (text.size() != pw::kKeyTextChars)
+        throw Error("key: " + std::to_string(text.size()) +
+                    " characters, expected exactly 12 hexadecimal digits (0-9, A-F)");
+    std::size_t at = 0;
+    while (HexValue(text[at]) >= 0) ++at;
+    throw Error("key: character " + std::to_string(at + 1) +
+                " is not hexadecimal, expected exactly 12 hexadecimal digits (0-9, A-F)");
 }
 
 std::optional<Key> Key::lenient(std::string_view text) {
-    if (text.size() < pw::kKeyTextChars) return std::nullopt;
-    return Key(pw::KeyFromText(text.data()));
+    // As the exports read a key text: a zero byte within the first twelve characters ends it.
+    pw::KeyBytes bytes{};
+    if (text.size() < pw::kKeyTextChars || !pw::KeyFromText(text.data(), bytes))
+        return std::nullopt;
+    const Key key(bytes);
+    pw::SecureWipe(bytes);
+    return key;
 }
 
 std::string Key::text() const {
@@ -93,20 +94,20 @@ std::string Key::text() const {
 // ---- Digests ---------------------------------------------------------------------------------
 
 DigestText digest_text(std::string_view data, const std::optional<Key>& key) {
-    const KeyText keyText(key);
     char out[32];
     pw::MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(data.data()), data.size(),
-                       keyText.get());
+                       KeyOf(key));
     return ToDigestText(out);
 }
 
-Digester::Digester(const std::optional<Key>& key) : key_(key) {
-    const KeyText keyText(key_);
-    pw::DigestInitKeyText(ContextOf(context_), keyText.get());
+Digester::Digester(const std::optional<Key>& key) : keyed_(key.has_value()) {
+    if (key) key_ = key->bytes();
+    pw::DigestInit(ContextOf(context_), keyed_ ? key_.data() : nullptr);
 }
 
 Digester::~Digester() {
     pw::SecureWipe(context_);
+    pw::SecureWipe(key_);
 }
 
 void Digester::update(std::string_view data) {
@@ -117,17 +118,15 @@ void Digester::update(std::string_view data) {
 DigestText Digester::finish() {
     char out[32];
     pw::DigestFinalText(out, ContextOf(context_));
-    const KeyText keyText(key_);
-    pw::DigestInitKeyText(ContextOf(context_), keyText.get());
+    pw::DigestInit(ContextOf(context_), keyed_ ? key_.data() : nullptr);
     return ToDigestText(out);
 }
 
 DigestText change_string(std::string_view name, std::string_view password,
                          const std::optional<Key>& key, std::int32_t version) {
-    const KeyText keyText(key);
     char out[32];
     pw::CredentialDigestText(out, {name.data(), name.size()}, {password.data(), password.size()},
-                             keyText.get(), pw::IsJoinedForm(version));
+                             KeyOf(key), pw::IsJoinedForm(version));
     const DigestText result = ToDigestText(out);
     pw::SecureWipe(out);
     return result;
@@ -135,14 +134,15 @@ DigestText change_string(std::string_view name, std::string_view password,
 
 DigestText login_answer(std::string_view name, std::string_view password, std::uint32_t challenge,
                         const std::optional<Key>& key, std::int32_t version) {
-    const KeyText keyText(key);
     char first[32];
     pw::CredentialDigestText(first, {name.data(), name.size()}, {password.data(), password.size()},
-                             keyText.get(), pw::IsJoinedForm(version));
+                             KeyOf(key), pw::IsJoinedForm(version));
     char answer[32];
-    pw::LoginAnswerText(answer, first, challenge, keyText.get());
+    pw::LoginAnswerText(answer, first, challenge, KeyOf(key));
     pw::SecureWipe(first);
-    return ToDigestText(answer);
+    const DigestText result = ToDigestText(answer);
+    pw::SecureWipe(answer);
+    return result;
 }
 
 bool constant_time_equal(std::string_view a, std::string_view b) {
@@ -187,8 +187,8 @@ std::uint32_t InfoWord::pack() const {
         throw Error("dst_hours " + std::to_string(dst_hours) + " out of range [0:3]");
     if (zone_hours < -32 || zone_hours > 31)
         throw Error("zone_hours " + std::to_string(zone_hours) + " out of range [-32:31]");
-    if (millis > 0xFFFF)
-        throw Error("millis " + std::to_string(millis) + " out of range [0:65535]");
+    if (millis > kMaxMillis)
+        throw Error("millis " + std::to_string(millis) + " out of range [0:999]");
     return millis << 16 | (static_cast<std::uint32_t>(zone_hours) & 0x3Fu) << 10 | dst_hours << 8 |
            flags;
 }
@@ -202,6 +202,12 @@ TimeU TimeU::goto_time(const CivilTime& utc) {
 }
 
 namespace {
+
+void CheckMillis(std::optional<std::uint32_t> millis) {
+    if (millis && *millis > InfoWord::kMaxMillis)
+        throw Error("millis " + std::to_string(*millis) +
+                    " is out of its range 0 to 999: no ISO 8601 time has it");
+}
 
 std::string FormatClock(const CivilTime& t, std::optional<std::uint32_t> millis) {
     char text[40];
@@ -219,11 +225,13 @@ std::string FormatClock(const CivilTime& t, std::optional<std::uint32_t> millis)
 }  // namespace
 
 std::string format_iso8601_utc(std::int32_t seconds, std::optional<std::uint32_t> millis) {
+    CheckMillis(millis);
     return FormatClock(civil_from_seconds(seconds), millis) + "Z";
 }
 
 std::string format_iso8601_local(const TimeU& time) {
     const InfoWord f = time.fields();
+    CheckMillis(f.millis);
     const std::int32_t offset = f.zone_hours + static_cast<std::int32_t>(f.dst_hours);
     char zone[16];
     static_cast<void>(std::snprintf(zone, sizeof zone, "%c%02d:00", offset < 0 ? '-' : '+',
@@ -234,6 +242,7 @@ std::string format_iso8601_local(const TimeU& time) {
 CivilTime parse_iso8601(std::string_view text) {
     // YYYY-MM-DDTHH:MM:SS, digits where the pattern has 9.
     constexpr std::string_view kPattern = "9999-99-99T99:99:99";
+    const std::string quoted = "\"" + std::string(text) + "\"";
     std::string_view body = text;
     if (!body.empty() && (body.back() == 'Z' || body.back() == 'z')) body.remove_suffix(1);
     bool ok = body.size() == kPattern.size();
@@ -241,30 +250,45 @@ CivilTime parse_iso8601(std::string_view text) {
         const char c = body[i], p = kPattern[i];
         ok = p == '9' ? (c >= '0' && c <= '9') : (c == p || (p == 'T' && (c == ' ' || c == 't')));
     }
-    auto number = [&](std::size_t at, std::size_t digits) {
-        std::int32_t v = 0;
-        for (std::size_t i = 0; i < digits; ++i) v = v * 10 + (body[at + i] - '0');
-        return v;
+    if (!ok)
+        throw Error("bad date and time " + quoted +
+                    ": expected YYYY-MM-DDTHH:MM:SS (UTC), for example 2000-02-29T12:30:15");
+    auto number = [&](std::size_t at) {
+        return 10 * (body[at] - '0') + (body[at + 1] - '0');
     };
     CivilTime t;
-    if (ok) {
-        t.year = number(0, 4);
-        t.month = number(5, 2);
-        t.day = number(8, 2);
-        t.hour = number(11, 2);
-        t.minute = number(14, 2);
-        t.second = number(17, 2);
-        ok = t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour <= 23 &&
-             t.minute <= 59 && t.second <= 59;
-    }
-    // A real calendar date within the 32-bit range: the breakdown of its seconds gives it back
-    // (a day past the month's end, or a moment out of range, changes the month or the year).
-    const CivilTime normal = ok ? civil_from_seconds(seconds_from_civil(t)) : CivilTime{};
-    if (!ok || normal.year != t.year || normal.month != t.month) {
-        throw Error("bad date and time \"" + std::string(text) +
-                    "\": expected YYYY-MM-DDTHH:MM:SS from 1901-12-13T20:45:52 to "
-                    "2038-01-19T03:14:07, for example 2000-02-29T12:30:15");
-    }
+    t.year = 100 * number(0) + number(2);
+    t.month = number(5);
+    t.day = number(8);
+    t.hour = number(11);
+    t.minute = number(14);
+    t.second = number(17);
+
+    auto bad = [&](const std::string& what) { return Error("bad date and time " + quoted + ": " + what); };
+    static constexpr const char* kMonths[] = {"January",   "February", "March",    "April",
+                                              "May",       "June",     "July",     "August",
+                                              "September", "October",  "November", "December"};
+    if (t.month < 1 || t.month > 12) throw bad("month " + std::to_string(t.month) + " is not 1 to 12");
+    const bool leap = t.year % 4 == 0 && (t.year % 100 != 0 || t.year % 400 == 0);
+    static constexpr std::int32_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const std::int32_t month_days = kDays[t.month - 1] + (t.month == 2 && leap);
+    if (t.day < 1 || t.day > month_days)
+        throw bad("there is no day " + std::to_string(t.day) + " in " + kMonths[t.month - 1] + " " +
+                  std::to_string(t.year) + " (it has " + std::to_string(month_days) + " days)");
+    if (t.hour > 23) throw bad("hour " + std::to_string(t.hour) + " is not 0 to 23");
+    if (t.minute > 59) throw bad("minute " + std::to_string(t.minute) + " is not 0 to 59");
+    if (t.second > 59) throw bad("second " + std::to_string(t.second) + " is not 0 to 59");
+
+    // Within the 32-bit count of seconds. The four-year rule is the Gregorian calendar over the
+    // whole range, so the count is exact for every year that can lie in it.
+    const bool in_years = t.year >= 1901 && t.year <= 2038;
+    const std::int64_t seconds =
+        in_years ? std::int64_t{cal::struct_tm_to_days(t.year - 1900, t.month - 1, t.day)} * 86400 +
+                       (t.hour * 60 + t.minute) * 60 + t.second
+                 : 0;
+    if (!in_years || seconds < INT32_MIN || seconds > INT32_MAX)
+        throw bad("outside the 32-bit count of seconds, 1901-12-13T20:45:52 to 2038-01-19T03:14:07");
+    const CivilTime normal = civil_from_seconds(static_cast<std::int32_t>(seconds));
     t.weekday = normal.weekday;
     t.yearday = normal.yearday;
     return t;

@@ -213,16 +213,6 @@ void DigestToHex(char* text, const std::uint8_t* digest) {
     text[kDigestTextChars] = '\0';
 }
 
-void DigestInitKeyText(DigestContext& context, const char* keyText) {
-    if (keyText == nullptr) {
-        DigestInit(context, nullptr);
-        return;
-    }
-    std::array<std::uint8_t, kKeyBytes> key = KeyFromText(keyText);
-    DigestInit(context, key.data());
-    SecureWipe(key);
-}
-
 void DigestUpdateAll(DigestContext& context, const std::uint8_t* data, std::size_t length) {
     // The update takes a 32-bit length; longer inputs go in pieces of 1 MiB, which digest the
     // same.
@@ -238,16 +228,10 @@ void DigestFinalText(char* out, DigestContext& context) {
     SecureWipe(digest);
 }
 
-void MakeDigestText(char* out, const std::uint8_t* data, std::size_t length, const char* keyText) {
+void MakeDigestText(char* out, const std::uint8_t* data, std::size_t length, const KeyBytes* key) {
     std::uint32_t state[4];
-    {
-        std::array<std::uint8_t, kKeyBytes> key{};
-        if (keyText != nullptr) key = KeyFromText(keyText);
-        const std::array<std::uint32_t, 4> initial =
-            InitialState(keyText != nullptr ? key.data() : nullptr);
-        for (std::size_t i = 0; i < 4; ++i) state[i] = initial[i];
-        SecureWipe(key);
-    }
+    const std::array<std::uint32_t, 4> initial = InitialState(key != nullptr ? key->data() : nullptr);
+    for (std::size_t i = 0; i < 4; ++i) state[i] = initial[i];
 
     // Whole blocks straight from the input, then the tail with its padding and the bit count in
     // one or two blocks of our own: the same bytes DigestUpdate and DigestFinal would transform.

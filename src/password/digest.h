@@ -1,8 +1,9 @@
 // The keyed MD5 digest.
 //
 // MD5 exactly as RFC 1321 defines it, with one addition: a six-byte key may replace six bytes of
-// the initial state before any input is absorbed. The key arrives as twelve characters of
-// hexadecimal text and the digest leaves as 32 lower-case hexadecimal characters.
+// the initial state before any input is absorbed. The digest operations take the key as bytes
+// (null for none); the exports read it from twelve characters of hexadecimal text once, at the
+// ABI edge (KeyFromText). The digest leaves as 32 lower-case hexadecimal characters.
 //
 // The Init/Update/Final/Transform operations keep the RFC's structure (explicit little-endian
 // encode and decode, so the result is right on any host). MakeDigestText, the one operation the
@@ -27,6 +28,9 @@ inline constexpr std::size_t kKeyBytes = 6;
 inline constexpr std::size_t kKeyTextChars = 2 * kKeyBytes;
 inline constexpr std::size_t kDigestBytes = 16;
 inline constexpr std::size_t kDigestTextChars = 2 * kDigestBytes;
+
+// The six key bytes; a null KeyBytes pointer means no key.
+using KeyBytes = std::array<std::uint8_t, kKeyBytes>;
 
 // The key assignment, a protocol constant that never changes: key byte i replaces byte
 // kKeyStateBytes[i] of the 16-byte little-endian encoding of A, B, C, D (the digest's own byte
@@ -64,12 +68,14 @@ constexpr std::uint8_t HexPairToByte(const char* text) {
 static_assert(HexPairToByte("0a") == 0x2A && HexPairToByte("0A") == 0x0A);
 static_assert(HexPairToByte("ff") == 0x1F && HexPairToByte("a0") == HexPairToByte("A0"));
 
-// The six key bytes of a key text: pair i (characters 2i and 2i+1) gives byte i. Reads exactly
-// twelve characters.
-constexpr std::array<std::uint8_t, kKeyBytes> KeyFromText(const char* keyText) {
-    std::array<std::uint8_t, kKeyBytes> key{};
+// The key of a key text: pair i (characters 2i and 2i+1) gives byte i. Reads the text up to
+// its twelfth character or its terminator, whichever comes first, and is false when the
+// terminator comes first (a key text too short to hold a key).
+constexpr bool KeyFromText(const char* keyText, KeyBytes& key) {
+    for (std::size_t i = 0; i < kKeyTextChars; ++i)
+        if (keyText[i] == '\0') return false;
     for (std::size_t i = 0; i < kKeyBytes; ++i) key[i] = HexPairToByte(keyText + 2 * i);
-    return key;
+    return true;
 }
 
 // Sets count to zero and state to the initial state, keyed when key (six bytes) is not null.
@@ -85,13 +91,11 @@ void DigestTransform(std::uint32_t* state, const std::uint8_t* block);
 void DigestToHex(char* text, const std::uint8_t* digest);
 
 // The keyed digest of a whole input: writes exactly the 32 characters of the digest text to out
-// and no terminating zero (out[32] is left as it was). A null keyText means no key; otherwise
-// its first twelve characters are read and no more.
-void MakeDigestText(char* out, const std::uint8_t* data, std::size_t length, const char* keyText);
+// and no terminating zero (out[32] is left as it was). A null key means no key.
+void MakeDigestText(char* out, const std::uint8_t* data, std::size_t length, const KeyBytes* key);
 
-// Streaming form of MakeDigestText, for inputs that arrive in pieces: the key taken from a key
-// text (or none), and the digest text written at the end.
-void DigestInitKeyText(DigestContext& context, const char* keyText);
+// Streaming form of MakeDigestText, for inputs that arrive in pieces: DigestInit, then updates
+// of any length, and the digest text written at the end (the context wiped).
 void DigestUpdateAll(DigestContext& context, const std::uint8_t* data, std::size_t length);
 void DigestFinalText(char* out, DigestContext& context);
 

@@ -1,9 +1,9 @@
 // The password-string exports: ABI adapters that upper-case the caller's texts in place in the
 // joined form, call the core and hand the 32 characters to the platform's string allocator.
 //
-// Outside the callers' limits they fail soundly instead: a null text that would be read, or a
-// key text that ends within its first twelve characters, gives a null result and writes
-// nothing; a joined text of any length is digested whole.
+// The key text is read once, here. A null text that would be read, or a key text that ends
+// within its first twelve characters, gives a null result and writes nothing; a joined text of
+// any length is digested whole.
 #include "frame/platform.h"
 #include "password/password.h"
 #include "password/wipe.h"
@@ -25,13 +25,30 @@ std::size_t UpperCaseInPlace(char* text) {
     return n;
 }
 
+// The caller's key text, read once: none for a null text, or its six bytes. Wiped when the call
+// ends.
+class EdgeKey {
+  public:
+    // False when a non-null key text ends within its first twelve characters.
+    bool Read(const char* keyText) {
+        if (keyText == nullptr) return true;
+        present_ = pw::KeyFromText(keyText, bytes_);
+        return present_;
+    }
+    const pw::KeyBytes* get() const { return present_ ? &bytes_ : nullptr; }
+    ~EdgeKey() { pw::SecureWipe(bytes_); }
+
+  private:
+    pw::KeyBytes bytes_{};
+    bool present_ = false;
+};
+
 // Checks the arguments, applies the in-place upper-casing and writes the first digest text.
 // False when the call must return a null string.
 bool FirstDigestText(char (&out)[pw::kDigestTextChars], char* name, char* password,
-                     const char* keyText, std::int32_t version) {
+                     const pw::KeyBytes* key, std::int32_t version) {
     const bool joined = pw::IsJoinedForm(version);
-    if (password == nullptr || (joined && name == nullptr) || !pw::KeyTextIsComplete(keyText))
-        return false;
+    if (password == nullptr || (joined && name == nullptr)) return false;
     pw::Text nameText{nullptr, 0};
     pw::Text passwordText{password, 0};
     if (joined) {
@@ -41,7 +58,7 @@ bool FirstDigestText(char (&out)[pw::kDigestTextChars], char* name, char* passwo
     } else {
         passwordText.size = Length(password);
     }
-    pw::CredentialDigestText(out, nameText, passwordText, keyText, joined);
+    pw::CredentialDigestText(out, nameText, passwordText, key, joined);
     return true;
 }
 
@@ -51,10 +68,12 @@ extern "C" {
 
 BSTR VOSTREL_CALL EncryptPasswordString(char* name, char* password, int32_t challenge,
                                         const char* keyText, int32_t version) {
+    EdgeKey key;
     char first[pw::kDigestTextChars];
-    if (!FirstDigestText(first, name, password, keyText, version)) return nullptr;
+    if (!key.Read(keyText) || !FirstDigestText(first, name, password, key.get(), version))
+        return nullptr;
     char answer[pw::kDigestTextChars];
-    pw::LoginAnswerText(answer, first, static_cast<uint32_t>(challenge), keyText);
+    pw::LoginAnswerText(answer, first, static_cast<uint32_t>(challenge), key.get());
     pw::SecureWipe(first);
     BSTR result = vostrel::frame::make_result_string(answer);
     pw::SecureWipe(answer);
@@ -63,8 +82,10 @@ BSTR VOSTREL_CALL EncryptPasswordString(char* name, char* password, int32_t chal
 
 BSTR VOSTREL_CALL EncryptPasswordChangeString(char* name, char* password, const char* keyText,
                                               int32_t version) {
+    EdgeKey key;
     char text[pw::kDigestTextChars];
-    if (!FirstDigestText(text, name, password, keyText, version)) return nullptr;
+    if (!key.Read(keyText) || !FirstDigestText(text, name, password, key.get(), version))
+        return nullptr;
     BSTR result = vostrel::frame::make_result_string(text);
     pw::SecureWipe(text);
     return result;

@@ -22,10 +22,10 @@ void UpdateUpperCased(DigestContext& context, Text text) {
 
 }  // namespace
 
-void CredentialDigestText(char* out, Text name, Text password, const char* keyText, bool joined) {
+void CredentialDigestText(char* out, Text name, Text password, const KeyBytes* key, bool joined) {
     if (!joined) {
         MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(password.data), password.size,
-                       keyText);
+                       key);
         return;
     }
     // A joined text that fits the working buffer (as every one within the callers' limits does)
@@ -36,26 +36,26 @@ void CredentialDigestText(char* out, Text name, Text password, const char* keyTe
             joinedText[i] = static_cast<std::uint8_t>(UpperCase(name.data[i]));
         for (std::size_t i = 0; i < password.size; ++i)
             joinedText[name.size + i] = static_cast<std::uint8_t>(UpperCase(password.data[i]));
-        MakeDigestText(out, joinedText, name.size + password.size, keyText);
+        MakeDigestText(out, joinedText, name.size + password.size, key);
         SecureWipe(joinedText, name.size + password.size);
         return;
     }
     DigestContext context;
-    DigestInitKeyText(context, keyText);
+    DigestInit(context, key != nullptr ? key->data() : nullptr);
     UpdateUpperCased(context, name);
     UpdateUpperCased(context, password);
     DigestFinalText(out, context);
 }
 
 void LoginAnswerText(char* out, const char* firstDigestText, std::uint32_t challenge,
-                     const char* keyText) {
+                     const KeyBytes* key) {
     constexpr char kUpperHex[] = "0123456789ABCDEF";
     char challengeText[8 + kDigestTextChars];
     for (int i = 0; i < 8; ++i) challengeText[i] = kUpperHex[(challenge >> (28 - 4 * i)) & 0xFu];
     for (std::size_t i = 0; i < kDigestTextChars; ++i)
         challengeText[8 + i] = UpperCase(firstDigestText[i]);
     MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(challengeText), sizeof challengeText,
-                   keyText);
+                   key);
     SecureWipe(challengeText);
 }
 

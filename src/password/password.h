@@ -30,22 +30,13 @@ constexpr char UpperCase(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
 }
 
-// A key text is null (no key) or has twelve characters before any terminator. Reads no further
-// than the first terminator.
-constexpr bool KeyTextIsComplete(const char* keyText) {
-    if (keyText == nullptr) return true;
-    for (std::size_t i = 0; i < kKeyTextChars; ++i)
-        if (keyText[i] == '\0') return false;
-    return true;
-}
-
 // The first digest text: of the joined form (name and password upper-cased on the way, the
 // caller's texts untouched) or of the password alone.
-void CredentialDigestText(char* out, Text name, Text password, const char* keyText, bool joined);
+void CredentialDigestText(char* out, Text name, Text password, const KeyBytes* key, bool joined);
 
 // The login answer for a first digest text: the digest text of "%08X" of challenge followed by
 // the first digest text in upper case, with the same key.
 void LoginAnswerText(char* out, const char* firstDigestText, std::uint32_t challenge,
-                     const char* keyText);
+                     const KeyBytes* key);
 
 }  // namespace vostrel::password

@@ -148,11 +148,15 @@ constexpr std::uint32_t pack_dst_hours(std::uint32_t dst_hours) {
     return (dst_hours & 0x3u) << 8;
 }
 
+// How far local time runs ahead of UTC: the zone and daylight-saving hours, [-32:34].
+constexpr std::int32_t offset_hours(const InfoFields& info) {
+    return info.zone_hours + static_cast<std::int32_t>(info.dst_hours);
+}
+
 // Local seconds: UTC seconds plus the zone and daylight-saving hours, wrapping modulo 2^32.
 constexpr std::int32_t local_seconds(std::int32_t utc_seconds, const InfoFields& info) {
-    const auto hours =
-        static_cast<std::uint32_t>(info.zone_hours + static_cast<std::int32_t>(info.dst_hours));
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(utc_seconds) + hours * 3600u);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(utc_seconds) +
+                                     static_cast<std::uint32_t>(offset_hours(info)) * 3600u);
 }
 
 // A bigtime taken apart: milliseconds since 1970 in bits 16-63, an info word's low half below.

@@ -9,13 +9,14 @@ using vostrel::time::CivilTime;
 
 static_assert(TIME_U_GOTO_FLAG == vostrel::time::kGotoFlag);
 
-// Only the nine standard fields are read or written; glibc's extra fields stay as they are.
+// Only the nine standard fields are read; the platform's further fields are written with the
+// breakdown's offset from UTC.
 CivilTime from_tm(const struct tm& tm) {
     return {tm.tm_sec,  tm.tm_min,  tm.tm_hour, tm.tm_mday, tm.tm_mon,
             tm.tm_year, tm.tm_wday, tm.tm_yday, tm.tm_isdst};
 }
 
-void to_tm(const CivilTime& t, struct tm& tm) {
+void to_tm(const CivilTime& t, std::int32_t offset_hours, struct tm& tm) {
     tm.tm_sec = t.sec;
     tm.tm_min = t.min;
     tm.tm_hour = t.hour;
@@ -25,6 +26,7 @@ void to_tm(const CivilTime& t, struct tm& tm) {
     tm.tm_wday = t.wday;
     tm.tm_yday = t.yday;
     tm.tm_isdst = t.isdst;
+    vostrel::frame::set_zone_fields(tm, offset_hours);
 }
 
 // The local breakdown of a moment that carries zone and DST hours; tm_isdst holds the DST hours.
@@ -32,7 +34,7 @@ void local_breakdown(std::int32_t utc_seconds, std::uint32_t info, struct tm& ou
     const vostrel::time::InfoFields fields = vostrel::time::unpack_info(info);
     CivilTime t = vostrel::time::breakdown(vostrel::time::local_seconds(utc_seconds, fields));
     t.isdst = static_cast<std::int32_t>(fields.dst_hours);
-    to_tm(t, out);
+    to_tm(t, vostrel::time::offset_hours(fields), out);
 }
 
 time_u to_time_u(const CivilTime& t) {
@@ -53,7 +55,7 @@ void VOSTREL_CALL struct_tm_to_time_u(const struct tm* tm, time_u* out) {
 }
 
 void VOSTREL_CALL time_t_to_struct_tm(vostrel_time32_t seconds, struct tm* out) {
-    to_tm(vostrel::time::breakdown(seconds), *out);
+    to_tm(vostrel::time::breakdown(seconds), 0, *out);
 }
 
 void VOSTREL_CALL time_u_to_struct_tm(time_u value, struct tm* out) {

@@ -25,10 +25,11 @@ mkdir -p "$work/win32"
 i686-w64-mingw32-gcc -std=c99 -Wall -Werror -o "$work/win32/host.exe" "$here/host.c" \
   -I"$dist/win32/include" -L"$dist/win32/lib" -lVostrelLib -loleaut32
 cp "$dist/win32/bin/VostrelLib.dll" "$work/win32/"
-if i686-w64-mingw32-objdump -p "$work/win32/host.exe" | grep -q '@'; then
-  echo "host.exe imports a decorated name:"; i686-w64-mingw32-objdump -p "$work/win32/host.exe" | grep '@'
-  exit 1
-fi
+# The import table read whole first: grep -q on a pipe would end the writer early under pipefail.
+imports=$(i686-w64-mingw32-objdump -p "$work/win32/host.exe")
+case $imports in
+  *@*) echo "host.exe imports a decorated name:"; grep '@' <<<"$imports"; exit 1 ;;
+esac
 export WINEPREFIX=$root/build/win32/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 (cd "$work/win32" && wine host.exe)
 wineserver -w
@@ -47,23 +48,29 @@ echo "== the tool from dist/, natively and under Wine"
 head -c 70000 /dev/urandom >"$work/random.bin"
 expected_digest=$(md5sum <"$work/random.bin" | cut -c1-32)
 expected_login=6c4484351fe04fb914ba86170581bedb
-check() {  # check WHAT EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then echo "FAIL $1: expected '$2', got '$3'"; exit 1; fi
-  echo "ok   $1"
+# check WHAT EXPECTED COMMAND...: the command must exit 0 and print EXPECTED (carriage returns
+# from the Windows console dropped); its standard input is this script's.
+check() {
+  local what=$1 expected=$2 status=0; shift 2
+  "$@" >"$work/out" || status=$?
+  local actual; actual=$(tr -d '\r' <"$work/out")
+  if [ "$status" -ne 0 ] || [ "$expected" != "$actual" ]; then
+    echo "FAIL $what: expected '$expected' and exit 0, got '$actual' and exit $status"; exit 1
+  fi
+  echo "ok   $what"
 }
 native=$dist/linux/bin/vostrel
+printf 'secret\n' >"$work/password"
 check "vostrel login" "$expected_login" \
-  "$(printf 'secret\n' | "$native" login --name alice --challenge 0x1234ABCD --password-stdin)"
-check "vostrel digest" "$expected_digest" "$("$native" digest <"$work/random.bin" | cut -c1-32)"
-cp "$work/random.bin" "$work/win32/"
+  "$native" login --name alice --challenge 0x1234ABCD --password-file "$work/password" </dev/null
+check "vostrel digest" "$expected_digest  -" "$native" digest <"$work/random.bin"
+cp "$work/random.bin" "$work/password" "$work/win32/"
 cd "$work/win32"
 exe=$dist/win32/bin/vostrel.exe
 check "vostrel.exe login" "$expected_login" \
-  "$(printf 'secret\r\n' | wine "$exe" login --name alice --challenge 0x1234ABCD --password-stdin | tr -d '\r')"
-check "vostrel.exe digest of standard input" "$expected_digest" \
-  "$(wine "$exe" digest <random.bin | cut -c1-32)"
-check "vostrel.exe digest of a file" "$expected_digest  random.bin" \
-  "$(wine "$exe" digest random.bin | tr -d '\r')"
+  wine "$exe" login --name alice --challenge 0x1234ABCD --password-file password </dev/null
+check "vostrel.exe digest of standard input" "$expected_digest  -" wine "$exe" digest <random.bin
+check "vostrel.exe digest of a file" "$expected_digest  random.bin" wine "$exe" digest random.bin
 check "vostrel.exe time goto" "info 0x00000080  seconds 951827415" \
-  "$(wine "$exe" time goto 2000-02-29T12:30:15 | tr -d '\r')"
+  wine "$exe" time goto 2000-02-29T12:30:15 </dev/null
 wineserver -w

@@ -1,14 +1,12 @@
 // The digest against OpenSSL's MD5, unkeyed and keyed, in one piece and at random split points.
 // Input: [flags][6 key bytes][4 split bytes][data...].
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/md5.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "openssl_reference.h"
 #include "password/digest.h"
 
 namespace {
@@ -32,26 +30,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     const std::uint8_t* data = input + 11;
     const std::size_t length = size - 11;
 
-    // OpenSSL with its chaining words set to our initial state.
-    MD5_CTX reference;
-    MD5_Init(&reference);
-    const std::array<std::uint32_t, 4> state = InitialState(keyed ? key : nullptr);
-    reference.A = state[0];
-    reference.B = state[1];
-    reference.C = state[2];
-    reference.D = state[3];
-    MD5_Update(&reference, data, length);
-    std::uint8_t expected[16];
-    MD5_Final(expected, &reference);
-    char expected_text[33];
-    DigestToHex(expected_text, expected);
+    // OpenSSL with its chaining words seeded from the published key table.
+    const std::string expected_text =
+        vostrel::test::OpensslDigest(data, length, keyed ? key : nullptr);
 
+    // The key as the exports receive it, read back through the lenient formula.
     char keyText[13];
     for (int i = 0; i < 6; ++i) std::snprintf(keyText + 2 * i, 3, "%02X", key[i]);
+    KeyBytes keyBytes{};
+    Check(KeyFromText(keyText, keyBytes), "KeyFromText");
     char out[33];
     out[32] = '#';
-    MakeDigestText(out, data, length, keyed ? keyText : nullptr);
-    Check(std::memcmp(out, expected_text, 32) == 0 && out[32] == '#', "MakeDigestText");
+    MakeDigestText(out, data, length, keyed ? &keyBytes : nullptr);
+    Check(std::memcmp(out, expected_text.data(), 32) == 0 && out[32] == '#', "MakeDigestText");
 
     std::size_t cuts[4];
     for (int i = 0; i < 4; ++i) cuts[i] = length == 0 ? 0 : splits[i] * length / 255;
@@ -66,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     DigestUpdate(context, data + at, static_cast<std::uint32_t>(length - at));
     std::uint8_t digest[16];
     DigestFinal(digest, context);
-    Check(std::memcmp(digest, expected, 16) == 0, "streamed digest");
+    char digest_text[33];
+    DigestToHex(digest_text, digest);
+    Check(std::memcmp(digest_text, expected_text.data(), 32) == 0, "streamed digest");
     return 0;
 }

@@ -1,0 +1,75 @@
+// When the string cannot be allocated, both exports return null, and their working copies are
+// wiped all the same. The allocator is wrapped at link time (-Wl,--wrap=SysAllocString) and made
+// to fail on demand.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "VostrelLib.h"
+#include "digest_support.h"
+#include "stack_scan.h"
+
+namespace {
+
+bool g_fail_allocation = false;
+int g_allocations = 0;
+
+}  // namespace
+
+extern "C" BSTR __real_SysAllocString(const OLECHAR* text);
+extern "C" BSTR __wrap_SysAllocString(const OLECHAR* text) {
+    ++g_allocations;
+    return g_fail_allocation ? nullptr : __real_SysAllocString(text);
+}
+
+namespace {
+
+using vostrel::test::AsciiUpper;
+
+constexpr char kKeyText[] = "A73C915ED24B";
+
+// One export, its frames kept below the scanner's own by a gap in this one.
+[[gnu::noinline]] BSTR CallExport(bool login, std::vector<char>& name, std::vector<char>& password) {
+    volatile unsigned char gap[1024];
+    gap[0] = 0;
+    BSTR result = login ? EncryptPasswordString(name.data(), password.data(), 77, kKeyText, 0x104001)
+                        : EncryptPasswordChangeString(name.data(), password.data(), kKeyText,
+                                                      0x104001);
+    gap[sizeof gap - 1] = 0;
+    return result;
+}
+
+TEST(AllocationFailure, GivesNullResultsAndStillWipesTheWorkingCopies) {
+    std::vector<char> name = {'e', 'v', 'e', '\0'};
+    std::vector<char> password = {'p', 'a', 's', 's', 'w', 'o', 'r', 'd', '9', '\0'};
+    const std::string joined = "EVEPASSWORD9";
+    const std::string first = vostrel::test::DigestOf(joined, kKeyText);
+    const std::string answer = vostrel::test::ReferenceAnswer(joined, 77, kKeyText);
+
+    const std::vector<std::string> needles = {joined, first, AsciiUpper(first), answer};
+
+    for (const bool login : {true, false}) {
+        g_fail_allocation = true;
+        g_allocations = 0;
+        vostrel::test::ClearStackBelow();
+        BSTR result = CallExport(login, name, password);
+        const std::vector<vostrel::test::Found> found = vostrel::test::FoundBelow(needles);
+        g_fail_allocation = false;
+
+        EXPECT_EQ(g_allocations, 1) << login;  // the path really ran into the allocator
+        EXPECT_EQ(result, nullptr) << login;
+        EXPECT_TRUE(found.empty()) << vostrel::test::Describe(found) << ' ' << login;
+    }
+}
+
+TEST(AllocationFailure, TheNextCallSucceeds) {
+    std::vector<char> name = {'e', 'v', 'e', '\0'};
+    std::vector<char> password = {'p', 'w', '\0'};
+    BSTR result = EncryptPasswordChangeString(name.data(), password.data(), nullptr, 0x104001);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(SysStringByteLen(result), 32u);
+    SysFreeString(result);
+}
+
+}  // namespace
