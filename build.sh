@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
-# Builds VostrelLib for Linux x86-64 and 32-bit Windows, installs both into dist/ and packs
-# each into an archive there.
+# Builds VostrelLib for Linux x86-64 and for 32- and 64-bit Windows, installs each into dist/ and
+# packs each into an archive there.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
 vostrel_install_deps
 
-for preset in native win32; do
+for preset in native win32 win64; do
   cmake --preset "$preset"
   cmake --build --preset "$preset"
 done
 rm -rf dist
 cmake --install build/native --prefix dist/linux
 cmake --install build/win32 --prefix dist/win32
-for preset in native win32; do
+cmake --install build/win64 --prefix dist/win64
+for preset in native win32 win64; do
   cpack --config "build/$preset/CPackConfig.cmake" -B "$PWD/build/$preset/packages" >/dev/null
   mv build/$preset/packages/*.{zip,tar.gz} dist/ 2>/dev/null || true
 done

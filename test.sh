@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test, and exits non-zero on any failure:
 #   - natively, with the exhaustive calendar check and the tool's tests;
-#   - through the DLL, under Wine;
+#   - through the 32- and the 64-bit DLL, under Wine;
 #   - the consumers of dist/ (find_package, pkg-config, the MinGW import library);
 #   - the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test
 #     under ThreadSanitizer, each fuzz target for a short while;
@@ -14,8 +14,10 @@ jobs=$(nproc)
 
 echo "== native tests"
 ctest --preset native -j "$jobs"
-echo "== Windows tests under Wine"
+echo "== 32-bit Windows tests under Wine"
 ctest --preset win32
+echo "== 64-bit Windows tests under Wine"
+ctest --preset win64
 echo "== consumers of dist/"
 tests/consumers/run.sh
 

@@ -1,13 +1,30 @@
-# VostrelLib.dll: PE32 for i386, stdcall exports named by the .def file, no C runtime and no
-# writable data of its own. What the compiler still calls (memcpy, memset) comes from
-# src/frame/freestanding.cpp, and 64-bit division from the static libgcc, which adds no import.
-# No default Windows libraries: the DLL imports from OLEAUT32 alone.
+# VostrelLib.dll: PE32 for i386 or PE32+ for x86-64, the exports named by the .def file, no C
+# runtime and no writable data of its own. What the compiler still calls (memcpy, memset) comes
+# from src/frame/freestanding.cpp, and i386's 64-bit division from the static libgcc, which adds
+# no import. No default Windows libraries: the DLL imports from OLEAUT32 alone.
 set(CMAKE_CXX_STANDARD_LIBRARIES "")
 set(CMAKE_C_STANDARD_LIBRARIES "")
 
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(VOSTREL_WIN64 ON)
+  set(VOSTREL_DLLTOOL_MACHINE i386:x86-64)
+  set(VOSTREL_ENTRY DllEntryPoint)
+  # x64 Windows walks every stack through the unwind data (.pdata, .xdata), read-only; keep it.
+  set(VOSTREL_UNWIND_OPTIONS "")
+  # One calling convention and no decorations: the .def's names without their byte counts.
+  file(READ ${VOSTREL_DEF} def_text)
+  string(REGEX REPLACE "([A-Za-z_]+)@[0-9]+( +@)" "\\1\\2" def_text "${def_text}")
+  set(VOSTREL_DEF ${CMAKE_BINARY_DIR}/VostrelLib.def)
+  file(WRITE ${VOSTREL_DEF} "; x86-64: made from src/frame/VostrelLib.def, the byte counts removed.\n${def_text}")
+else()
+  set(VOSTREL_WIN64 OFF)
+  set(VOSTREL_DLLTOOL_MACHINE i386)
+  set(VOSTREL_ENTRY _DllEntryPoint@12)
+  set(VOSTREL_UNWIND_OPTIONS -fno-asynchronous-unwind-tables -fno-unwind-tables)
+endif()
+
 set(VOSTREL_DLL_COMPILE_OPTIONS
-  -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
-  -fno-stack-protector -fno-ident)
+  -fno-exceptions -fno-rtti ${VOSTREL_UNWIND_OPTIONS} -fno-stack-protector -fno-ident)
 foreach(t vostrel_core vostrel_exports)
   target_compile_options(${t} PRIVATE ${VOSTREL_DLL_COMPILE_OPTIONS})
 endforeach()
@@ -25,7 +42,7 @@ set_target_properties(VostrelLib PROPERTIES PREFIX "" OUTPUT_NAME VostrelLib
 target_link_options(VostrelLib PRIVATE
   -nostdlib -nostartfiles -s
   -Wl,--kill-at                         # export LongSwap, not LongSwap@4
-  -Wl,--entry,_DllEntryPoint@12
+  -Wl,--entry,${VOSTREL_ENTRY}
   -Wl,--no-insert-timestamp             # reproducible image
   -Wl,--enable-auto-image-base)
 target_link_libraries(VostrelLib PRIVATE oleaut32 gcc)
@@ -50,7 +67,7 @@ add_custom_command(TARGET VostrelLib POST_BUILD
 find_program(VOSTREL_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/lib/VostrelLib.lib
-  COMMAND ${VOSTREL_LLVM_DLLTOOL} -m i386 -k -d ${VOSTREL_DEF} -l ${CMAKE_BINARY_DIR}/lib/VostrelLib.lib
+  COMMAND ${VOSTREL_LLVM_DLLTOOL} -m ${VOSTREL_DLLTOOL_MACHINE} -k -d ${VOSTREL_DEF} -l ${CMAKE_BINARY_DIR}/lib/VostrelLib.lib
   DEPENDS ${VOSTREL_DEF}
   COMMENT "Import library VostrelLib.lib for MSVC")
 add_custom_target(VostrelLib_msvc_implib ALL DEPENDS ${CMAKE_BINARY_DIR}/lib/VostrelLib.lib)

@@ -50,7 +50,7 @@ inline std::string Describe(const std::vector<Found>& found) {
     std::string text = std::to_string(found.size()) + " secrets left on the stack:";
     for (const Found& f : found) {
         text += " \"";
-        for (unsigned char c : f.needle) text += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
+        for (const char c : f.needle) text += (c >= 0x20 && c < 0x7F) ? c : '?';
         text += "\" " + std::to_string(f.depth) + " bytes down;";
     }
     return text;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Consumers of the installed dist/: a CMake project with find_package, a C host built with
-# pkg-config, and a Windows host linked through the MinGW import library, run under Wine.
+# pkg-config, and 32- and 64-bit Windows hosts linked through the MinGW and the MSVC import
+# libraries, run under Wine; one table of cases that the three builds must print alike.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 dist=$root/dist
@@ -20,29 +21,61 @@ cc -std=c99 -Wall -Werror -o "$work/host" "$here/host.c" $(pkg-config --cflags -
    -Wl,-rpath,"$dist/linux/lib"
 "$work/host"
 
-echo "== Windows host through libVostrelLib.dll.a, under Wine"
-mkdir -p "$work/win32"
-i686-w64-mingw32-gcc -std=c99 -Wall -Werror -o "$work/win32/host.exe" "$here/host.c" \
-  -I"$dist/win32/include" -L"$dist/win32/lib" -lVostrelLib -loleaut32
-cp "$dist/win32/bin/VostrelLib.dll" "$work/win32/"
+wine_env() {  # wine_env ARCH: the prefix of that build's tests
+  export WINEPREFIX=$root/build/$1/wineprefix WINEARCH=$1 WINEDEBUG=-all \
+    WINEDLLOVERRIDES="mscoree,mshtml="
+}
 # The import table read whole first: grep -q on a pipe would end the writer early under pipefail.
-imports=$(i686-w64-mingw32-objdump -p "$work/win32/host.exe")
-case $imports in
-  *@*) echo "host.exe imports a decorated name:"; grep '@' <<<"$imports"; exit 1 ;;
-esac
-export WINEPREFIX=$root/build/win32/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-(cd "$work/win32" && wine host.exe)
-wineserver -w
-echo "== Windows host through VostrelLib.lib, linked by lld-link"
-mingw=/usr/i686-w64-mingw32/lib
-i686-w64-mingw32-gcc -std=c99 -O2 -Wall -Werror -ffreestanding -fno-stack-protector -c \
-  -I"$dist/win32/include" -o "$work/win32/msvc_host.o" "$here/msvc_host.c"
-lld-link /nologo /nodefaultlib /safeseh:no /entry:start /subsystem:console \
-  /out:"$work/win32/msvc_host.exe" "$work/win32/msvc_host.o" "$dist/win32/lib/VostrelLib.lib" \
-  "$mingw/libkernel32.a" "$mingw/liboleaut32.a"
-if (cd "$work/win32" && wine msvc_host.exe); then echo "msvc_host: all checks passed"; else
-  echo "msvc_host: FAILED (exit $?)"; exit 1; fi
-wineserver -w
+no_decorated_imports() {  # no_decorated_imports OBJDUMP EXE
+  local imports; imports=$("$1" -p "$2")
+  case $imports in
+    *@*) echo "$2 imports a decorated name:"; grep '@' <<<"$imports"; exit 1 ;;
+  esac
+}
+
+for arch in win32 win64; do
+  if [ $arch = win32 ]; then triple=i686-w64-mingw32 machine=x86 safeseh=/safeseh:no
+  else triple=x86_64-w64-mingw32 machine=x64 safeseh=; fi
+  out=$work/$arch
+  mkdir -p "$out"
+  cp "$dist/$arch/bin/VostrelLib.dll" "$out/"
+  wine_env $arch
+
+  echo "== $arch host through libVostrelLib.dll.a, under Wine"
+  $triple-gcc -std=c99 -Wall -Werror -o "$out/host.exe" "$here/host.c" \
+    -I"$dist/$arch/include" -L"$dist/$arch/lib" -lVostrelLib -loleaut32
+  no_decorated_imports $triple-objdump "$out/host.exe"
+  (cd "$out" && wine host.exe)
+
+  echo "== $arch host through VostrelLib.lib, linked by lld-link"
+  mingw=/usr/$triple/lib
+  $triple-gcc -std=c99 -O2 -Wall -Werror -ffreestanding -fno-stack-protector -c \
+    -I"$dist/$arch/include" -o "$out/msvc_host.o" "$here/msvc_host.c"
+  # shellcheck disable=SC2086
+  lld-link /nologo /nodefaultlib $safeseh /machine:$machine /entry:start /subsystem:console \
+    /out:"$out/msvc_host.exe" "$out/msvc_host.o" "$dist/$arch/lib/VostrelLib.lib" \
+    "$mingw/libkernel32.a" "$mingw/liboleaut32.a"
+  if (cd "$out" && wine msvc_host.exe); then echo "msvc_host: all checks passed"; else
+    echo "msvc_host: FAILED (exit $?)"; exit 1; fi
+
+  echo "== $arch table of cases"
+  $triple-gcc -std=c99 -Wall -Werror -o "$out/table.exe" "$here/table.c" \
+    -I"$dist/$arch/include" -L"$dist/$arch/lib" -lVostrelLib -loleaut32
+  (cd "$out" && wine table.exe) | tr -d '\r' >"$out/table.txt"
+  wineserver -w
+done
+
+echo "== the table of cases: natively, and through both DLLs"
+cc -std=c99 -Wall -Werror -o "$work/table" "$here/table.c" $(pkg-config --cflags --libs vostrel) \
+   -Wl,-rpath,"$dist/linux/lib"
+"$work/table" >"$work/table.txt"
+[ "$(wc -l <"$work/table.txt")" -gt 100 ] || { echo "the table printed too little"; exit 1; }
+for arch in win32 win64; do
+  if ! diff -u "$work/table.txt" "$work/$arch/table.txt"; then
+    echo "the $arch DLL disagrees with the native library"; exit 1
+  fi
+done
+echo "ok   $(wc -l <"$work/table.txt") results agree"
 
 echo "== the tool from dist/, natively and under Wine"
 head -c 70000 /dev/urandom >"$work/random.bin"
@@ -66,6 +99,7 @@ check "vostrel login" "$expected_login" \
 check "vostrel digest" "$expected_digest  -" "$native" digest <"$work/random.bin"
 cp "$work/random.bin" "$work/password" "$work/win32/"
 cd "$work/win32"
+wine_env win32
 exe=$dist/win32/bin/vostrel.exe
 check "vostrel.exe login" "$expected_login" \
   wine "$exe" login --name alice --challenge 0x1234ABCD --password-file password </dev/null

@@ -1,12 +1,15 @@
 // VostrelLib.dll on the real loader: the export and import tables of the loaded image, and every
-// export called through a thunk that checks the stdcall contract (the callee removes exactly its
-// argument bytes and preserves EBX, ESI, EDI and EBP).
+// export called through a thunk that checks the platform's convention. On i386 that is stdcall:
+// the callee removes exactly its argument bytes and preserves EBX, ESI, EDI and EBP. On x86-64 it
+// is the one Windows x64 convention: RBX, RBP, RDI, RSI, R12-R15 and XMM6-XMM15 preserved and
+// the stack pointer restored.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +19,7 @@
 
 #include "VostrelLib.h"
 
+#if defined(__i386__)
 namespace {
 
 // What the thunk saw around one call.
@@ -30,7 +34,6 @@ constexpr std::uint32_t kEbx = 0xB0B0B0B0u, kEsi = 0x51515151u, kEdi = 0xD1D1D1D
                         kEbp = 0xEBEBEBEBu;
 
 }  // namespace
-
 extern "C" {
 // Scratch for the thunk, which cannot keep its own frame: EBP carries a canary during the call.
 std::uint32_t vostrel_thunk_fn, vostrel_thunk_record, vostrel_thunk_base;
@@ -82,7 +85,152 @@ _vostrel_checked_call:
     ret
 )");
 
+#elif defined(__x86_64__)
 namespace {
+
+// What the thunk saw around one call: the result and every register the callee must preserve.
+struct CallRecord {
+    std::uint64_t rax;
+    std::uint64_t rbx, rbp, rdi, rsi, r12, r13, r14, r15;  // after the call
+    std::uint64_t rsp_after, rsp_base;                     // around the call
+    unsigned char xmm[10][16];                              // XMM6-XMM15 after the call
+};
+static_assert(offsetof(CallRecord, xmm) == 88);
+
+}  // namespace
+
+extern "C" {
+// Scratch for the thunk, which holds canaries in every non-volatile register during the call.
+std::uint64_t vostrel_thunk_fn, vostrel_thunk_record, vostrel_thunk_base;
+// The canaries of XMM6-XMM15, sixteen distinct bytes each.
+alignas(16) unsigned char vostrel_xmm_canaries[10][16];
+void vostrel_checked_call(const void* fn, const std::uint64_t* args, std::uint64_t count,
+                          CallRecord* record);
+}
+
+// Windows x64: RCX fn, RDX args (at least four), R8 count, R9 record. The first four arguments go
+// in RCX, RDX, R8 and R9, the rest above the 32-byte shadow space.
+__asm__(R"(
+    .text
+    .globl vostrel_checked_call
+vostrel_checked_call:
+    pushq %rbp
+    pushq %rbx
+    pushq %rdi
+    pushq %rsi
+    pushq %r12
+    pushq %r13
+    pushq %r14
+    pushq %r15
+    subq $168, %rsp
+    movdqu %xmm6, 0(%rsp)
+    movdqu %xmm7, 16(%rsp)
+    movdqu %xmm8, 32(%rsp)
+    movdqu %xmm9, 48(%rsp)
+    movdqu %xmm10, 64(%rsp)
+    movdqu %xmm11, 80(%rsp)
+    movdqu %xmm12, 96(%rsp)
+    movdqu %xmm13, 112(%rsp)
+    movdqu %xmm14, 128(%rsp)
+    movdqu %xmm15, 144(%rsp)
+    movq %rcx, vostrel_thunk_fn(%rip)
+    movq %r9, vostrel_thunk_record(%rip)
+    subq $96, %rsp
+    movq $4, %rax
+1:  cmpq %r8, %rax
+    jae 2f
+    movq (%rdx,%rax,8), %r10
+    movq %r10, (%rsp,%rax,8)
+    incq %rax
+    jmp 1b
+2:  movq %rdx, %rax
+    movq 0(%rax), %rcx
+    movq 8(%rax), %rdx
+    movq 16(%rax), %r8
+    movq 24(%rax), %r9
+    movq %rsp, vostrel_thunk_base(%rip)
+    movabsq $0xB0B0B0B0B0B0B0B0, %rbx
+    movabsq $0xEBEBEBEBEBEBEBEB, %rbp
+    movabsq $0xD1D1D1D1D1D1D1D1, %rdi
+    movabsq $0x5151515151515151, %rsi
+    movabsq $0x1212121212121212, %r12
+    movabsq $0x1313131313131313, %r13
+    movabsq $0x1414141414141414, %r14
+    movabsq $0x1515151515151515, %r15
+    movdqu vostrel_xmm_canaries+0(%rip), %xmm6
+    movdqu vostrel_xmm_canaries+16(%rip), %xmm7
+    movdqu vostrel_xmm_canaries+32(%rip), %xmm8
+    movdqu vostrel_xmm_canaries+48(%rip), %xmm9
+    movdqu vostrel_xmm_canaries+64(%rip), %xmm10
+    movdqu vostrel_xmm_canaries+80(%rip), %xmm11
+    movdqu vostrel_xmm_canaries+96(%rip), %xmm12
+    movdqu vostrel_xmm_canaries+112(%rip), %xmm13
+    movdqu vostrel_xmm_canaries+128(%rip), %xmm14
+    movdqu vostrel_xmm_canaries+144(%rip), %xmm15
+    call *vostrel_thunk_fn(%rip)
+    movq vostrel_thunk_record(%rip), %r11
+    movq %rax, 0(%r11)
+    movq %rbx, 8(%r11)
+    movq %rbp, 16(%r11)
+    movq %rdi, 24(%r11)
+    movq %rsi, 32(%r11)
+    movq %r12, 40(%r11)
+    movq %r13, 48(%r11)
+    movq %r14, 56(%r11)
+    movq %r15, 64(%r11)
+    movq %rsp, 72(%r11)
+    movq vostrel_thunk_base(%rip), %rax
+    movq %rax, 80(%r11)
+    movdqu %xmm6, 88(%r11)
+    movdqu %xmm7, 104(%r11)
+    movdqu %xmm8, 120(%r11)
+    movdqu %xmm9, 136(%r11)
+    movdqu %xmm10, 152(%r11)
+    movdqu %xmm11, 168(%r11)
+    movdqu %xmm12, 184(%r11)
+    movdqu %xmm13, 200(%r11)
+    movdqu %xmm14, 216(%r11)
+    movdqu %xmm15, 232(%r11)
+    movq vostrel_thunk_base(%rip), %rsp
+    addq $96, %rsp
+    movdqu 0(%rsp), %xmm6
+    movdqu 16(%rsp), %xmm7
+    movdqu 32(%rsp), %xmm8
+    movdqu 48(%rsp), %xmm9
+    movdqu 64(%rsp), %xmm10
+    movdqu 80(%rsp), %xmm11
+    movdqu 96(%rsp), %xmm12
+    movdqu 112(%rsp), %xmm13
+    movdqu 128(%rsp), %xmm14
+    movdqu 144(%rsp), %xmm15
+    addq $168, %rsp
+    popq %r15
+    popq %r14
+    popq %r13
+    popq %r12
+    popq %rsi
+    popq %rdi
+    popq %rbx
+    popq %rbp
+    ret
+)");
+#endif
+
+namespace {
+
+// One argument: a 32-bit word or pointer (one i386 slot), or a 64-bit value or time_u by value
+// (two i386 slots, low word first). On x86-64 each is one argument.
+struct Arg {
+    std::uint64_t value;
+    bool wide = false;
+};
+
+Arg Ptr(const void* p) {
+    return {static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p))};
+}
+Arg Wide(std::uint64_t v) {
+    return {v, true};
+}
 
 struct Export {
     const char* name;
@@ -113,9 +261,9 @@ class Loaded : public ::testing::Test {
     static void TearDownTestSuite() { FreeLibrary(module_); }
 
     static const unsigned char* Base() { return reinterpret_cast<const unsigned char*>(module_); }
-    static const IMAGE_NT_HEADERS32* Nt() {
+    static const IMAGE_NT_HEADERS* Nt() {
         const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(Base());
-        return reinterpret_cast<const IMAGE_NT_HEADERS32*>(Base() + dos->e_lfanew);
+        return reinterpret_cast<const IMAGE_NT_HEADERS*>(Base() + dos->e_lfanew);
     }
     static const IMAGE_DATA_DIRECTORY& Directory(int index) {
         return Nt()->OptionalHeader.DataDirectory[index];
@@ -131,26 +279,52 @@ class Loaded : public ::testing::Test {
         return reinterpret_cast<const void*>(GetProcAddress(module_, MAKEINTRESOURCEA(ordinal)));
     }
 
-    // Calls fn with the slots and checks the convention; returns EDX:EAX.
-    static std::uint64_t Call(const void* fn, std::vector<std::uint32_t> slots,
-                              std::uint32_t removed, const char* what) {
+    // Calls fn with the arguments and checks the convention; returns EDX:EAX on i386, RAX on
+    // x86-64. removed is what an i386 callee takes off the stack.
+    static std::uint64_t Call(const void* fn, const std::vector<Arg>& args, std::uint32_t removed,
+                              const char* what) {
         CallRecord r{};
+#if defined(__i386__)
+        std::vector<std::uint32_t> slots;
+        for (const Arg& a : args) {
+            slots.push_back(static_cast<std::uint32_t>(a.value));
+            if (a.wide) slots.push_back(static_cast<std::uint32_t>(a.value >> 32));
+        }
         vostrel_checked_call(fn, slots.data(), static_cast<std::uint32_t>(slots.size()), &r);
         const auto pushed = static_cast<std::uint32_t>(4 * slots.size());
+        EXPECT_EQ(pushed, removed) << what;
         EXPECT_EQ(r.esp_after - (r.esp_base - pushed), removed) << what;
         EXPECT_EQ(r.ebx, kEbx) << what;
         EXPECT_EQ(r.esi, kEsi) << what;
         EXPECT_EQ(r.edi, kEdi) << what;
         EXPECT_EQ(r.ebp, kEbp) << what;
         return std::uint64_t{r.edx} << 32 | r.eax;
+#else
+        static_cast<void>(removed);
+        for (int i = 0; i < 10; ++i)
+            for (int b = 0; b < 16; ++b)
+                vostrel_xmm_canaries[i][b] = static_cast<unsigned char>(0x60 + 16 * i + b);
+        std::vector<std::uint64_t> values;
+        for (const Arg& a : args) values.push_back(a.value);
+        const std::size_t count = values.size();
+        values.resize(std::max<std::size_t>(count, 4), 0);
+        vostrel_checked_call(fn, values.data(), count, &r);
+        EXPECT_EQ(r.rsp_after, r.rsp_base) << what;
+        EXPECT_EQ(r.rbx, 0xB0B0B0B0B0B0B0B0u) << what;
+        EXPECT_EQ(r.rbp, 0xEBEBEBEBEBEBEBEBu) << what;
+        EXPECT_EQ(r.rdi, 0xD1D1D1D1D1D1D1D1u) << what;
+        EXPECT_EQ(r.rsi, 0x5151515151515151u) << what;
+        EXPECT_EQ(r.r12, 0x1212121212121212u) << what;
+        EXPECT_EQ(r.r13, 0x1313131313131313u) << what;
+        EXPECT_EQ(r.r14, 0x1414141414141414u) << what;
+        EXPECT_EQ(r.r15, 0x1515151515151515u) << what;
+        EXPECT_EQ(std::memcmp(r.xmm, vostrel_xmm_canaries, sizeof r.xmm), 0) << what;
+        return r.rax;
+#endif
     }
 
     static inline HMODULE module_ = nullptr;
 };
-
-std::uint32_t Slot(const void* p) {
-    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
-}
 
 TEST_F(Loaded, EveryExportIsFoundByNameAndOrdinalAtOneAddress) {
     ASSERT_NE(module_, nullptr);
@@ -216,10 +390,10 @@ TEST_F(Loaded, ImportsOnlySysAllocStringFromOleaut32) {
     std::vector<std::string> found;
     for (const auto* d = imports; d->Name != 0; ++d) {
         const std::string dll = At<char>(d->Name);
-        for (const auto* thunk = At<IMAGE_THUNK_DATA32>(d->OriginalFirstThunk);
+        for (const auto* thunk = At<IMAGE_THUNK_DATA>(d->OriginalFirstThunk);
              thunk->u1.AddressOfData != 0; ++thunk) {
-            ASSERT_FALSE(IMAGE_SNAP_BY_ORDINAL32(thunk->u1.Ordinal)) << dll;
-            found.push_back(dll + "!" + At<IMAGE_IMPORT_BY_NAME>(thunk->u1.AddressOfData)->Name);
+            ASSERT_FALSE(IMAGE_SNAP_BY_ORDINAL(thunk->u1.Ordinal)) << dll;
+            found.push_back(dll + "!" + At<IMAGE_IMPORT_BY_NAME>(static_cast<DWORD>(thunk->u1.AddressOfData))->Name);
         }
     }
     EXPECT_EQ(found, std::vector<std::string>{"OLEAUT32.dll!SysAllocString"});
@@ -227,7 +401,7 @@ TEST_F(Loaded, ImportsOnlySysAllocStringFromOleaut32) {
 
 TEST_F(Loaded, OnlyTheImportTableIsWritable) {
     ASSERT_NE(module_, nullptr);
-    const IMAGE_NT_HEADERS32* nt = Nt();
+    const IMAGE_NT_HEADERS* nt = Nt();
     const auto* sections = IMAGE_FIRST_SECTION(nt);
     const DWORD import_rva = Directory(IMAGE_DIRECTORY_ENTRY_IMPORT).VirtualAddress;
     const DWORD iat_rva = Directory(IMAGE_DIRECTORY_ENTRY_IAT).VirtualAddress;
@@ -272,26 +446,49 @@ TEST_F(Loaded, EntryReturnsOneForEveryReasonAndRemovesTwelveBytes) {
     ASSERT_NE(module_, nullptr);
     const void* entry = Base() + Nt()->OptionalHeader.AddressOfEntryPoint;
     int reserved = 0;
-    for (std::uint32_t handle : {0u, Slot(module_)})
-        for (std::uint32_t reason : {1u, 2u, 3u, 0u})  // process and thread attach, detach
-            for (std::uint32_t rsv : {0u, Slot(&reserved)}) {
+    for (const Arg handle : {Arg{0}, Ptr(module_)})
+        for (std::uint64_t reason : {1u, 2u, 3u, 0u})  // process and thread attach, detach
+            for (const Arg rsv : {Arg{0}, Ptr(&reserved)}) {
                 EXPECT_EQ(
-                    static_cast<std::uint32_t>(Call(entry, {handle, reason, rsv}, 12, "entry")),
+                    static_cast<std::uint32_t>(Call(entry, {handle, {reason}, rsv}, 12, "entry")),
                     1u);
             }
 }
 
 TEST_F(Loaded, SwapsReturnInTheRightRegisters) {
     ASSERT_NE(module_, nullptr);
-    EXPECT_EQ(static_cast<std::uint32_t>(Call(Proc(1), {0x12345678u}, 4, "LongSwap")), 0x78563412u);
-    const std::uint64_t pair = Call(Proc(2), {0x05060708u, 0x01020304u}, 8, "LongLongSwap");
+    EXPECT_EQ(static_cast<std::uint32_t>(Call(Proc(1), {{0x12345678u}}, 4, "LongSwap")),
+              0x78563412u);
+    const std::uint64_t pair = Call(Proc(2), {Wide(0x0102030405060708u)}, 8, "LongLongSwap");
     EXPECT_EQ(static_cast<std::uint32_t>(pair), 0x04030201u);        // EAX
-    EXPECT_EQ(static_cast<std::uint32_t>(pair >> 32), 0x08070605u);  // EDX
-    // Only the slot's low 16 bits are read, and the whole of EAX is the 16-bit result.
-    for (std::uint32_t slot : {0xFFFF8000u, 0x00008000u, 0x12348000u})
-        EXPECT_EQ(static_cast<std::uint32_t>(Call(Proc(3), {slot}, 4, "ShortSwap")), 0x0080u);
-    EXPECT_EQ(static_cast<std::uint32_t>(Call(Proc(3), {0x000000FFu}, 4, "ShortSwap")), 0xFF00u);
+    EXPECT_EQ(static_cast<std::uint32_t>(pair >> 32), 0x08070605u);  // EDX (RAX's upper half)
+    // Only the low 16 bits of the argument are read. The i386 DLL leaves the whole of EAX the
+    // 16-bit result; the x64 convention promises only AX.
+    for (std::uint64_t slot : {0xFFFF8000u, 0x00008000u, 0x12348000u}) {
+        const std::uint64_t result = Call(Proc(3), {{slot}}, 4, "ShortSwap");
+#if defined(__i386__)
+        EXPECT_EQ(static_cast<std::uint32_t>(result), 0x0080u);
+#else
+        EXPECT_EQ(static_cast<std::uint16_t>(result), 0x0080u);
+#endif
+    }
+    EXPECT_EQ(static_cast<std::uint16_t>(Call(Proc(3), {{0x000000FFu}}, 4, "ShortSwap")), 0xFF00u);
 }
+
+#if defined(__x86_64__)
+// x64 Windows unwinds through a frame only with its unwind data: every function that calls
+// another has an entry in .pdata.
+TEST_F(Loaded, NonLeafExportsHaveUnwindData) {
+    ASSERT_NE(module_, nullptr);
+    for (WORD ordinal : {WORD{5}, WORD{6}}) {
+        DWORD64 image_base = 0;
+        const auto pc = reinterpret_cast<DWORD64>(Proc(ordinal));
+        EXPECT_NE(RtlLookupFunctionEntry(pc, &image_base, nullptr), nullptr) << ordinal;
+        EXPECT_EQ(image_base, reinterpret_cast<DWORD64>(module_)) << ordinal;
+    }
+    EXPECT_GT(Directory(IMAGE_DIRECTORY_ENTRY_EXCEPTION).Size, 0u);
+}
+#endif
 
 TEST_F(Loaded, EveryExportKeepsTheConvention) {
     ASSERT_NE(module_, nullptr);
@@ -311,55 +508,54 @@ TEST_F(Loaded, EveryExportKeepsTheConvention) {
     for (const Export& e : kExports) {
         const void* fn = Proc(e.ordinal);
         ASSERT_NE(fn, nullptr) << e.name;
-        std::vector<std::uint32_t> slots;
+        std::vector<Arg> args;
         switch (e.ordinal) {
             case 1:
             case 3:
-                slots = {0x01020304u};
+                args = {{0x01020304u}};
                 break;
             case 2:
-                slots = {1u, 2u};
+                args = {Wide(0x0000000200000001u)};
                 break;
             case 4:
-                slots = {Slot(&info), Slot(&seconds), 12, 30, 15, 29, 2, 0};
+                args = {Ptr(&info), Ptr(&seconds), {12}, {30}, {15}, {29}, {2}, {0}};
                 break;
             case 5:
-                slots = {Slot(name), Slot(password), 0x1234u, Slot(key), 0x104001u};
+                args = {Ptr(name), Ptr(password), {0x1234u}, Ptr(key), {0x104001u}};
                 break;
             case 6:
-                slots = {Slot(name), Slot(password), Slot(key), 0x104001u};
+                args = {Ptr(name), Ptr(password), Ptr(key), {0x104001u}};
                 break;
             case 7:
-                slots = {Slot(&tm)};
+                args = {Ptr(&tm)};
                 break;
             case 8:
-                slots = {Slot(&tm), Slot(&u)};
+                args = {Ptr(&tm), Ptr(&u)};
                 break;
             case 9:
             case 12:
-                slots = {951782400u, Slot(e.ordinal == 9 ? static_cast<void*>(&tm) : &u)};
+                args = {{951782400u}, Ptr(e.ordinal == 9 ? static_cast<void*>(&tm) : &u)};
                 break;
             case 10:
-                slots = {0x7F00u, 0u, Slot(&tm)};
+                args = {Wide(0x7F00u), Ptr(&tm)};  // time_u {0x7F00, 0} by value
                 break;
             case 11:
-                slots = {0x7F00u, 951782400u};
+                args = {Wide(std::uint64_t{951782400u} << 32 | 0x7F00u)};
                 break;
             case 13:
             case 14:
-                slots = {0x00001580u, 0x000DD000u,
-                         Slot(e.ordinal == 13 ? static_cast<void*>(&tm) : &u)};
+                args = {Wide(0x000DD00000001580u),
+                        Ptr(e.ordinal == 13 ? static_cast<void*>(&tm) : &u)};
                 break;
         }
-        ASSERT_EQ(slots.size() * 4, e.removed) << e.name;
-        const std::uint64_t result = Call(fn, slots, e.removed, e.name);
+        const std::uint64_t result = Call(fn, args, e.removed, e.name);
         if (e.ordinal == 4) {
             EXPECT_EQ(static_cast<std::uint32_t>(result), 1u);
             EXPECT_EQ(seconds, 951827415);
             EXPECT_EQ(info, 0x80u);
         }
         if (e.ordinal == 5 || e.ordinal == 6) {
-            EXPECT_NE(static_cast<std::uint32_t>(result), 0u) << e.name;
+            EXPECT_NE(static_cast<std::uintptr_t>(result), 0u) << e.name;
             free_string(result);
         }
         if (e.ordinal == 11) {
