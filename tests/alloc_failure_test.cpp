@@ -30,12 +30,13 @@ using vostrel::test::AsciiUpper;
 constexpr char kKeyText[] = "A73C915ED24B";
 
 // One export, its frames kept below the scanner's own by a gap in this one.
-[[gnu::noinline]] BSTR CallExport(bool login, std::vector<char>& name, std::vector<char>& password) {
+[[gnu::noinline]] BSTR CallExport(bool login, std::vector<char>& name,
+                                  std::vector<char>& password) {
     volatile unsigned char gap[1024];
     gap[0] = 0;
-    BSTR result = login ? EncryptPasswordString(name.data(), password.data(), 77, kKeyText, 0x104001)
-                        : EncryptPasswordChangeString(name.data(), password.data(), kKeyText,
-                                                      0x104001);
+    BSTR result =
+        login ? EncryptPasswordString(name.data(), password.data(), 77, kKeyText, 0x104001)
+              : EncryptPasswordChangeString(name.data(), password.data(), kKeyText, 0x104001);
     gap[sizeof gap - 1] = 0;
     return result;
 }

@@ -177,8 +177,8 @@ TEST(PasswordApi, DigesterInPiecesEqualsOneCall) {
 // of zero pages past 4 GiB costs no memory; its MD5 comes from md5sum of /dev/zero.
 TEST(PasswordApi, DigesterTakesPiecesLargerThanFourGibibytes) {
     const std::size_t length = (std::size_t{1} << 32) + 100;
-    void* zeros = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1,
-                       0);
+    void* zeros =
+        mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     ASSERT_NE(zeros, MAP_FAILED);
     vostrel::Digester digester;
     digester.update({static_cast<const char*>(zeros), length});

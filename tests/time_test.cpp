@@ -166,13 +166,26 @@ TEST(TimeTToStructTm, SetsGlibcsOffsetAndZoneFields) {
     };
     const Case kCases[] = {
         {"time_t", [](struct tm* t) { time_t_to_struct_tm(951782400, t); }, 0, "UTC"},
-        {"time_u zone +31 dst 3", [](struct tm* t) { time_u_to_struct_tm({0x7F00, 0}, t); },
+        {"time_u zone +31 dst 3",
+         [](struct tm* t) {
+             time_u_to_struct_tm({0x7F00, 0}, t);
+         },
          34 * 3600, "+34"},
-        {"time_u zone -1", [](struct tm* t) { time_u_to_struct_tm({0x3E7FC80, 3600}, t); }, -3600,
-         "-01"},
-        {"time_u zone -32", [](struct tm* t) { time_u_to_struct_tm({0x8000, 115200}, t); },
+        {"time_u zone -1",
+         [](struct tm* t) {
+             time_u_to_struct_tm({0x3E7FC80, 3600}, t);
+         },
+         -3600, "-01"},
+        {"time_u zone -32",
+         [](struct tm* t) {
+             time_u_to_struct_tm({0x8000, 115200}, t);
+         },
          -32 * 3600, "-32"},
-        {"time_u zone 0", [](struct tm* t) { time_u_to_struct_tm({0x80, 3600}, t); }, 0, "UTC"},
+        {"time_u zone 0",
+         [](struct tm* t) {
+             time_u_to_struct_tm({0x80, 3600}, t);
+         },
+         0, "UTC"},
         {"bigtime zone +5 dst 1", [](struct tm* t) { bigtime_to_struct_tm(0x1580, t); }, 6 * 3600,
          "+06"},
     };
@@ -344,9 +357,9 @@ TEST(GetSwappedGotoTime, ExtremeFieldsReturnAWrappedValue) {
             static_cast<std::uint64_t>(c.second);
         std::uint32_t info = 0;
         std::int32_t seconds = 0;
-        EXPECT_EQ(GetSwappedGotoTime(&info, &seconds, c.hour, c.minute, c.second, c.day, c.month,
-                                     c.year),
-                  1);
+        EXPECT_EQ(
+            GetSwappedGotoTime(&info, &seconds, c.hour, c.minute, c.second, c.day, c.month, c.year),
+            1);
         EXPECT_EQ(seconds, Wrap(static_cast<std::int64_t>(s))) << c.hour << ' ' << c.year;
         EXPECT_EQ(info, 0x80u);
     }

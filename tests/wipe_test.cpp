@@ -19,8 +19,8 @@ namespace {
 
 using vostrel::test::AsciiUpper;
 using vostrel::test::ClearStackBelow;
-using vostrel::test::DigestOf;
 using vostrel::test::Describe;
+using vostrel::test::DigestOf;
 using vostrel::test::Found;
 using vostrel::test::FoundBelow;
 
@@ -55,11 +55,10 @@ std::vector<char> Writable(const std::string& text) {
                                   std::uint32_t challenge, std::int32_t version) {
     volatile unsigned char gap[1024];
     gap[0] = 0;
-    BSTR result = login ? EncryptPasswordString(name.data(), password.data(),
-                                                static_cast<std::int32_t>(challenge), kKeyText,
-                                                version)
-                        : EncryptPasswordChangeString(name.data(), password.data(), kKeyText,
-                                                      version);
+    BSTR result =
+        login ? EncryptPasswordString(name.data(), password.data(),
+                                      static_cast<std::int32_t>(challenge), kKeyText, version)
+              : EncryptPasswordChangeString(name.data(), password.data(), kKeyText, version);
     gap[sizeof gap - 1] = 0;
     return result;
 }
@@ -68,7 +67,8 @@ std::vector<char> Writable(const std::string& text) {
 TEST(Wipe, ExportsLeaveNoSecretOnTheStack) {
     for (const bool login : {true, false}) {
         for (const std::int32_t version : {0x104001, 0x104000}) {
-            const Secrets s = SecretsOf("Mallory", "Tr0ub4dor&3horse", 0x5EC7E7, version > 0x104000);
+            const Secrets s =
+                SecretsOf("Mallory", "Tr0ub4dor&3horse", 0x5EC7E7, version > 0x104000);
             const std::vector<std::string> needles = s.All();
             std::vector<char> name = Writable(s.name), password = Writable(s.password);
             ClearStackBelow();

@@ -62,9 +62,10 @@ std::optional<Key> Key::try_parse(std::string_view text) {
 Key Key::parse(std::string_view text) {
     if (std::optional<Key> key = try_parse(text)) return *key;
     // What is wrong and where, never the text itself: a key is a secret.
-    if (text.size() != pw::kKeyTextChars)
+    if (text.size() != pw::kKeyTextChars) {
         throw Error("key: " + std::to_string(text.size()) +
                     " characters, expected exactly 12 hexadecimal digits (0-9, A-F)");
+    }
     std::size_t at = 0;
     while (HexValue(text[at]) >= 0) ++at;
     throw Error("key: character " + std::to_string(at + 1) +
@@ -73,11 +74,10 @@ Key Key::parse(std::string_view text) {
 
 std::optional<Key> Key::lenient(std::string_view text) {
     // As the exports read a key text: a zero byte within the first twelve characters ends it.
-    pw::KeyBytes bytes{};
-    if (text.size() < pw::kKeyTextChars || !pw::KeyFromText(text.data(), bytes))
-        return std::nullopt;
-    const Key key(bytes);
-    pw::SecureWipe(bytes);
+    pw::KeyBytes read{};
+    if (text.size() < pw::kKeyTextChars || !pw::KeyFromText(text.data(), read)) return std::nullopt;
+    const Key key(read);
+    pw::SecureWipe(read);
     return key;
 }
 
@@ -204,9 +204,10 @@ TimeU TimeU::goto_time(const CivilTime& utc) {
 namespace {
 
 void CheckMillis(std::optional<std::uint32_t> millis) {
-    if (millis && *millis > InfoWord::kMaxMillis)
+    if (millis && *millis > InfoWord::kMaxMillis) {
         throw Error("millis " + std::to_string(*millis) +
                     " is out of its range 0 to 999: no ISO 8601 time has it");
+    }
 }
 
 std::string FormatClock(const CivilTime& t, std::optional<std::uint32_t> millis) {
@@ -242,7 +243,8 @@ std::string format_iso8601_local(const TimeU& time) {
 CivilTime parse_iso8601(std::string_view text) {
     // YYYY-MM-DDTHH:MM:SS, digits where the pattern has 9.
     constexpr std::string_view kPattern = "9999-99-99T99:99:99";
-    const std::string quoted = "\"" + std::string(text) + "\"";
+    std::string quoted(1, '"');
+    quoted.append(text).push_back('"');
     std::string_view body = text;
     if (!body.empty() && (body.back() == 'Z' || body.back() == 'z')) body.remove_suffix(1);
     bool ok = body.size() == kPattern.size();
@@ -250,12 +252,11 @@ CivilTime parse_iso8601(std::string_view text) {
         const char c = body[i], p = kPattern[i];
         ok = p == '9' ? (c >= '0' && c <= '9') : (c == p || (p == 'T' && (c == ' ' || c == 't')));
     }
-    if (!ok)
+    if (!ok) {
         throw Error("bad date and time " + quoted +
                     ": expected YYYY-MM-DDTHH:MM:SS (UTC), for example 2000-02-29T12:30:15");
-    auto number = [&](std::size_t at) {
-        return 10 * (body[at] - '0') + (body[at + 1] - '0');
-    };
+    }
+    auto number = [&](std::size_t at) { return 10 * (body[at] - '0') + (body[at + 1] - '0'); };
     CivilTime t;
     t.year = 100 * number(0) + number(2);
     t.month = number(5);
@@ -264,17 +265,21 @@ CivilTime parse_iso8601(std::string_view text) {
     t.minute = number(14);
     t.second = number(17);
 
-    auto bad = [&](const std::string& what) { return Error("bad date and time " + quoted + ": " + what); };
-    static constexpr const char* kMonths[] = {"January",   "February", "March",    "April",
-                                              "May",       "June",     "July",     "August",
-                                              "September", "October",  "November", "December"};
-    if (t.month < 1 || t.month > 12) throw bad("month " + std::to_string(t.month) + " is not 1 to 12");
+    auto bad = [&](const std::string& what) {
+        return Error("bad date and time " + quoted + ": " + what);
+    };
+    if (t.month < 1 || t.month > 12)
+        throw bad("month " + std::to_string(t.month) + " is not 1 to 12");
     const bool leap = t.year % 4 == 0 && (t.year % 100 != 0 || t.year % 400 == 0);
     static constexpr std::int32_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const std::int32_t month_days = kDays[t.month - 1] + (t.month == 2 && leap);
-    if (t.day < 1 || t.day > month_days)
+    if (t.day < 1 || t.day > month_days) {
+        static constexpr const char* kMonths[] = {"January",   "February", "March",    "April",
+                                                  "May",       "June",     "July",     "August",
+                                                  "September", "October",  "November", "December"};
         throw bad("there is no day " + std::to_string(t.day) + " in " + kMonths[t.month - 1] + " " +
                   std::to_string(t.year) + " (it has " + std::to_string(month_days) + " days)");
+    }
     if (t.hour > 23) throw bad("hour " + std::to_string(t.hour) + " is not 0 to 23");
     if (t.minute > 59) throw bad("minute " + std::to_string(t.minute) + " is not 0 to 59");
     if (t.second > 59) throw bad("second " + std::to_string(t.second) + " is not 0 to 59");
@@ -286,8 +291,10 @@ CivilTime parse_iso8601(std::string_view text) {
         in_years ? std::int64_t{cal::struct_tm_to_days(t.year - 1900, t.month - 1, t.day)} * 86400 +
                        (t.hour * 60 + t.minute) * 60 + t.second
                  : 0;
-    if (!in_years || seconds < INT32_MIN || seconds > INT32_MAX)
-        throw bad("outside the 32-bit count of seconds, 1901-12-13T20:45:52 to 2038-01-19T03:14:07");
+    if (!in_years || seconds < INT32_MIN || seconds > INT32_MAX) {
+        throw bad(
+            "outside the 32-bit count of seconds, 1901-12-13T20:45:52 to 2038-01-19T03:14:07");
+    }
     const CivilTime normal = civil_from_seconds(static_cast<std::int32_t>(seconds));
     t.weekday = normal.weekday;
     t.yearday = normal.yearday;

@@ -230,7 +230,8 @@ void DigestFinalText(char* out, DigestContext& context) {
 
 void MakeDigestText(char* out, const std::uint8_t* data, std::size_t length, const KeyBytes* key) {
     std::uint32_t state[4];
-    const std::array<std::uint32_t, 4> initial = InitialState(key != nullptr ? key->data() : nullptr);
+    const std::array<std::uint32_t, 4> initial =
+        InitialState(key != nullptr ? key->data() : nullptr);
     for (std::size_t i = 0; i < 4; ++i) state[i] = initial[i];
 
     // Whole blocks straight from the input, then the tail with its padding and the bit count in

@@ -24,8 +24,8 @@ static void print_tm(const char* what, const struct tm* t) {
 int main(void) {
     static const char* const keys[] = {NULL, "0123456789AB", "a0a0a0a0a0a0", "01ABBA1045EF"};
     static const int32_t versions[] = {0x104000, 0x104001, -1};
-    static const int32_t moments[] = {0, 86399, 68169600, 951782400, 2147483647, -1,
-                                      -2147483647 - 1};
+    static const int32_t moments[] = {0,          86399, 68169600,       951782400,
+                                      2147483647, -1,    -2147483647 - 1};
     static const uint32_t infos[] = {0, 0x7F00, 0x8000, 0x3E7FC80, 0x7B1580, 0xFFFFFFFFu};
     static const uint64_t bigs[] = {0, (951782400123ull << 16) | 0x1580,
                                     ((4294967301ull * 1000 + 7) << 16) | 0x0180,
@@ -43,8 +43,8 @@ int main(void) {
         for (v = 0; v < 3; ++v) {
             char name[] = "Alice\xE9", password[] = "s3cret!", what[64];
             sprintf(what, "login key %u version %u", k, v);
-            print_string(what, EncryptPasswordString(name, password, (int32_t)0xDEADBEEFu,
-                                                     keys[k], versions[v]));
+            print_string(what, EncryptPasswordString(name, password, (int32_t)0xDEADBEEFu, keys[k],
+                                                     versions[v]));
             sprintf(what, "change key %u version %u", k, v);
             print_string(what, EncryptPasswordChangeString(name, password, keys[k], versions[v]));
         }

@@ -93,7 +93,7 @@ struct CallRecord {
     std::uint64_t rax;
     std::uint64_t rbx, rbp, rdi, rsi, r12, r13, r14, r15;  // after the call
     std::uint64_t rsp_after, rsp_base;                     // around the call
-    unsigned char xmm[10][16];                              // XMM6-XMM15 after the call
+    unsigned char xmm[10][16];                             // XMM6-XMM15 after the call
 };
 static_assert(offsetof(CallRecord, xmm) == 88);
 
@@ -393,7 +393,9 @@ TEST_F(Loaded, ImportsOnlySysAllocStringFromOleaut32) {
         for (const auto* thunk = At<IMAGE_THUNK_DATA>(d->OriginalFirstThunk);
              thunk->u1.AddressOfData != 0; ++thunk) {
             ASSERT_FALSE(IMAGE_SNAP_BY_ORDINAL(thunk->u1.Ordinal)) << dll;
-            found.push_back(dll + "!" + At<IMAGE_IMPORT_BY_NAME>(static_cast<DWORD>(thunk->u1.AddressOfData))->Name);
+            found.push_back(
+                dll + "!" +
+                At<IMAGE_IMPORT_BY_NAME>(static_cast<DWORD>(thunk->u1.AddressOfData))->Name);
         }
     }
     EXPECT_EQ(found, std::vector<std::string>{"OLEAUT32.dll!SysAllocString"});
