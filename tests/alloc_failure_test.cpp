@@ -29,18 +29,6 @@ using vostrel::test::AsciiUpper;
 
 constexpr char kKeyText[] = "A73C915ED24B";
 
-// One export, its frames kept below the scanner's own by a gap in this one.
-[[gnu::noinline]] BSTR CallExport(bool login, std::vector<char>& name,
-                                  std::vector<char>& password) {
-    volatile unsigned char gap[1024];
-    gap[0] = 0;
-    BSTR result =
-        login ? EncryptPasswordString(name.data(), password.data(), 77, kKeyText, 0x104001)
-              : EncryptPasswordChangeString(name.data(), password.data(), kKeyText, 0x104001);
-    gap[sizeof gap - 1] = 0;
-    return result;
-}
-
 TEST(AllocationFailure, GivesNullResultsAndStillWipesTheWorkingCopies) {
     std::vector<char> name = {'e', 'v', 'e', '\0'};
     std::vector<char> password = {'p', 'a', 's', 's', 'w', 'o', 'r', 'd', '9', '\0'};
@@ -54,7 +42,12 @@ TEST(AllocationFailure, GivesNullResultsAndStillWipesTheWorkingCopies) {
         g_fail_allocation = true;
         g_allocations = 0;
         vostrel::test::ClearStackBelow();
-        BSTR result = CallExport(login, name, password);
+        BSTR result = vostrel::test::CallBelowGap([&] {
+            return login
+                       ? EncryptPasswordString(name.data(), password.data(), 77, kKeyText, 0x104001)
+                       : EncryptPasswordChangeString(name.data(), password.data(), kKeyText,
+                                                     0x104001);
+        });
         const std::vector<vostrel::test::Found> found = vostrel::test::FoundBelow(needles);
         g_fail_allocation = false;
 

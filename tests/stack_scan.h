@@ -18,6 +18,17 @@ inline constexpr std::size_t kScanDepth = 16 * 1024;
     for (std::size_t i = 0; i < sizeof area; ++i) area[i] = 0;
 }
 
+// The result of call, made from below a gap of 1 KiB in this frame: the frames of the calls it
+// makes lie deeper than the scanner's own frame will, so the scan sees them whole.
+template <typename Call>
+[[gnu::noinline]] auto CallBelowGap(Call&& call) {
+    volatile unsigned char gap[1024];
+    gap[0] = 0;
+    auto result = call();
+    gap[sizeof gap - 1] = 0;
+    return result;
+}
+
 // A needle found, and how far below the scanning frame it lies.
 struct Found {
     std::string needle;

@@ -18,6 +18,7 @@
 namespace {
 
 using vostrel::test::AsciiUpper;
+using vostrel::test::CallBelowGap;
 using vostrel::test::ClearStackBelow;
 using vostrel::test::Describe;
 using vostrel::test::DigestOf;
@@ -50,19 +51,6 @@ std::vector<char> Writable(const std::string& text) {
     return v;
 }
 
-// One export, its frames kept below the scanner's own by a gap in this one.
-[[gnu::noinline]] BSTR CallExport(bool login, std::vector<char>& name, std::vector<char>& password,
-                                  std::uint32_t challenge, std::int32_t version) {
-    volatile unsigned char gap[1024];
-    gap[0] = 0;
-    BSTR result =
-        login ? EncryptPasswordString(name.data(), password.data(),
-                                      static_cast<std::int32_t>(challenge), kKeyText, version)
-              : EncryptPasswordChangeString(name.data(), password.data(), kKeyText, version);
-    gap[sizeof gap - 1] = 0;
-    return result;
-}
-
 // Each export alone, in both forms: a later call would overwrite what an earlier one left.
 TEST(Wipe, ExportsLeaveNoSecretOnTheStack) {
     for (const bool login : {true, false}) {
@@ -72,7 +60,12 @@ TEST(Wipe, ExportsLeaveNoSecretOnTheStack) {
             const std::vector<std::string> needles = s.All();
             std::vector<char> name = Writable(s.name), password = Writable(s.password);
             ClearStackBelow();
-            BSTR result = CallExport(login, name, password, 0x5EC7E7, version);
+            BSTR result = CallBelowGap([&] {
+                return login ? EncryptPasswordString(name.data(), password.data(), 0x5EC7E7,
+                                                     kKeyText, version)
+                             : EncryptPasswordChangeString(name.data(), password.data(), kKeyText,
+                                                           version);
+            });
             const std::vector<Found> found = FoundBelow(needles);
             EXPECT_EQ(vostrel::test::TakeResult(result), login ? s.answer : s.first);
             EXPECT_TRUE(found.empty()) << Describe(found) << " (" << (login ? "login" : "change")
@@ -81,24 +74,17 @@ TEST(Wipe, ExportsLeaveNoSecretOnTheStack) {
     }
 }
 
-// The key is the caller's, held above the scanned area.
-[[gnu::noinline]] void CallApi(const Secrets& s, std::uint32_t challenge,
-                               const std::optional<vostrel::Key>& key, bool* match) {
-    volatile unsigned char gap[1024];
-    gap[0] = 0;
-    *match = vostrel::verify_login_answer(s.name, s.password, challenge, key, 0x104001, s.answer);
-    gap[sizeof gap - 1] = 0;
-}
-
 TEST(Wipe, VerifyingAnAnswerLeavesNoSecretOnTheStack) {
     const Secrets s = SecretsOf("Mallory", "Tr0ub4dor&3horse", 0x5EC7E7, true);
     // The answer itself is the caller's, and public: the others are secrets.
     std::vector<std::string> needles = s.All();
     needles.erase(std::find(needles.begin(), needles.end(), s.answer));
+    // The key is the caller's, held above the scanned area.
     const std::optional<vostrel::Key> key = vostrel::Key::parse(kKeyText);
-    bool match = false;
     ClearStackBelow();
-    CallApi(s, 0x5EC7E7, key, &match);
+    const bool match = CallBelowGap([&] {
+        return vostrel::verify_login_answer(s.name, s.password, 0x5EC7E7, key, 0x104001, s.answer);
+    });
     const std::vector<Found> found = FoundBelow(needles);
     EXPECT_TRUE(match);
     EXPECT_TRUE(found.empty()) << Describe(found);
