@@ -4,18 +4,24 @@
 // DLL on Windows), so the tool shows exactly what a client computes; the digest of files, the
 // strict key parse, the constant-time check and the ISO 8601 texts come from the C++ API over
 // the same core.
+//
+// Secrets (the password and the key) are read into fixed buffers of their own, never longer
+// than a line of kMaxPasswordBytes, and wiped when the command ends. No message names them.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "VostrelLib.h"
-#include "terminal.h"
+#include "system.h"
+#include "text.h"
 #include "vostrel/vostrel.hpp"
 
 #ifndef VOSTREL_VERSION
@@ -25,18 +31,36 @@
 namespace {
 
 using vostrel::Error;
+namespace tool = vostrel::tool;
 
+constexpr int kMismatch = 1;
 constexpr int kUsageError = 2;
+constexpr std::size_t kMaxPasswordBytes = 4096;
+constexpr std::size_t kMaxKeyLine = 64;
 
-// ---- parsing what the user typed -------------------------------------------------------------
+using PasswordText = tool::Secret<kMaxPasswordBytes>;
+// A code page may take more bytes than UTF-8 for a character (GB18030 takes four for some that
+// UTF-8 writes in two), never more than twice as many.
+using ClientPassword = tool::Secret<2 * kMaxPasswordBytes>;
 
-// A decimal or 0x-hexadecimal number in [min, max]; Error naming the option otherwise.
-std::int64_t ParseNumber(const std::string& text, const char* what, std::int64_t min,
-                         std::uint64_t max) {
-    const char* p = text.c_str();
+std::string Quoted(const std::string& text) {
+    return '"' + text + '"';
+}
+
+// ---- numbers --------------------------------------------------------------------------------
+
+struct Number {
     bool negative = false;
+    bool overflow = false;  // beyond 64 bits
+    std::uint64_t magnitude = 0;
+};
+
+// A decimal or 0x-hexadecimal integer with an optional minus sign, and nothing else.
+std::optional<Number> ReadNumber(const std::string& text) {
+    const char* p = text.c_str();
+    Number n;
     if (*p == '-') {
-        negative = true;
+        n.negative = true;
         ++p;
     }
     int base = 10;
@@ -44,51 +68,40 @@ std::int64_t ParseNumber(const std::string& text, const char* what, std::int64_t
         base = 16;
         p += 2;
     }
+    const char first = *p;
+    const bool digit =
+        (first >= '0' && first <= '9') ||
+        (base == 16 && ((first >= 'a' && first <= 'f') || (first >= 'A' && first <= 'F')));
+    if (!digit) return std::nullopt;
     errno = 0;
     char* end = nullptr;
-    const unsigned long long magnitude = std::strtoull(p, &end, base);
-    const bool digits = end != p && *end == '\0' && *p != '-' && *p != '+' && *p != ' ';
-    const bool in_range =
-        errno == 0 &&
-        (negative ? magnitude <= static_cast<std::uint64_t>(-(min + 1)) + 1u : magnitude <= max);
-    if (!digits || !in_range) {
+    n.magnitude = std::strtoull(p, &end, base);
+    if (*end != '\0') return std::nullopt;
+    n.overflow = errno == ERANGE;
+    return n;
+}
+
+// A number in [min, max]; Error naming what it is, the text and what is wrong otherwise.
+std::int64_t ParseNumber(const std::string& text, const std::string& what, std::int64_t min,
+                         std::uint64_t max) {
+    const std::optional<Number> n = ReadNumber(text);
+    if (!n) throw Error(what + " " + Quoted(text) + " is not a number (decimal, or hex after 0x)");
+    const std::uint64_t lowest = min < 0 ? static_cast<std::uint64_t>(-(min + 1)) + 1u : 0;
+    const bool in_range = n->overflow   ? false
+                          : n->negative ? n->magnitude <= lowest && (n->magnitude == 0 || min < 0)
+                                        : n->magnitude <= max;
+    if (!in_range) {
         char range[96];
-        std::snprintf(range, sizeof range, "%" PRId64 " to %" PRIu64 " (decimal or 0x-hex)", min,
-                      max);
-        throw Error(std::string("bad ") + what + " \"" + text + "\": expected a number from " +
-                    range);
+        std::snprintf(range, sizeof range, "%" PRId64 " to %" PRIu64, min, max);
+        throw Error(what + " " + text + " is out of range: expected " + range);
     }
-    return negative ? -static_cast<std::int64_t>(magnitude - 1) - 1
-                    : static_cast<std::int64_t>(magnitude);
+    return n->negative ? -static_cast<std::int64_t>(n->magnitude - 1) - 1
+                       : static_cast<std::int64_t>(n->magnitude);
 }
 
 // A 32-bit word given as signed or unsigned.
-std::uint32_t ParseWord(const std::string& text, const char* what) {
+std::uint32_t ParseWord(const std::string& text, const std::string& what) {
     return static_cast<std::uint32_t>(ParseNumber(text, what, INT32_MIN, UINT32_MAX));
-}
-
-std::optional<vostrel::Key> ParseKey(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    return vostrel::Key::parse(text);
-}
-
-// ---- output ---------------------------------------------------------------------------------
-
-std::string JsonString(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
 }
 
 std::string Hex32(std::uint32_t v) {
@@ -97,115 +110,282 @@ std::string Hex32(std::uint32_t v) {
     return text;
 }
 
-// ---- passwords ------------------------------------------------------------------------------
+// ---- secrets --------------------------------------------------------------------------------
 
+// A key in use, wiped when it goes.
+struct KeyInUse {
+    std::optional<vostrel::Key> key;
+    KeyInUse() = default;
+    KeyInUse(const KeyInUse&) = delete;
+    KeyInUse& operator=(const KeyInUse&) = delete;
+    ~KeyInUse() {
+        if (key) tool::Wipe(&*key, sizeof *key);
+    }
+};
+
+// --key, --key-file or --key-env. A key option always needs a key: an empty text is an error,
+// never "no key".
+struct KeySource {
+    std::string text, file, variable;
+    CLI::Option* text_option = nullptr;
+    CLI::Option* file_option = nullptr;
+    CLI::Option* variable_option = nullptr;
+
+    void Add(CLI::App& command) {
+        text_option = command
+                          .add_option("--key", text,
+                                      "The key: exactly 12 hexadecimal digits, either case. The "
+                                      "command line is visible to other users: prefer --key-file "
+                                      "or --key-env")
+                          ->type_name("HEX12");
+        file_option =
+            command
+                .add_option("--key-file", file,
+                            "Read the key from the first line of FILE (- for standard input)")
+                ->type_name("FILE");
+        variable_option =
+            command.add_option("--key-env", variable, "Read the key from environment variable VAR")
+                ->type_name("VAR");
+    }
+
+    bool Given() const {
+        return text_option->count() + file_option->count() + variable_option->count() > 0;
+    }
+    bool FromStdin() const { return file_option->count() > 0 && file == "-"; }
+
+    void Read(KeyInUse& out) {
+        const std::size_t given =
+            text_option->count() + file_option->count() + variable_option->count();
+        if (given == 0) return;
+        if (given > 1) throw Error("give the key once: --key, --key-file or --key-env");
+        if (text_option->count() > 0) {
+            out.key = vostrel::Key::parse(text);
+            tool::Wipe(text.data(), text.size());
+            return;
+        }
+        if (variable_option->count() > 0) {
+            const char* value = std::getenv(variable.c_str());
+            if (value == nullptr)
+                throw Error("key: environment variable " + variable + " is not set");
+            out.key = vostrel::Key::parse(value);
+            return;
+        }
+        tool::Secret<kMaxKeyLine> line;
+        std::FILE* f = stdin;
+        if (file == "-") {
+            tool::SetStdinBinary();
+        } else if ((f = tool::OpenFile(file, "rb")) == nullptr) {
+            throw Error("cannot open key file " + Quoted(file) + ": " + std::strerror(errno));
+        }
+        const tool::LineRead read = tool::ReadLine(f, line);
+        if (f != stdin) std::fclose(f);
+        const std::string where = file == "-" ? "standard input" : Quoted(file);
+        if (read == tool::LineRead::kNothing) throw Error("key: " + where + " is empty");
+        if (read == tool::LineRead::kTooLong) {
+            throw Error("key: the first line of " + where + " is longer than " +
+                        std::to_string(kMaxKeyLine) +
+                        " bytes, expected exactly 12 hexadecimal digits");
+        }
+        out.key = vostrel::Key::parse(line.view());
+    }
+};
+
+// --password-stdin, --password-file, or a prompt on a terminal.
 struct PasswordSource {
     bool from_stdin = false;
     std::string file;
+    CLI::Option* stdin_option = nullptr;
+    CLI::Option* file_option = nullptr;
 
     void Add(CLI::App& command) {
-        command.add_flag("--password-stdin", from_stdin,
-                         "Read the password from the first line of standard input");
-        command
-            .add_option("--password-file", file, "Read the password from the first line of FILE")
-            ->type_name("FILE");
+        stdin_option = command.add_flag(
+            "--password-stdin", from_stdin,
+            "Read the password from the first line of standard input (without echo on a "
+            "terminal)");
+        file_option = command
+                          .add_option("--password-file", file,
+                                      "Read the password from the first line of FILE (- for "
+                                      "standard input)")
+                          ->type_name("FILE");
     }
 
-    // The password, from the first source given, else from a prompt on a terminal.
-    std::string Read() const {
-        std::optional<std::string> line;
-        if (!file.empty()) {
-            std::FILE* f = std::fopen(file.c_str(), "rb");
+    bool FromStdin() const { return file_option->count() == 0 || file == "-"; }
+
+    void Check() const {
+        if (stdin_option->count() > 0 && file_option->count() > 0)
+            throw Error("give one source of the password: --password-stdin or --password-file");
+    }
+
+    void Read(PasswordText& out) const {
+        const std::string too_long =
+            "password longer than " + std::to_string(kMaxPasswordBytes) + " bytes";
+        tool::LineRead read;
+        if (file_option->count() > 0 && file != "-") {
+            std::FILE* f = tool::OpenFile(file, "rb");
             if (f == nullptr)
-                throw Error("cannot open password file \"" + file + "\": " + std::strerror(errno));
-            line = vostrel::tool::ReadLine(f);
+                throw Error("cannot open password file " + Quoted(file) + ": " +
+                            std::strerror(errno));
+            read = tool::ReadLine(f, out);
             std::fclose(f);
-            if (!line) throw Error("password file \"" + file + "\" is empty");
-        } else if (from_stdin) {
-            line = vostrel::tool::ReadLine(stdin);
-            if (!line) throw Error("no password on standard input");
-        } else if (vostrel::tool::StdinIsTerminal()) {
-            line = vostrel::tool::ReadSecretFromTerminal("Password: ");
-            if (!line) throw Error("no password entered");
+            if (read == tool::LineRead::kNothing)
+                throw Error("password file " + Quoted(file) + " is empty");
+            if (read == tool::LineRead::kTooLong) throw Error(too_long + " in " + Quoted(file));
+        } else if (tool::StdinIsTerminal()) {
+            read = tool::ReadSecretFromTerminal("Password: ", out);
+            if (read == tool::LineRead::kNothing) throw Error("no password entered");
+            if (read == tool::LineRead::kTooLong) throw Error(too_long);
+        } else if (from_stdin || file_option->count() > 0) {
+            tool::SetStdinBinary();
+            read = tool::ReadLine(stdin, out);
+            if (read == tool::LineRead::kNothing) throw Error("no password on standard input");
+            if (read == tool::LineRead::kTooLong) throw Error(too_long + " on standard input");
         } else {
             throw Error(
-                "no password: give --password-stdin or --password-file FILE, or run on "
-                "a terminal to be prompted");
+                "no password: give --password-stdin or --password-file FILE, or run on a "
+                "terminal to be prompted");
         }
-        if (line->find('\0') != std::string::npos)
+        if (std::memchr(out.c_str(), '\0', out.size()) != nullptr)
             throw Error("the password holds a zero byte, which no client can send");
-        return *line;
     }
 };
 
-// Options shared by login, change and verify.
+// ---- the credentials of login, change and verify ---------------------------------------------
+
 struct Credentials {
-    std::string name, key, version = "0x104001";
+    std::string name, version_text = "0x104001", encoding_name = "utf-8";
+    CLI::Option* name_option = nullptr;
     PasswordSource password;
+    KeySource key;
 
     void Add(CLI::App& command) {
-        command.add_option("--name", name, "The user name")->required();
+        name_option = command.add_option(
+            "--name", name,
+            "The user name; needed when the version is above 0x104000, unused at or below it");
         password.Add(command);
-        command.add_option("--key", key, "The key: exactly 12 hexadecimal digits (default: none)")
-            ->type_name("HEX12");
+        key.Add(command);
         command
-            .add_option("--version", version,
+            .add_option("--version", version_text,
                         "The client's version number; above 0x104000 the name and password are "
-                        "upper-cased and joined (default 0x104001)")
+                        "upper-cased and joined, else the password alone is digested (default "
+                        "0x104001)")
             ->type_name("V");
+        command
+            .add_option("--encoding", encoding_name,
+                        "The bytes digested for the name and password: utf-8 (the default: "
+                        "the text as given), or a code page such as cp1252, cp1251, cp437 or "
+                        "iso-8859-2 to compute what a client under that code page sends")
+            ->type_name("ENC");
     }
+
+    // Everything that can be checked before the password is read.
+    struct Checked {
+        std::int32_t version = 0;
+        bool joined = false;
+        tool::Encoding encoding;
+    };
+    Checked Check() const {
+        Checked c;
+        c.version = static_cast<std::int32_t>(ParseWord(version_text, "version"));
+        c.joined = c.version > vostrel::kJoinedFormAbove;
+        const std::optional<tool::Encoding> encoding = tool::FindEncoding(encoding_name);
+        if (!encoding) {
+            throw Error("encoding " + Quoted(encoding_name) +
+                        " is not known here: expected utf-8, cpN, windows-N, iso-8859-N or latin1");
+        }
+        c.encoding = *encoding;
+        if (c.joined && name_option->count() == 0) {
+            throw Error(
+                "--name is needed: above version 0x104000 the name is part of the "
+                "digested text");
+        }
+        password.Check();
+        if (password.FromStdin() && key.FromStdin())
+            throw Error("the key and the password cannot both come from standard input");
+        return c;
+    }
+};
+
+// Writes text (the name or the password) in the encoding. Error names the field and the place,
+// never the text.
+std::size_t EncodeText(const char* field, std::string_view text, const tool::Encoding& encoding,
+                       char* out, std::size_t capacity) {
+    if (!encoding.utf8() && !tool::IsUtf8(text)) {
+        throw Error(std::string(field) + ": byte " + std::to_string(tool::Utf8Prefix(text) + 1) +
+                    " is not UTF-8, so the text cannot be written in " + encoding.name);
+    }
+    std::size_t bad = 0;
+    const std::optional<std::size_t> n = tool::Encode(text, encoding, out, capacity, bad);
+    if (n) return *n;
+    if (bad == 0)
+        throw Error(std::string(field) + " longer than " + std::to_string(capacity) + " bytes in " +
+                    encoding.name);
+    throw Error(std::string(field) + ": character " + std::to_string(bad) +
+                " cannot be written in " + encoding.name);
+}
+
+// The name and the password as a client sends them, in buffers the exports may upper-case.
+struct ClientTexts {
+    std::vector<char> name;
+    ClientPassword password;
+
+    ClientTexts(const Credentials& c, const Credentials::Checked& checked,
+                const PasswordText& typed) {
+        const std::string_view name_text = checked.joined ? std::string_view(c.name) : "";
+        name.assign(2 * name_text.size() + 1, '\0');
+        name.resize(EncodeText("name", name_text, checked.encoding, name.data(), name.size() - 1));
+        name.push_back('\0');
+        password.resize(EncodeText("password", typed.view(), checked.encoding, password.data(),
+                                   ClientPassword::capacity()));
+    }
+    std::string_view name_view() const { return {name.data(), name.size() - 1}; }
 };
 
 // The result of one of the two exports, as text; frees the string.
-std::string TakeString(BSTR result) {
+vostrel::DigestText TakeString(BSTR result) {
     if (result == nullptr) throw Error("the library returned no string (out of memory?)");
-    std::string text(reinterpret_cast<const char*>(result), SysStringByteLen(result));
+    vostrel::DigestText text;
+    const std::size_t n = std::min<std::size_t>(SysStringByteLen(result), text.chars.size());
+    std::copy_n(reinterpret_cast<const char*>(result), n, text.chars.begin());
+    tool::Wipe(result, n);
     SysFreeString(result);
     return text;
 }
 
-// The exports upper-case their texts in place: give them copies.
-std::vector<char> Writable(const std::string& s) {
-    std::vector<char> v(s.begin(), s.end());
-    v.push_back('\0');
-    return v;
+void PrintOne(bool json, const char* field, std::string_view value) {
+    const std::string text(value);
+    if (json)
+        std::printf("{%s: %s}\n", tool::JsonString(field).c_str(), tool::JsonString(text).c_str());
+    else
+        std::printf("%s\n", text.c_str());
 }
 
-void PrintOne(bool json, const char* field, const std::string& value) {
-    if (json)
-        std::printf("{%s: %s}\n", JsonString(field).c_str(), JsonString(value).c_str());
-    else
-        std::printf("%s\n", value.c_str());
+// A client's answer: 32 lower-case hexadecimal characters, as clients send it.
+void CheckAnswer(const std::string& answer) {
+    if (answer.size() != 32) {
+        throw Error("answer: " + std::to_string(answer.size()) +
+                    " characters, expected 32 lower-case hexadecimal characters");
+    }
+    for (std::size_t i = 0; i < answer.size(); ++i) {
+        const char c = answer[i];
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) continue;
+        const bool upper = c >= 'A' && c <= 'F';
+        throw Error("answer: character " + std::to_string(i + 1) +
+                    (upper ? " is upper-case; a client's answer is lower-case hexadecimal"
+                           : " is not hexadecimal, expected 32 lower-case hexadecimal characters"));
+    }
 }
 
 // ---- digest ---------------------------------------------------------------------------------
 
-// md5sum's line: names with a backslash or newline are escaped and the line starts with '\'.
-std::string Md5sumLine(const std::string& digest, const std::string& name) {
-    std::string escaped;
-    bool escapes = false;
-    for (char c : name) {
-        if (c == '\\') {
-            escaped += "\\\\";
-            escapes = true;
-        } else if (c == '\n') {
-            escaped += "\\n";
-            escapes = true;
-        } else {
-            escaped += c;
-        }
-    }
-    return (escapes ? "\\" : "") + digest + "  " + escaped;
-}
-
-vostrel::DigestText DigestStream(std::FILE* f, const std::optional<vostrel::Key>& key,
-                                 const std::string& name) {
+// The digest of a stream; nullopt after a read error, which errno describes.
+std::optional<vostrel::DigestText> DigestStream(std::FILE* f,
+                                                const std::optional<vostrel::Key>& key) {
     vostrel::Digester digester(key);
     std::vector<char> buffer(1 << 16);
     std::size_t n;
     while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) != 0)
         digester.update({buffer.data(), n});
-    if (std::ferror(f)) throw Error("cannot read \"" + name + "\": " + std::strerror(errno));
+    if (std::ferror(f)) return std::nullopt;
     return digester.finish();
 }
 
@@ -215,6 +395,7 @@ struct Decoded {
     std::string kind;
     time_u record{};
     std::optional<std::uint64_t> big;
+    std::vector<std::string> notes;
 };
 
 void PrintTime(const Decoded& d, bool json) {
@@ -222,8 +403,13 @@ void PrintTime(const Decoded& d, bool json) {
     const vostrel::InfoWord f = t.fields();
     struct tm local;
     time_u_to_struct_tm(d.record, &local);
-    const std::string utc = vostrel::format_iso8601_utc(t.seconds, f.millis);
-    const std::string local_text = vostrel::format_iso8601_local(t);
+    // Millis above 999 have no ISO 8601 text: the times are then given to the whole second.
+    const bool millis_ok = f.millis <= vostrel::InfoWord::kMaxMillis;
+    const std::string utc = vostrel::format_iso8601_utc(
+        t.seconds, millis_ok ? std::optional<std::uint32_t>(f.millis) : std::nullopt);
+    std::string local_text =
+        vostrel::format_iso8601_local(millis_ok ? t : vostrel::TimeU{t.info & 0xFFFFu, t.seconds});
+    if (!millis_ok) local_text.erase(local_text.find(".000"), 4);
     if (json) {
         std::printf("{\"input\": %s, \"time_t\": %" PRId32
                     ", \"utc\": %s, \"local\": %s, "
@@ -231,12 +417,15 @@ void PrintTime(const Decoded& d, bool json) {
                     "}, "
                     "\"flags\": %" PRIu32 ", \"goto\": %s, \"dst_hours\": %" PRIu32
                     ", \"zone_hours\": %" PRId32 ", \"millis\": %" PRIu32,
-                    JsonString(d.kind).c_str(), t.seconds, JsonString(utc).c_str(),
-                    JsonString(local_text).c_str(), t.info, t.seconds, f.flags,
+                    tool::JsonString(d.kind).c_str(), t.seconds, tool::JsonString(utc).c_str(),
+                    tool::JsonString(local_text).c_str(), t.info, t.seconds, f.flags,
                     (f.flags & vostrel::InfoWord::kGotoFlag) ? "true" : "false", f.dst_hours,
                     f.zone_hours, f.millis);
         if (d.big) std::printf(", \"bigtime\": %" PRIu64, *d.big);
-        std::printf("}\n");
+        std::printf(", \"notes\": [");
+        for (std::size_t i = 0; i < d.notes.size(); ++i)
+            std::printf("%s%s", i == 0 ? "" : ", ", tool::JsonString(d.notes[i]).c_str());
+        std::printf("]}\n");
         return;
     }
     std::printf("input       %s\n", d.kind.c_str());
@@ -251,209 +440,311 @@ void PrintTime(const Decoded& d, bool json) {
                 "  millis %" PRIu32 "\n",
                 f.flags, (f.flags & vostrel::InfoWord::kGotoFlag) ? " (goto)" : "", f.dst_hours,
                 f.zone_hours, f.millis);
+    for (const std::string& note : d.notes) std::printf("note        %s\n", note.c_str());
 }
 
 Decoded DecodeTime(const std::vector<std::string>& values, const std::string& as) {
-    // Guessed: two words are a time_u; one value is a time_t when it fits one, else a bigtime.
     std::string kind = as;
+    if (!kind.empty() && kind != "time_t" && kind != "time_u" && kind != "bigtime")
+        throw Error("--as " + Quoted(kind) + ": expected time_t, time_u or bigtime");
     if (kind.empty()) {
-        kind = values.size() == 2 ? "time_u" : "time_t";
-        if (values.size() == 1 && values[0][0] != '-' &&
-            static_cast<std::uint64_t>(ParseNumber(values[0], "value", 0, UINT64_MAX)) > INT32_MAX)
-            kind = "bigtime";
+        // Guessed: two values are a time_u; one is a time_t when it fits one, else a bigtime.
+        kind = "time_u";
+        if (values.size() == 1) {
+            const std::optional<Number> n = ReadNumber(values[0]);
+            if (!n) {
+                throw Error("time: " + Quoted(values[0]) +
+                            " is not a number (decimal, or hex after 0x): expected a time_t, a "
+                            "bigtime, or a time_u's INFO SECONDS");
+            }
+            kind = !n->negative && n->magnitude > INT32_MAX ? "bigtime" : "time_t";
+        }
     }
     const std::size_t expected = kind == "time_u" ? 2 : 1;
-    if (values.size() != expected)
-        throw Error("a " + kind + " takes " + std::to_string(expected) + " value" +
-                    (expected == 1 ? "" : "s: INFO SECONDS"));
+    if (values.size() != expected) {
+        throw Error(kind == "time_u" ? "a time_u takes two values, INFO SECONDS"
+                                     : "a " + kind + " is one value, not two");
+    }
     Decoded d;
     d.kind = kind;
+    std::int64_t whole_seconds = 0;
     if (kind == "time_t") {
-        const auto s =
-            static_cast<std::int32_t>(ParseNumber(values[0], "time_t", INT32_MIN, INT32_MAX));
-        time_t_to_time_u(s, &d.record);
+        whole_seconds = ParseNumber(values[0], "time_t", INT32_MIN, INT32_MAX);
+        time_t_to_time_u(static_cast<std::int32_t>(whole_seconds), &d.record);
     } else if (kind == "time_u") {
         d.record.info = ParseWord(values[0], "time_u info word");
-        d.record.seconds = static_cast<std::int32_t>(
-            ParseNumber(values[1], "time_u seconds", INT32_MIN, UINT32_MAX));
+        whole_seconds = ParseNumber(values[1], "time_u seconds", INT32_MIN, UINT32_MAX);
+        d.record.seconds = static_cast<std::int32_t>(whole_seconds);
+        if (whole_seconds > INT32_MAX) {
+            d.notes.push_back("the seconds word " + values[1] + " is the signed count " +
+                              std::to_string(d.record.seconds));
+        }
     } else {
         d.big = static_cast<std::uint64_t>(ParseNumber(values[0], "bigtime", 0, UINT64_MAX));
         bigtime_to_time_u(*d.big, &d.record);
+        whole_seconds = static_cast<std::int64_t>((*d.big >> 16) / 1000u);
+        if (whole_seconds > INT32_MAX) {
+            d.notes.push_back(
+                "the bigtime counts " + std::to_string(whole_seconds) +
+                " seconds, beyond a 32-bit time_t: the count wrapped modulo 2^32 to " +
+                std::to_string(d.record.seconds));
+        }
     }
+    const vostrel::InfoWord f = vostrel::InfoWord::unpack(d.record.info);
+    if (f.millis > vostrel::InfoWord::kMaxMillis) {
+        d.notes.push_back(
+            "millis " + std::to_string(f.millis) +
+            " is out of its range, 0 to 999: the times are given to the whole second");
+    }
+    const std::int64_t local = static_cast<std::int64_t>(d.record.seconds) +
+                               3600 * (static_cast<std::int64_t>(f.zone_hours) + f.dst_hours);
+    if (local < INT32_MIN || local > INT32_MAX)
+        d.notes.push_back("the local time is beyond a 32-bit time_t: it wrapped modulo 2^32");
     return d;
 }
 
-int Run(int argc, char** argv) {
+// ---- the command line -----------------------------------------------------------------------
+
+// The first argument that CLI11 left over, in the order of the command line.
+std::optional<std::string> FirstLeftOver(const CLI::App& app,
+                                         const std::vector<std::string>& args) {
+    const std::vector<std::string> left = app.remaining(true);
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (std::find(left.begin(), left.end(), args[i]) != left.end()) return args[i];
+    }
+    if (!left.empty()) return left.front();
+    return std::nullopt;
+}
+
+int Run(const std::vector<std::string>& args) {
     CLI::App app{"Computes and decodes VostrelLib's password strings, digests and times.",
                  "vostrel"};
     app.set_version_flag("--version", std::string("vostrel ") + VOSTREL_VERSION);
-    app.require_subcommand(1);
     app.allow_windows_style_options(false);  // /path/to/file is a file name, not an option
+    app.allow_extras();                      // reported below, in the tool's words
+    app.footer(
+        "Numbers are decimal or hexadecimal after 0x. Exit status: 0 success, 1 a mismatch of "
+        "verify or a file digest could not read, 2 a usage or output error.");
     bool json = false;
-    app.add_flag("--json", json, "Print the result as JSON, for scripts");
+    const char* json_help = "Print the result as JSON, for scripts";
+    app.add_flag("--json", json, json_help);
+
+    const auto command = [&](const char* name, const char* description) {
+        CLI::App* c = app.add_subcommand(name, description);
+        c->allow_extras();
+        c->add_flag("--json", json, json_help);
+        return c;
+    };
 
     // login
     Credentials login;
     std::string challenge;
-    CLI::App* login_cmd = app.add_subcommand("login", "The answer to a login challenge");
+    CLI::App* login_cmd = command("login", "Print the answer to a login challenge");
     login.Add(*login_cmd);
-    login_cmd->add_option("--challenge", challenge, "The challenge number (decimal or 0x-hex)")
-        ->required()
+    login_cmd
+        ->add_option("--challenge", challenge,
+                     "The challenge: a 32-bit number, 0 to 4294967295 (or -2147483648 to -1), "
+                     "decimal or hex after 0x")
         ->type_name("C");
 
     // change
     Credentials change;
-    CLI::App* change_cmd = app.add_subcommand("change", "The password-change string");
+    CLI::App* change_cmd = command("change", "Print the password-change string");
     change.Add(*change_cmd);
 
     // verify
     Credentials verify;
     std::string verify_challenge, answer;
-    CLI::App* verify_cmd = app.add_subcommand(
-        "verify", "Check a client's login answer (exit 0 on a match, 1 on a mismatch)");
+    CLI::App* verify_cmd =
+        command("verify",
+                "Check a client's login answer in constant time: exit 0 and print match, or exit "
+                "1 and print mismatch");
     verify.Add(*verify_cmd);
-    verify_cmd->add_option("--challenge", verify_challenge, "The challenge number")
-        ->required()
+    verify_cmd->add_option("--challenge", verify_challenge, "The challenge, as for login")
         ->type_name("C");
-    verify_cmd->add_option("--answer", answer, "The client's answer, 32 hexadecimal characters")
-        ->required()
+    verify_cmd
+        ->add_option("--answer", answer,
+                     "The client's answer: 32 hexadecimal characters in lower case, as clients "
+                     "send it")
         ->type_name("A");
 
     // digest
-    std::string digest_key;
+    KeySource digest_key;
     std::vector<std::string> files;
-    CLI::App* digest_cmd = app.add_subcommand(
-        "digest", "The keyed digest of each FILE (or of standard input), as md5sum prints it");
-    digest_cmd->add_option("--key", digest_key, "The key: exactly 12 hexadecimal digits")
-        ->type_name("HEX12");
-    digest_cmd->add_option("FILE", files, "Files to digest; - or none for standard input");
+    CLI::App* digest_cmd = command(
+        "digest",
+        "Print the keyed digest of each FILE (or of standard input) as md5sum does; without a "
+        "key it equals md5sum's");
+    digest_key.Add(*digest_cmd);
+    digest_cmd->add_option("FILE", files, "Files to digest; - or none for standard input")
+        ->type_name("");
 
     // time
-    std::vector<std::string> values;
-    std::string as;
-    CLI::App* time_cmd = app.add_subcommand(
-        "time", "Decode a time_t, a time_u (INFO SECONDS) or a bigtime, decimal or 0x-hex");
-    time_cmd->add_option("VALUE", values, "One value (time_t or bigtime) or two (a time_u)")
-        ->expected(1, 2);
-    time_cmd->add_option("--as", as, "Read the values as this kind (default: guessed)")
-        ->check(CLI::IsMember({"time_t", "time_u", "bigtime"}));
+    std::string value, seconds_word, as;
+    CLI::App* time_cmd =
+        command("time",
+                "Decode a time_t, a bigtime, or a time_u given as INFO SECONDS, and print every "
+                "representation");
+    time_cmd
+        ->add_option("VALUE", value,
+                     "A time_t (it fits 32 signed bits), a bigtime (larger), or a time_u's info "
+                     "word when SECONDS follows")
+        ->type_name("");
+    time_cmd->add_option("SECONDS", seconds_word, "A time_u's seconds word")->type_name("");
+    time_cmd
+        ->add_option("--as", as, "Read the values as time_t, time_u or bigtime (default: guessed)")
+        ->type_name("KIND");
     std::string goto_text;
-    CLI::App* goto_cmd =
-        time_cmd->add_subcommand("goto", "The time_u words of a goto time for a UTC date and time");
-    goto_cmd->add_option("DATETIME", goto_text, "YYYY-MM-DDTHH:MM:SS, UTC")->required();
-    time_cmd->require_subcommand(0, 1);
+    CLI::App* goto_cmd = time_cmd->add_subcommand(
+        "goto", "Print the time_u words of a goto time for a UTC date and time");
+    goto_cmd->allow_extras();
+    goto_cmd->add_flag("--json", json, json_help);
+    goto_cmd
+        ->add_option("DATETIME", goto_text,
+                     "YYYY-MM-DDTHH:MM:SS in UTC (a space may stand for the T, a Z may follow)")
+        ->type_name("");
 
     // swap
     std::string bits, swap_value;
     CLI::App* swap_cmd =
-        app.add_subcommand("swap", "Reverse the bytes of a 16-, 32- or 64-bit value");
-    swap_cmd->add_option("BITS", bits, "16, 32 or 64")
-        ->required()
-        ->check(CLI::IsMember({"16", "32", "64"}));
-    swap_cmd->add_option("VALUE", swap_value, "The value, decimal or 0x-hex")->required();
+        command("swap", "Print a 16-, 32- or 64-bit value with its bytes reversed");
+    swap_cmd->add_option("BITS", bits, "16, 32 or 64")->type_name("");
+    swap_cmd->add_option("VALUE", swap_value, "The value, decimal or hex after 0x")->type_name("");
 
-    // Options of the whole tool (--json) may follow the command too.
-    for (CLI::App* command : app.get_subcommands({})) {
-        command->fallthrough();
-        for (CLI::App* inner : command->get_subcommands({})) inner->fallthrough();
-    }
-
-    if (argc == 1) {  // no command: what there is to run
+    if (args.size() == 1) {  // no command: what there is to run
         std::fputs(app.help().c_str(), stderr);
         return kUsageError;
     }
+    std::vector<std::string> storage = args;
+    std::vector<char*> pointers;
+    for (std::string& a : storage) pointers.push_back(a.data());
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
+    } catch (const CLI::ArgumentMismatch& e) {
+        const std::string what = e.what();
+        throw Error(what.substr(0, what.find(':')) + " needs a value (see --help)");
     } catch (const CLI::ParseError& e) {
-        if (app.get_subcommands().empty()) {
-            for (int i = 1; i < argc; ++i) {
-                if (argv[i][0] == '-') continue;
-                std::fprintf(stderr,
-                             "vostrel: unknown command \"%s\": expected login, change, verify, "
-                             "digest, time or swap (see --help)\n",
-                             argv[i]);
-                return kUsageError;
-            }
-        }
-        std::fprintf(stderr, "vostrel: %s (see --help)\n", e.what());
-        return kUsageError;
+        throw Error(std::string(e.what()) + " (see --help)");
     }
+
+    CLI::App* const commands[] = {login_cmd,  change_cmd, verify_cmd,
+                                  digest_cmd, time_cmd,   swap_cmd};
+    const CLI::App* chosen = nullptr;
+    for (CLI::App* c : commands) {
+        if (c->parsed()) chosen = goto_cmd->parsed() ? goto_cmd : c;
+    }
+    if (const std::optional<std::string> extra = FirstLeftOver(app, args)) {
+        if (extra->size() > 1 && (*extra)[0] == '-' && !ReadNumber(*extra))
+            throw Error("unknown option " + *extra + " (see --help)");
+        if (chosen == nullptr) {
+            throw Error("unknown command " + Quoted(*extra) +
+                        ": expected login, change, verify, digest, time or swap (see --help)");
+        }
+        if (chosen == time_cmd)
+            throw Error("time takes one value, or two for a time_u: " + Quoted(*extra) +
+                        " is one too many");
+        throw Error(chosen->get_name() + ": unexpected argument " + Quoted(*extra) +
+                    " (see --help)");
+    }
+    if (chosen == nullptr)
+        throw Error(
+            "no command: expected login, change, verify, digest, time or swap (see --help)");
 
     if (login_cmd->parsed() || change_cmd->parsed()) {
         const bool is_login = login_cmd->parsed();
-        const Credentials& c = is_login ? login : change;
-        const std::optional<vostrel::Key> key = ParseKey(c.key);
-        const auto version = static_cast<std::int32_t>(ParseWord(c.version, "version"));
+        Credentials& c = is_login ? login : change;
+        const Credentials::Checked checked = c.Check();
+        if (is_login && login_cmd->count("--challenge") == 0) throw Error("--challenge is needed");
         const std::uint32_t number = is_login ? ParseWord(challenge, "challenge") : 0;
-        std::string password = c.password.Read();
-        std::vector<char> name_buffer = Writable(c.name), password_buffer = Writable(password);
-        const std::string key_text = key ? key->text() : std::string();
-        const char* key_arg = key ? key_text.c_str() : nullptr;
-        const std::string result =
-            is_login ? TakeString(EncryptPasswordString(name_buffer.data(), password_buffer.data(),
-                                                        static_cast<std::int32_t>(number), key_arg,
-                                                        version))
-                     : TakeString(EncryptPasswordChangeString(
-                           name_buffer.data(), password_buffer.data(), key_arg, version));
-        std::fill(password.begin(), password.end(), '\0');
-        std::fill(password_buffer.begin(), password_buffer.end(), '\0');
-        PrintOne(json, is_login ? "answer" : "change", result);
+        KeyInUse key;
+        c.key.Read(key);
+        PasswordText password;
+        c.password.Read(password);
+        ClientTexts texts(c, checked, password);
+        std::string key_text = key.key ? key.key->text() : std::string();
+        char* const name = texts.name.data();
+        char* const pass = texts.password.data();
+        const char* const key_arg = key.key ? key_text.c_str() : nullptr;
+        vostrel::DigestText result;
+        try {
+            result = TakeString(
+                is_login ? EncryptPasswordString(name, pass, static_cast<std::int32_t>(number),
+                                                 key_arg, checked.version)
+                         : EncryptPasswordChangeString(name, pass, key_arg, checked.version));
+        } catch (...) {
+            tool::Wipe(key_text.data(), key_text.size());
+            throw;
+        }
+        tool::Wipe(key_text.data(), key_text.size());
+        PrintOne(json, is_login ? "answer" : "change", result.view());
         return 0;
     }
 
     if (verify_cmd->parsed()) {
-        const std::optional<vostrel::Key> key = ParseKey(verify.key);
-        const auto version = static_cast<std::int32_t>(ParseWord(verify.version, "version"));
+        const Credentials::Checked checked = verify.Check();
+        if (verify_cmd->count("--challenge") == 0) throw Error("--challenge is needed");
+        if (verify_cmd->count("--answer") == 0) throw Error("--answer is needed");
         const std::uint32_t number = ParseWord(verify_challenge, "challenge");
-        if (answer.size() != 32)
-            throw Error("bad answer \"" + answer + "\": expected 32 hexadecimal characters");
-        std::string password = verify.password.Read();
-        const bool match =
-            vostrel::verify_login_answer(verify.name, password, number, key, version, answer);
-        std::fill(password.begin(), password.end(), '\0');
+        CheckAnswer(answer);
+        KeyInUse key;
+        verify.key.Read(key);
+        PasswordText password;
+        verify.password.Read(password);
+        const ClientTexts texts(verify, checked, password);
+        const bool match = vostrel::verify_login_answer(texts.name_view(), texts.password.view(),
+                                                        number, key.key, checked.version, answer);
         if (json)
             std::printf("{\"match\": %s}\n", match ? "true" : "false");
         else
             std::printf("%s\n", match ? "match" : "mismatch");
-        return match ? 0 : 1;
+        return match ? 0 : kMismatch;
     }
 
     if (digest_cmd->parsed()) {
-        const std::optional<vostrel::Key> key = ParseKey(digest_key);
-        if (files.empty()) files.push_back("-");
+        if (digest_key.FromStdin() &&
+            std::count(files.begin(), files.end(), "-") + files.empty() > 0)
+            throw Error("the key and the data cannot both come from standard input");
+        KeyInUse key;
+        digest_key.Read(key);
+        if (files.empty()) files.emplace_back("-");
+        // As md5sum: a file that cannot be read is reported and the others are still digested.
+        int status = 0;
         for (const std::string& name : files) {
-            std::string digest;
+            std::optional<vostrel::DigestText> digest;
             if (name == "-") {
-                vostrel::tool::SetStdinBinary();
-                digest = DigestStream(stdin, key, name).str();
-            } else {
-                std::FILE* f = std::fopen(name.c_str(), "rb");
-                if (f == nullptr)
-                    throw Error("cannot open \"" + name + "\": " + std::strerror(errno));
-                try {
-                    digest = DigestStream(f, key, name).str();
-                } catch (...) {
-                    std::fclose(f);
-                    throw;
-                }
+                tool::SetStdinBinary();
+                digest = DigestStream(stdin, key.key);
+            } else if (std::FILE* f = tool::OpenFile(name, "rb")) {
+                digest = DigestStream(f, key.key);
+                const int error = errno;
                 std::fclose(f);
+                errno = error;
             }
-            if (json)
-                std::printf("{\"file\": %s, \"digest\": %s}\n", JsonString(name).c_str(),
-                            JsonString(digest).c_str());
-            else
-                std::printf("%s\n", Md5sumLine(digest, name).c_str());
+            if (!digest) {
+                std::fprintf(stderr, "vostrel: %s: %s\n", name.c_str(), std::strerror(errno));
+                status = kMismatch;
+                continue;
+            }
+            if (json) {
+                std::printf("{\"file\": %s, ", tool::JsonString(name).c_str());
+                if (!tool::IsUtf8(name))
+                    std::printf("\"file_hex\": \"%s\", ", tool::HexBytes(name).c_str());
+                std::printf("\"digest\": \"%s\"}\n", digest->str().c_str());
+            } else {
+                std::printf("%s\n", tool::Md5sumLine(digest->view(), name).c_str());
+            }
         }
-        return 0;
+        return status;
     }
 
     if (goto_cmd->parsed()) {
+        if (goto_text.empty()) throw Error("time goto needs a DATETIME, YYYY-MM-DDTHH:MM:SS");
         const vostrel::CivilTime t = vostrel::parse_iso8601(goto_text);
         std::uint32_t info = 0;
         std::int32_t seconds = 0;
@@ -467,24 +758,31 @@ int Run(int argc, char** argv) {
     }
 
     if (time_cmd->parsed()) {
-        if (values.empty()) throw Error("time needs a value to decode, or goto DATETIME");
+        if (time_cmd->count("VALUE") == 0)
+            throw Error("time needs a value to decode, or goto DATETIME (see --help)");
+        std::vector<std::string> values{value};
+        if (time_cmd->count("SECONDS") > 0) values.push_back(seconds_word);
         PrintTime(DecodeTime(values, as), json);
         return 0;
     }
 
     if (swap_cmd->parsed()) {
+        if (swap_cmd->count("BITS") == 0 || swap_cmd->count("VALUE") == 0)
+            throw Error("swap needs BITS (16, 32 or 64) and a VALUE");
         char text[40];
         if (bits == "16") {
-            const auto v =
-                static_cast<std::uint16_t>(ParseNumber(swap_value, "value", INT16_MIN, UINT16_MAX));
+            const auto v = static_cast<std::uint16_t>(
+                ParseNumber(swap_value, "16-bit value", INT16_MIN, UINT16_MAX));
             std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(ShortSwap(v)));
         } else if (bits == "32") {
-            const std::uint32_t v = ParseWord(swap_value, "value");
+            const std::uint32_t v = ParseWord(swap_value, "32-bit value");
             std::snprintf(text, sizeof text, "0x%08" PRIX32, LongSwap(v));
-        } else {
-            const auto v =
-                static_cast<std::uint64_t>(ParseNumber(swap_value, "value", INT64_MIN, UINT64_MAX));
+        } else if (bits == "64") {
+            const auto v = static_cast<std::uint64_t>(
+                ParseNumber(swap_value, "64-bit value", INT64_MIN, UINT64_MAX));
             std::snprintf(text, sizeof text, "0x%016" PRIX64, LongLongSwap(v));
+        } else {
+            throw Error("swap: bits " + Quoted(bits) + " is not 16, 32 or 64");
         }
         PrintOne(json, "swapped", text);
         return 0;
@@ -492,14 +790,20 @@ int Run(int argc, char** argv) {
     return 0;
 }
 
+// Everything written reached its file: a full disk or a closed pipe is an error, as for md5sum.
+int Flushed(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "vostrel: write error: %s\n", std::strerror(errno));
+        return kUsageError;
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     try {
-        return Run(argc, argv);
-    } catch (const Error& e) {
-        std::fprintf(stderr, "vostrel: %s\n", e.what());
-        return kUsageError;
+        return Flushed(Run(tool::Utf8Arguments(argc, argv)));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vostrel: %s\n", e.what());
         return kUsageError;

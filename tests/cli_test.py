@@ -1,0 +1,493 @@
+#!/usr/bin/env python3
+"""The vostrel tool as a user runs it, natively or under Wine: one table of cases.
+
+    cli_test.py TOOL                 # natively
+    cli_test.py /usr/bin/wine TOOL   # vostrel.exe under Wine
+
+Each case gives the arguments, standard input, the expected standard output and exit status,
+and patterns that standard error must and must not match. Expected strings come from hashlib
+(OpenSSL's MD5), Python's codecs and published keyed answers, not from the tool. Every case
+also checks that standard error never shows a password or a key, and every case runs with a
+time limit. A few cases need Linux itself (a pseudo-terminal, a memory limit, file names that
+are not UTF-8) and run natively only.
+"""
+import hashlib
+import json
+import os
+import pty
+import re
+import resource
+import select
+import subprocess
+import sys
+import tempfile
+import time
+
+COMMAND = sys.argv[1:]
+WINE = os.path.basename(COMMAND[0]) == "wine"
+if not COMMAND or not os.path.exists(COMMAND[-1]):
+    sys.exit("usage: cli_test.py [wine] TOOL")
+COMMAND[-1] = os.path.realpath(COMMAND[-1])
+
+PASSWORD = "secret"
+KEY = "0123456789AB"
+SECRETS = [PASSWORD, PASSWORD.upper(), KEY, KEY.lower(), "FEDCBA987654", "0123456789AX"]
+LIMIT = 4096  # the longest password the tool reads, in bytes
+
+
+# ---- oracles ------------------------------------------------------------------------------
+
+def md5(data: bytes) -> str:
+    return hashlib.md5(data).hexdigest()
+
+
+def change(name: bytes, password: bytes, joined=True) -> str:
+    # The joined form digests the upper-cased name and password (bytes.upper() changes ASCII
+    # letters only, as the library does); the password form the password as it is.
+    return md5(name.upper() + password.upper()) if joined else md5(password)
+
+
+def login(name: bytes, password: bytes, challenge: int, joined=True) -> str:
+    first = change(name, password, joined)
+    return md5(b"%08X" % challenge + first.upper().encode())
+
+
+# Keyed answers published with the key table, computed by an independent keyed MD5.
+KEYED = {
+    "change": "c3c55daf82634710b91b2fb93f8298a8",  # alice / secret, key 0123456789AB
+    "login": "37c317636745000a26cc7390ec6ebffd",   # the same, challenge 0x1234ABCD
+}
+
+ANSWER = login(b"alice", b"secret", 0x1234ABCD)
+CHANGE = change(b"alice", b"secret")
+
+
+# ---- the table ----------------------------------------------------------------------------
+
+class Search:
+    """Standard output that must contain these patterns, in any order."""
+
+    def __init__(self, *patterns):
+        self.patterns = patterns
+
+
+class Json:
+    """Standard output that is one JSON document per line, equal to these."""
+
+    def __init__(self, *documents):
+        self.documents = documents
+
+
+def case(name, args, out="", rc=0, err=None, err_not=None, stdin=b"", env=None,
+         native_only=False, stdout=None, limit_memory=False):
+    return dict(name=name, args=args, out=out, rc=rc, err=err, err_not=err_not, stdin=stdin,
+                env=env or {}, native_only=native_only, stdout=stdout,
+                limit_memory=limit_memory)
+
+
+def error(name, args, err, **kw):
+    """A usage error: exit 2 and one line on stderr that matches err."""
+    kw.setdefault("rc", 2)
+    return case(name, args, out="", err="^vostrel: [^\n]*" + err + "[^\n]*\n$", **kw)
+
+
+PW = b"secret\n"
+LOGIN = ["login", "--name", "alice", "--challenge", "0x1234ABCD"]
+CHANGE_CMD = ["change", "--name", "alice"]
+VERIFY = ["verify", "--name", "alice", "--challenge", "0x1234ABCD"]
+RANDOM = os.urandom(100000)
+LONGEST = b"p" * LIMIT
+
+CASES = [
+    # -- passwords: where they come from, and how much is read
+    case("login, password on stdin", LOGIN + ["--password-stdin"], ANSWER + "\n", stdin=PW),
+    case("login, password file", LOGIN + ["--password-file", "pw"], ANSWER + "\n"),
+    case("login, password file - is stdin", LOGIN + ["--password-file", "-"], ANSWER + "\n",
+         stdin=PW),
+    case("login, CR LF line ending", LOGIN + ["--password-stdin"], ANSWER + "\n",
+         stdin=b"secret\r\nnext line\n"),
+    case("challenge given as signed", ["login", "--name", "alice", "--challenge", "-1",
+                                       "--password-stdin"],
+         login(b"alice", b"secret", 0xFFFFFFFF) + "\n", stdin=PW),
+    case("change, joined", CHANGE_CMD + ["--password-stdin"], CHANGE + "\n", stdin=b"secret"),
+    case("change, password form needs no name",
+         ["change", "--version", "0x104000", "--password-stdin"],
+         change(b"", b"secret", joined=False) + "\n", stdin=PW),
+    case("login --json", ["--json"] + LOGIN + ["--password-stdin"],
+         Json({"answer": ANSWER}), stdin=PW),
+    case("--json after the command", LOGIN + ["--password-stdin", "--json"],
+         Json({"answer": ANSWER}), stdin=PW),
+    case("password of the longest length", CHANGE_CMD + ["--password-stdin"],
+         change(b"alice", LONGEST) + "\n", stdin=LONGEST + b"\r\n"),
+    error("password one byte too long", CHANGE_CMD + ["--password-stdin"],
+          "password longer than 4096 bytes", stdin=LONGEST + b"p\n"),
+    error("endless password on stdin", LOGIN + ["--password-stdin"],
+          "password longer than 4096 bytes", stdin="/dev/zero", err_not="alloc"),
+    error("endless password file", CHANGE_CMD + ["--password-file", "/dev/zero"],
+          "password longer than 4096 bytes", err_not="alloc"),
+    error("endless password, memory limited", LOGIN + ["--password-stdin"],
+          "password longer than 4096 bytes", stdin="/dev/zero", limit_memory=True,
+          native_only=True),
+    error("endless password file, memory limited", CHANGE_CMD + ["--password-file", "/dev/zero"],
+          "password longer than 4096 bytes", limit_memory=True, native_only=True),
+    error("two password sources", CHANGE_CMD + ["--password-stdin", "--password-file", "pw"],
+          "one source of the password", stdin=PW),
+    error("no password on stdin", CHANGE_CMD + ["--password-stdin"],
+          "no password on standard input"),
+    error("no password source", CHANGE_CMD, "no password: give --password-stdin"),
+    error("empty password file", CHANGE_CMD + ["--password-file", "empty"], '"empty" is empty'),
+    error("missing password file", CHANGE_CMD + ["--password-file", "nowhere"],
+          'cannot open password file "nowhere"'),
+    error("zero byte in the password", CHANGE_CMD + ["--password-stdin"], "zero byte",
+          stdin=b"sec\0ret\n"),
+    error("name needed in the joined form", ["change", "--password-stdin"],
+          "--name is needed", stdin=PW),
+
+    # -- keys: given, from a file, from the environment; never empty, never shown
+    case("keyed change, --key", CHANGE_CMD + ["--key", KEY, "--password-stdin"],
+         KEYED["change"] + "\n", stdin=PW),
+    case("keyed login, --key-file", LOGIN + ["--key-file", "key", "--password-stdin"],
+         KEYED["login"] + "\n", stdin=PW),
+    case("keyed login, --key-env", LOGIN + ["--key-env", "VOSTREL_TEST_KEY", "--password-stdin"],
+         KEYED["login"] + "\n", stdin=PW, env={"VOSTREL_TEST_KEY": KEY}),
+    case("keyed login, key from stdin", LOGIN + ["--key-file", "-", "--password-file", "pw"],
+         KEYED["login"] + "\n", stdin=KEY.encode() + b"\n"),
+    case("key of lower-case digits", CHANGE_CMD + ["--key", KEY.lower(), "--password-stdin"],
+         KEYED["change"] + "\n", stdin=PW),
+    error("empty --key is an error", LOGIN + ["--key", "", "--password-stdin"],
+          "key: 0 characters", stdin=PW),
+    error("empty --key in verify", VERIFY + ["--answer", ANSWER, "--key", "", "--password-stdin"],
+          "key: 0 characters", stdin=PW),
+    error("empty --key in digest", ["digest", "--key", "", "abc.txt"], "key: 0 characters"),
+    error("key with a bad character", CHANGE_CMD + ["--key", "0123456789AX", "--password-stdin"],
+          "key: character 12 is not hexadecimal", stdin=PW),
+    error("key too long", ["digest", "--key", "FEDCBA9876543", "abc.txt"], "key: 13 characters"),
+    error("key variable not set", ["digest", "--key-env", "VOSTREL_NO_SUCH_KEY"],
+          "VOSTREL_NO_SUCH_KEY is not set"),
+    error("key variable empty", ["digest", "--key-env", "VOSTREL_TEST_KEY"],
+          "key: 0 characters", env={"VOSTREL_TEST_KEY": ""}),
+    error("key file empty", ["digest", "--key-file", "empty", "abc.txt"], '"empty" is empty'),
+    error("key file too long", ["digest", "--key-file", "long-key", "abc.txt"],
+          "longer than 64 bytes"),
+    error("two keys", ["digest", "--key", KEY, "--key-env", "X", "abc.txt"], "give the key once"),
+    error("key and password both on stdin", LOGIN + ["--key-file", "-", "--password-stdin"],
+          "cannot both come from standard input", stdin=PW),
+    error("key and data both on stdin", ["digest", "--key-file", "-"],
+          "cannot both come from standard input", stdin=PW),
+
+    # -- verify
+    case("verify, match", VERIFY + ["--answer", ANSWER, "--password-stdin"], "match\n", stdin=PW),
+    case("verify, mismatch", VERIFY + ["--answer", ANSWER, "--password-stdin"], "mismatch\n",
+         rc=1, stdin=b"secrets\n"),
+    case("verify --json", ["--json"] + VERIFY + ["--answer", ANSWER, "--password-stdin"],
+         Json({"match": True}), stdin=PW),
+    case("verify, keyed", VERIFY + ["--answer", KEYED["login"], "--key", KEY,
+                                    "--password-stdin"], "match\n", stdin=PW),
+    error("verify, answer not hexadecimal", VERIFY + ["--answer", "z" * 32, "--password-stdin"],
+          "answer: character 1 is not hexadecimal", stdin=PW),
+    error("verify, answer in upper case", VERIFY + ["--answer", ANSWER.upper(),
+                                                    "--password-stdin"],
+          "upper-case", stdin=PW),
+    error("verify, answer too short", VERIFY + ["--answer", ANSWER[:31], "--password-stdin"],
+          "answer: 31 characters", stdin=PW),
+
+    # -- which bytes are digested for text beyond ASCII
+    case("name in UTF-8 by default", ["change", "--name", "ålice", "--password-stdin"],
+         change("ålice".encode(), b"secret") + "\n", stdin=PW),
+    case("name in cp1252", ["change", "--name", "ålice", "--encoding", "cp1252",
+                            "--password-stdin"],
+         change("ålice".encode("cp1252"), b"secret") + "\n", stdin=PW),
+    case("name and password in cp1251", ["login", "--name", "Жанна", "--challenge", "7",
+                                         "--encoding", "windows-1251", "--password-stdin"],
+         login("Жанна".encode("cp1251"), "пароль".encode("cp1251"), 7) + "\n",
+         stdin="пароль\n".encode()),
+    case("password in iso-8859-2", ["change", "--version", "0", "--encoding", "ISO-8859-2",
+                                    "--password-stdin"],
+         change(b"", "źdźbło".encode("iso-8859-2"), joined=False) + "\n",
+         stdin="źdźbło\n".encode()),
+    error("a character the code page lacks", ["change", "--name", "ālice", "--encoding",
+                                              "cp1252", "--password-stdin"],
+          "name: character 1 cannot be written in cp1252", stdin=PW),
+    error("a password that is not UTF-8", CHANGE_CMD + ["--encoding", "cp1252",
+                                                        "--password-stdin"],
+          "password: byte 4 is not UTF-8", stdin=b"sec\xffret\n"),
+    error("an unknown encoding", CHANGE_CMD + ["--encoding", "klingon", "--password-stdin"],
+          'encoding "klingon" is not known', stdin=PW),
+
+    # -- digest
+    case("digest equals md5sum", ["digest", "random.bin", "abc.txt"],
+         f"{md5(RANDOM)}  random.bin\n{md5(b'abc')}  abc.txt\n"),
+    case("digest of stdin", ["digest"], f"{md5(RANDOM)}  -\n", stdin=RANDOM),
+    case("digest of - and a file", ["digest", "-", "abc.txt"],
+         f"{md5(b'abc')}  -\n{md5(b'abc')}  abc.txt\n", stdin=b"abc"),
+    case("key equal to the bytes it replaces", ["digest", "--key", "01ABBA1045EF", "abc.txt"],
+         f"{md5(b'abc')}  abc.txt\n"),
+    case("digest --json", ["digest", "--json", "abc.txt"],
+         Json({"file": "abc.txt", "digest": md5(b"abc")})),
+    case("a missing file among others", ["digest", "abc.txt", "missing", "random.bin"],
+         f"{md5(b'abc')}  abc.txt\n{md5(RANDOM)}  random.bin\n", rc=1,
+         err="^vostrel: missing: [^\n]+\n$"),
+    case("a name that is not UTF-8, as JSON", ["--json", "digest", "odd\xff".encode(
+        "latin1").decode("utf-8", "surrogateescape"), "abc.txt"],
+         Json({"file": "odd\ufffd", "file_hex": "6f6464ff", "digest": md5(b"abc")},
+              {"file": "abc.txt", "digest": md5(b"abc")}), native_only=True),
+    case("a name with quotes, backslash and control characters, as JSON",
+         ["--json", "digest", 'q"b\\c\td\x7f'],
+         Json({"file": 'q"b\\c\td\x7f', "digest": md5(b"abc")}), native_only=True),
+    case("md5sum's escape of a backslash", ["digest", "back\\slash"],
+         f"\\{md5(b'abc')}  back\\\\slash\n", native_only=True),
+
+    # -- output that cannot be written
+    error("digest to a full disk", ["digest", "abc.txt"], "write error", stdout="/dev/full"),
+    error("swap to a full disk", ["swap", "32", "1"], "write error", stdout="/dev/full"),
+    error("time to a full disk", ["time", "0"], "write error", stdout="/dev/full"),
+
+    # -- time
+    case("time_u", ["time", "0x7B1580", "951782400"], Search(
+        r"(?m)^time_u      info 0x007B1580  seconds 951782400$",
+        r"(?m)^utc         2000-02-29T00:00:00\.123Z$",
+        r"(?m)^local       2000-02-29T06:00:00\.123\+06:00 \(zone \+5 h, dst 1 h; tm_isdst 1, "
+        r"tm_wday 2, tm_yday 59\)$")),
+    case("bigtime", ["time", str((951782400123 << 16) | 0x1580)], Search(
+        r"(?m)^input       bigtime$", r"(?m)^time_u      info 0x007B1580  seconds 951782400$")),
+    case("negative time_t", ["time", "-1"], Search(r"(?m)^utc         1969-12-31T23:59:59\.000Z$")),
+    case("time --json", ["--json", "time", "0x7B1580", "951782400"], Json({
+        "input": "time_u", "time_t": 951782400, "utc": "2000-02-29T00:00:00.123Z",
+        "local": "2000-02-29T06:00:00.123+06:00",
+        "time_u": {"info": 0x7B1580, "seconds": 951782400}, "flags": 0x80, "goto": True,
+        "dst_hours": 1, "zone_hours": 5, "millis": 123, "notes": []})),
+    case("millis 1000", ["time", "0x03E80000", "0"], Search(
+        r"(?m)^utc         1970-01-01T00:00:00Z$", r"(?m)^local       1970-01-01T00:00:00\+00:00 ",
+        r"(?m)millis 1000$", r"(?m)^note        millis 1000 is out of its range, 0 to 999")),
+    case("millis 65535, as JSON", ["--json", "time", "0xFFFF0000", "0"], Json({
+        "input": "time_u", "time_t": 0, "utc": "1970-01-01T00:00:00Z",
+        "local": "1970-01-01T00:00:00+00:00", "time_u": {"info": 0xFFFF0000, "seconds": 0},
+        "flags": 0, "goto": False, "dst_hours": 0, "zone_hours": 0, "millis": 65535,
+        "notes": ["millis 65535 is out of its range, 0 to 999: the times are given to the "
+                  "whole second"]})),
+    case("bigtime beyond 32 bits", ["time", "0xFFFFFFFFFFFFFFFF"], Search(
+        r"(?m)^time_t      -1992864826$",
+        r"(?m)^note        the bigtime counts 281474976710 seconds, beyond a 32-bit time_t: the "
+        r"count wrapped modulo 2\^32 to -1992864826$")),
+    case("local time beyond 32 bits", ["time", "0x00001F00", "2147483647"],
+         Search(r"(?m)^note        the local time is beyond a 32-bit time_t")),
+    case("goto", ["time", "goto", "2000-02-29T12:30:15"], "info 0x00000080  seconds 951827415\n"),
+    case("goto --json", ["time", "goto", "2000-02-29 12:30:15Z", "--json"],
+         Json({"info": 128, "seconds": 951827415})),
+    error("three values", ["time", "1", "2", "3"], '"3" is one too many'),
+    error("not a number", ["time", "abc"], 'time: "abc" is not a number'),
+    error("below every time_t", ["time", "-3000000000"],
+          "time_t -3000000000 is out of range: expected -2147483648 to 2147483647"),
+    error("a bigtime beyond 64 bits", ["time", "0x10000000000000000"],
+          "bigtime 0x10000000000000000 is out of range"),
+    error("a time_u of one value", ["time", "--as", "time_u", "5"], "two values, INFO SECONDS"),
+    error("an unknown kind", ["time", "--as", "clock", "5"], '--as "clock"'),
+    error("day 30 of February", ["time", "goto", "2000-02-30T00:00:00"],
+          "there is no day 30 in February 2000"),
+    error("hour 24", ["time", "goto", "2000-02-28T24:00:00"], "hour 24 is not 0 to 23"),
+    error("no value", ["time"], "time needs a value"),
+
+    # -- swap
+    case("swap 16", ["swap", "16", "0x8000"], "0x0080\n"),
+    case("swap 32", ["swap", "32", "0x12345678"], "0x78563412\n"),
+    case("swap 64", ["swap", "64", "0x0102030405060708"], "0x0807060504030201\n"),
+    case("swap --json", ["--json", "swap", "16", "1"], Json({"swapped": "0x0100"})),
+    error("swap, bad width", ["swap", "12", "1"], 'bits "12" is not 16, 32 or 64'),
+    error("swap, bad number", ["swap", "32", "0xZZ"], '32-bit value "0xZZ" is not a number'),
+    error("swap, out of range", ["swap", "16", "65536"], "16-bit value 65536 is out of range"),
+
+    # -- the command line itself
+    error("unknown option, no command", ["--frobnicate"], "unknown option --frobnicate"),
+    error("unknown option of a command", ["login", "--frobnicate"],
+          "unknown option --frobnicate", err_not="required|needed"),
+    error("unknown option after good ones", LOGIN + ["--password-stdin", "--frobnicate"],
+          "unknown option --frobnicate", stdin=PW),
+    error("unknown command", ["frobnicate"], 'unknown command "frobnicate"'),
+    error("an option without its value", ["login", "--name"], "--name needs a value"),
+    error("a bad challenge", ["login", "--name", "a", "--challenge", "12x", "--password-stdin"],
+          'challenge "12x" is not a number', stdin=PW),
+    error("challenge missing", ["login", "--name", "a", "--password-stdin"],
+          "--challenge is needed", stdin=PW),
+    case("no arguments: the help, exit 2", [], "", rc=2, err="Usage: vostrel"),
+    case("--version", ["--version"], Search(r"\Avostrel \d+\.\d+\.\d+\n\Z")),
+    case("time --help", ["time", "--help"], Search(
+        r"VALUE", r"SECONDS", r"--json", r"^(?![\s\S]*\(1x\))")),
+    case("verify --help", ["verify", "--help"], Search(r"lower case", r"--key-file", r"--key-env",
+                                                      r"--encoding", r"--json")),
+    case("login --help", ["login", "--help"], Search(r"--challenge C +The challenge: a 32-bit",
+                                                    r"unused at or below it")),
+]
+
+
+# ---- running a case -----------------------------------------------------------------------
+
+def prepare(work):
+    files = {"pw": PW, "empty": b"", "key": KEY.encode() + b"\n", "long-key": b"0" * 100,
+             "abc.txt": b"abc", "random.bin": RANDOM}
+    for name, data in files.items():
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(data)
+    if not WINE:
+        for name in ["odd\xff".encode("latin1"), b'q"b\\c\td\x7f', b"back\\slash"]:
+            with open(os.path.join(work.encode(), name), "wb") as f:
+                f.write(b"abc")
+
+
+def environment(extra):
+    env = dict(os.environ, LC_ALL="C.UTF-8")  # Wine reads the command line in this locale
+    env.pop("VOSTREL_TEST_KEY", None)
+    env.update(extra)
+    return env
+
+
+def limit_memory():
+    limit = 128 << 20  # far below the endless stream
+    resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+
+def check_output(c, out):
+    expected = c["out"]
+    if isinstance(expected, str):
+        return None if out == expected else f"stdout {out!r}, expected {expected!r}"
+    if isinstance(expected, Search):
+        missing = [p for p in expected.patterns if not re.search(p, out)]
+        return f"stdout {out!r} lacks {missing}" if missing else None
+    try:
+        documents = [json.loads(line) for line in out.splitlines()]
+    except ValueError as e:
+        return f"stdout is not JSON ({e}): {out!r}"
+    if documents != list(expected.documents):
+        return f"JSON {documents}, expected {list(expected.documents)}"
+    return None
+
+
+def run_case(c, work):
+    stdin = c["stdin"]
+    if isinstance(stdin, str):
+        stdin_file, stdin_data = open(stdin, "rb"), None
+    else:
+        stdin_file, stdin_data = subprocess.PIPE, stdin
+    stdout = open(c["stdout"], "wb") if c["stdout"] else subprocess.PIPE
+    try:
+        p = subprocess.Popen(COMMAND + c["args"], stdin=stdin_file, stdout=stdout,
+                             stderr=subprocess.PIPE, cwd=work, env=environment(c["env"]),
+                             preexec_fn=limit_memory if c["limit_memory"] else None)
+        try:
+            p.stdout, p.stderr = p.communicate(stdin_data, timeout=120)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.communicate()
+            raise
+    except subprocess.TimeoutExpired:
+        return ["did not end within 120 s"]
+    finally:
+        if stdin_file is not subprocess.PIPE:
+            stdin_file.close()
+        if stdout is not subprocess.PIPE:
+            stdout.close()
+    out = (p.stdout or b"").decode("utf-8", "replace").replace("\r", "")
+    err = p.stderr.decode("utf-8", "replace").replace("\r", "")
+    problems = []
+    if p.returncode != c["rc"]:
+        problems.append(f"exit {p.returncode}, expected {c['rc']}")
+    if c["stdout"] is None:
+        problem = check_output(c, out)
+        if problem:
+            problems.append(problem)
+    if c["err"] is not None and not re.search(c["err"], err):
+        problems.append(f"stderr {err!r} does not match {c['err']!r}")
+    if c["err"] is None and c["rc"] == 0 and err:
+        problems.append(f"stderr {err!r}, expected nothing")
+    if c["err_not"] is not None and re.search(c["err_not"], err):
+        problems.append(f"stderr {err!r} matches {c['err_not']!r}")
+    shown = [s for s in SECRETS if s in err]
+    if shown:
+        problems.append(f"stderr shows a secret: {err!r}")
+    return problems
+
+
+# ---- a pseudo-terminal --------------------------------------------------------------------
+
+def on_terminal(args, typed):
+    """Runs the tool with standard input and standard error on a new pseudo-terminal, types
+    `typed` once the prompt is shown, and returns (what the terminal showed, stdout, status)."""
+    master, slave = pty.openpty()
+    p = subprocess.Popen(COMMAND + args, stdin=slave, stdout=subprocess.PIPE, stderr=slave,
+                         env=environment({}))
+    os.close(slave)
+    shown = b""
+    deadline = time.monotonic() + 30
+    typed_yet = False
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([master], [], [], 0.1)
+        if ready:
+            try:
+                chunk = os.read(master, 1024)
+            except OSError:  # the tool ended and closed the terminal
+                break
+            if not chunk:
+                break
+            shown += chunk
+        if not typed_yet and b"Password: " in shown:
+            os.write(master, typed)
+            typed_yet = True
+        if typed_yet and p.poll() is not None and not ready:
+            break
+    out = p.stdout.read().decode()
+    status = p.wait(timeout=30)
+    os.close(master)
+    return shown.decode("utf-8", "replace"), out, status
+
+
+def terminal_cases():
+    problems = {}
+    for name, args in [("prompt on a terminal", LOGIN),
+                       ("--password-stdin on a terminal", LOGIN + ["--password-stdin"])]:
+        shown, out, status = on_terminal(args, b"secret\n")
+        found = []
+        if status != 0 or out != ANSWER + "\n":
+            found.append(f"exit {status}, stdout {out!r}")
+        if "Password: " not in shown:
+            found.append(f"no prompt: the terminal showed {shown!r}")
+        if PASSWORD in shown:
+            found.append(f"the password was echoed: {shown!r}")
+        problems[name] = found
+    return problems
+
+
+def start_wine():
+    """Starts the Wine server and its services here, not in the first case: services started by
+    a case would hold that case's pipes open until they exit, seconds later."""
+    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                 env=environment({}), check=True, timeout=120)
+    subprocess.run([os.path.join(os.path.dirname(COMMAND[0]), "wineserver"), "-p5"], **quiet)
+    subprocess.run(COMMAND + ["--version"], **quiet)
+
+
+def main():
+    failed = 0
+    if WINE:
+        start_wine()
+    with tempfile.TemporaryDirectory() as work:
+        prepare(work)
+        results = {}
+        for c in CASES:
+            if c["native_only"] and WINE:
+                continue
+            results[c["name"]] = run_case(c, work)
+        if not WINE:
+            results.update(terminal_cases())
+    for name, problems in results.items():
+        if problems:
+            failed += 1
+            print(f"FAIL {name}")
+            for problem in problems:
+                print(f"     {problem}")
+        else:
+            print(f"ok   {name}")
+    print(f"{len(results) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
