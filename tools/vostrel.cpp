@@ -258,9 +258,11 @@ struct Credentials {
     KeySource key;
 
     void Add(CLI::App& command) {
-        name_option = command.add_option(
-            "--name", name,
-            "The user name; needed when the version is above 0x104000, unused at or below it");
+        name_option = command
+                          .add_option("--name", name,
+                                      "The user name; needed when the version is above 0x104000, "
+                                      "unused at or below it")
+                          ->type_name("NAME");
         password.Add(command);
         key.Add(command);
         command
@@ -523,8 +525,9 @@ int Run(const std::vector<std::string>& args) {
     app.allow_windows_style_options(false);  // /path/to/file is a file name, not an option
     app.allow_extras();                      // reported below, in the tool's words
     app.footer(
-        "Numbers are decimal or hexadecimal after 0x. Exit status: 0 success, 1 a mismatch of "
-        "verify or a file digest could not read, 2 a usage or output error.");
+        "Numbers are decimal or hexadecimal after 0x. Exit status: 0 on success, 1 on a mismatch "
+        "(verify) or a file that could not be read (digest), 2 on a usage or output error. See "
+        "man vostrel.");
     bool json = false;
     const char* json_help = "Print the result as JSON, for scripts";
     app.add_flag("--json", json, json_help);
