@@ -1,7 +1,7 @@
 # VostrelLib.dll: PE32 for i386 or PE32+ for x86-64, the exports named by the .def file, no C
-# runtime and no writable data of its own. What the compiler still calls (memcpy, memset) comes
-# from src/frame/freestanding.cpp, and i386's 64-bit division from the static libgcc, which adds
-# no import. No default Windows libraries: the DLL imports from OLEAUT32 alone.
+# runtime and no writable data of its own. What the compiler still calls (memcpy, memset, strlen)
+# comes from src/frame/freestanding.cpp; nothing needs libgcc (the bigtime split divides in 32-bit
+# steps). No default Windows libraries: the DLL imports from OLEAUT32 alone.
 set(CMAKE_CXX_STANDARD_LIBRARIES "")
 set(CMAKE_C_STANDARD_LIBRARIES "")
 
@@ -10,7 +10,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(VOSTREL_DLLTOOL_MACHINE i386:x86-64)
   set(VOSTREL_ENTRY DllEntryPoint)
   # x64 Windows walks every stack through the unwind data (.pdata, .xdata), read-only; keep it.
-  set(VOSTREL_UNWIND_OPTIONS "")
+  set(VOSTREL_TARGET_OPTIONS "")
   # One calling convention and no decorations: the .def's names without their byte counts.
   file(READ ${VOSTREL_DEF} def_text)
   string(REGEX REPLACE "([A-Za-z_]+)@[0-9]+( +@)" "\\1\\2" def_text "${def_text}")
@@ -20,11 +20,14 @@ else()
   set(VOSTREL_WIN64 OFF)
   set(VOSTREL_DLLTOOL_MACHINE i386)
   set(VOSTREL_ENTRY _DllEntryPoint@12)
-  set(VOSTREL_UNWIND_OPTIONS -fno-asynchronous-unwind-tables -fno-unwind-tables)
+  set(VOSTREL_TARGET_OPTIONS -fno-asynchronous-unwind-tables -fno-unwind-tables)
+  # Every copy and fill through memcpy and memset (src/frame/freestanding.cpp), never an inline
+  # rep movs/stos, whose start-up cost dominated the short paths (docs/PERFORMANCE.md).
+  list(APPEND VOSTREL_TARGET_OPTIONS -mstringop-strategy=libcall)
 endif()
 
 set(VOSTREL_DLL_COMPILE_OPTIONS
-  -fno-exceptions -fno-rtti ${VOSTREL_UNWIND_OPTIONS} -fno-stack-protector -fno-ident)
+  -fno-exceptions -fno-rtti ${VOSTREL_TARGET_OPTIONS} -fno-stack-protector -fno-ident)
 foreach(t vostrel_core vostrel_exports)
   target_compile_options(${t} PRIVATE ${VOSTREL_DLL_COMPILE_OPTIONS})
 endforeach()
@@ -36,6 +39,9 @@ add_library(VostrelLib SHARED
   $<TARGET_OBJECTS:vostrel_core> $<TARGET_OBJECTS:vostrel_exports>
   src/frame/entry.cpp src/frame/freestanding.cpp ${VOSTREL_DEF} ${CMAKE_BINARY_DIR}/VostrelLib.rc)
 target_compile_options(VostrelLib PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VOSTREL_DLL_COMPILE_OPTIONS}>)
+# memcpy, memset and strlen themselves: no loop of theirs may be recognised as a call to them.
+set_source_files_properties(src/frame/freestanding.cpp PROPERTIES
+  COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns")
 target_include_directories(VostrelLib PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/include)
 set_target_properties(VostrelLib PROPERTIES PREFIX "" OUTPUT_NAME VostrelLib
                                             IMPORT_PREFIX lib IMPORT_SUFFIX .dll.a)
@@ -45,7 +51,7 @@ target_link_options(VostrelLib PRIVATE
   -Wl,--entry,${VOSTREL_ENTRY}
   -Wl,--no-insert-timestamp             # reproducible image
   -Wl,--enable-auto-image-base)
-target_link_libraries(VostrelLib PRIVATE oleaut32 gcc)
+target_link_libraries(VostrelLib PRIVATE oleaut32)
 
 # GNU ld marks the version resource's section writable whatever its input says; the image must
 # have no writable data of its own, so the section is made read-only after the link.

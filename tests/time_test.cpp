@@ -312,6 +312,21 @@ TEST(BigTime, RandomValuesMatchTheCivilCalendar) {
     }
 }
 
+// Every magnitude of the 64 bits, against the 64-bit division the record is defined by.
+TEST(BigTime, AnyValueSplitsAsByDivision) {
+    std::mt19937_64 rng(11);
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t value = rng() >> (rng() % 64);
+        time_u u;
+        bigtime_to_time_u(value, &u);
+        const std::uint64_t ms = value >> 16;
+        ASSERT_EQ(u.seconds, static_cast<std::int32_t>(static_cast<std::uint32_t>(ms / 1000)))
+            << std::hex << value;
+        ASSERT_EQ(u.info, static_cast<std::uint32_t>(ms % 1000) << 16 | (value & 0xFFFF))
+            << std::hex << value;
+    }
+}
+
 TEST(GetSwappedGotoTime, WritesTheGotoTimeOfAUtcDate) {
     struct Case {
         int hour, minute, second, day, month, year;

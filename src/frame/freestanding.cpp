@@ -1,28 +1,107 @@
-// The DLL links no C runtime, but the compiler may still call these for block copies, fills and
-// text lengths.
-// Written with string instructions so the optimiser cannot turn them back into calls to
-// themselves.
+// The DLL links no C runtime, but the compiler still calls these for block copies, fills and
+// text lengths: a password's length, the tail block of a digest, the wipes of derived secrets.
+//
+// SSE2 is the DLL's baseline (every x86-64 CPU, and 32-bit ones since the Pentium 4 and the
+// Athlon 64), so the work is done sixteen bytes at a time with no start-up cost on the 40- and
+// 64-byte paths: short copies and fills are two overlapping moves, longer ones a loop of
+// unaligned 16-byte moves, and the length scan compares aligned 16-byte blocks. An aligned
+// block never crosses a page, so reading the whole block that holds the terminator is safe.
+//
+// This file is compiled without the optimiser's idiom recognition (see Win32Dll.cmake), so no
+// loop here can become a call to the function it is in; the wipes' barriers are in the callers.
+#include <emmintrin.h>
+
 #include <cstddef>
+#include <cstdint>
+
+namespace {
+
+using Block = __m128i;
+
+inline Block Load(const unsigned char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const Block*>(p));
+}
+inline void Store(unsigned char* p, Block v) {
+    _mm_storeu_si128(reinterpret_cast<Block*>(p), v);
+}
+
+// 4- and 8-byte moves that may be unaligned and alias anything; plain moves, never a call.
+using Word = std::uint32_t __attribute__((__may_alias__, __aligned__(1)));
+inline std::uint32_t Load32(const unsigned char* p) { return *reinterpret_cast<const Word*>(p); }
+inline void Store32(unsigned char* p, std::uint32_t v) { *reinterpret_cast<Word*>(p) = v; }
+inline Block Load64(const unsigned char* p) {
+    return _mm_loadl_epi64(reinterpret_cast<const Block*>(p));
+}
+inline void Store64(unsigned char* p, Block v) {
+    _mm_storel_epi64(reinterpret_cast<Block*>(p), v);
+}
+
+}  // namespace
 
 extern "C" {
 
 void* memcpy(void* dst, const void* src, std::size_t n) {
-    void* d = dst;
-    __asm__ volatile("rep movsb" : "+D"(d), "+S"(src), "+c"(n) : : "memory");
+    auto* d = static_cast<unsigned char*>(dst);
+    const auto* s = static_cast<const unsigned char*>(src);
+    if (n <= 16) {
+        // Two moves that overlap in the middle cover every length from 2x/2 to 2x.
+        if (n >= 8) {
+            const Block head = Load64(s), tail = Load64(s + n - 8);
+            Store64(d, head);
+            Store64(d + n - 8, tail);
+        } else if (n >= 4) {
+            const std::uint32_t head = Load32(s), tail = Load32(s + n - 4);
+            Store32(d, head);
+            Store32(d + n - 4, tail);
+        } else if (n > 0) {
+            const unsigned char first = s[0], middle = s[n / 2], last = s[n - 1];
+            d[0] = first;
+            d[n / 2] = middle;
+            d[n - 1] = last;
+        }
+        return dst;
+    }
+    // Sixteen bytes at a time; the last block ends at the end and may overlap the one before.
+    const Block tail = Load(s + n - 16);
+    for (std::size_t i = 0; i < n - 16; i += 16) Store(d + i, Load(s + i));
+    Store(d + n - 16, tail);
     return dst;
 }
 
 void* memset(void* dst, int value, std::size_t n) {
-    void* d = dst;
-    __asm__ volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(value) : "memory");
+    auto* d = static_cast<unsigned char*>(dst);
+    const Block v = _mm_set1_epi8(static_cast<char>(value));
+    if (n <= 16) {
+        if (n >= 8) {
+            Store64(d, v);
+            Store64(d + n - 8, v);
+        } else if (n >= 4) {
+            const auto word = static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
+            Store32(d, word);
+            Store32(d + n - 4, word);
+        } else if (n > 0) {
+            d[0] = d[n / 2] = d[n - 1] = static_cast<unsigned char>(value);
+        }
+        return dst;
+    }
+    for (std::size_t i = 0; i < n - 16; i += 16) Store(d + i, v);
+    Store(d + n - 16, v);
     return dst;
 }
 
 std::size_t strlen(const char* text) {
-    const char* end = text;
-    std::size_t n = ~std::size_t{0};
-    __asm__ volatile("repne scasb" : "+D"(end), "+c"(n) : "a"(0) : "memory");
-    return static_cast<std::size_t>(end - text) - 1;
+    // The aligned block that holds the first character, with the bytes before it masked off.
+    const auto address = reinterpret_cast<std::uintptr_t>(text);
+    const auto* block = reinterpret_cast<const Block*>(address & ~std::uintptr_t{15});
+    const Block zero = _mm_setzero_si128();
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(block), zero)));
+    mask &= ~0u << (address & 15);
+    while (mask == 0) {
+        ++block;
+        mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(block), zero)));
+    }
+    const auto end = reinterpret_cast<std::uintptr_t>(block) + static_cast<unsigned>(__builtin_ctz(mask));
+    return static_cast<std::size_t>(end - address);
 }
 
 }  // extern "C"

@@ -167,10 +167,51 @@ struct BigTimeParts {
 };
 
 constexpr BigTimeParts split_bigtime(std::uint64_t value) {
-    // value / 65,536,000 = (value / 65,536) / 1000, and likewise for the remainder.
+    // value / 65,536,000 = (value / 65,536) / 1000, and likewise for the remainder. The
+    // milliseconds (below 2^48) are divided in two 32-bit steps, which a 32-bit target does
+    // with multiplications instead of a call to a 64-bit division: ms = high * 2^22 + low, and
+    // (high mod 1000) * 2^22 + low < 1001 * 2^22 < 2^32. Only the quotient's low 32 bits are
+    // kept, so it is assembled modulo 2^32.
+    const std::uint64_t ms = value >> 16;
+    const auto high = static_cast<std::uint32_t>(ms >> 22);
+    const auto low = static_cast<std::uint32_t>(ms) & 0x3FFFFFu;
+    const std::uint32_t rest = (high % 1000u) << 22 | low;
+    const std::uint32_t seconds = (high / 1000u) << 22;
+    return {static_cast<std::int32_t>(seconds + rest / 1000u), rest % 1000u,
+            static_cast<std::uint32_t>(value & 0xFFFFu)};
+}
+
+// The same split by 64-bit division: the definition that split_bigtime is checked against.
+constexpr BigTimeParts split_bigtime_by_division(std::uint64_t value) {
     const std::uint64_t ms = value >> 16;
     return {static_cast<std::int32_t>(static_cast<std::uint32_t>(ms / 1000u)),
             static_cast<std::uint32_t>(ms % 1000u), static_cast<std::uint32_t>(value & 0xFFFFu)};
 }
+
+constexpr bool operator==(const BigTimeParts& a, const BigTimeParts& b) {
+    return a.seconds == b.seconds && a.millis == b.millis && a.low_info == b.low_info;
+}
+
+// The compiler checks the split on the extremes and around every carry of the two steps.
+static_assert([] {
+    constexpr std::uint64_t kCases[] = {0,
+                                        0xFFFF,
+                                        1000ull << 16,
+                                        (1000ull << 16) - 1,
+                                        (1ull << 38) - 1,
+                                        1ull << 38,
+                                        (1000ull << 38) - 1,
+                                        1000ull << 38,
+                                        (1000ull << 38) + (999ull << 16),
+                                        0x00000FFFFFFFFFFFull,
+                                        0x7FFFFFFFFFFFFFFFull,
+                                        0xFFFFFFFFFFFFFFFFull,
+                                        0xFFFFFFFFFFFF0000ull,
+                                        951782400123ull << 16 | 0x1580};
+    for (const std::uint64_t v : kCases) {
+        if (!(split_bigtime(v) == split_bigtime_by_division(v))) return false;
+    }
+    return true;
+}());
 
 }  // namespace vostrel::time
