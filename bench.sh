@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Benchmarks: ours against OpenSSL, glibc and std::chrono on the native build, with the table of
-# ratios at the end; then the digest's throughput natively and, cross-built for i686, under Wine.
+# Benchmarks, each ending with its table of ratios (ours / theirs; below 1 is faster):
+#   - the native x86-64 build against OpenSSL, glibc and std::chrono;
+#   - the digest's throughput natively;
+#   - the i686 core (built as the DLL is) natively against OpenSSL's i386 MD5: the floor;
+#   - VostrelLib.dll under Wine against advapi32's MD5 and msvcrt's calendar, in one process.
 # Extra arguments go to Google Benchmark (for example --benchmark_filter=Digest).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
 vostrel_install_deps
 
-for preset in bench win32-bench; do
+for preset in bench bench-i686 win32-bench; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
 done
 
+echo "== machine: $(lscpu | sed -n 's/^Model name: *//p') ($(nproc) cores)"
 build/bench/bin/vostrel_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_min_time=0.2 "$@"
 
@@ -19,7 +23,14 @@ echo
 echo "== digest throughput, x86-64"
 build/bench/bin/vostrel_digest_throughput
 echo
+echo "== the i686 core against OpenSSL's i386 MD5(), natively"
+build/bench-i686/bin/vostrel_i686_core
+echo
+echo "== VostrelLib.dll (i686) under Wine, against advapi32 and msvcrt"
+export WINEPREFIX="$PWD/build/win32-bench/wineprefix" WINEARCH=win32 WINEDEBUG=-all \
+  WINEDLLOVERRIDES="mscoree,mshtml="
+(cd build/win32-bench/bin && wine ./vostrel_dll_bench.exe)
+echo
 echo "== digest throughput, i686 under Wine"
-export WINEPREFIX="$PWD/build/win32-bench/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine build/win32-bench/bin/vostrel_digest_throughput.exe
 wineserver -w

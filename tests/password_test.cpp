@@ -9,6 +9,7 @@
 
 #include "VostrelLib.h"
 #include "digest_support.h"
+#include "guarded_page.h"
 #include "support.h"
 
 namespace {
@@ -181,6 +182,43 @@ TEST(PasswordStrings, JoinedTextOfAnyLengthIsDigestedWhole) {
         const std::string whole = Upper(name + password);
         EXPECT_EQ(Change(creds, "00FF00FF00FF", kJoined), Digest(whole, "00FF00FF00FF")) << total;
         EXPECT_EQ(Login(creds, 3, nullptr, kJoined), ReferenceAnswer(whole, 3, nullptr)) << total;
+    }
+}
+
+// Every length up to 200 at every alignment, then texts that end on the last byte before a page
+// that cannot be read: the length scan, the copies of the tail and the wipes in all their forms.
+TEST(PasswordStrings, AnyLengthAtAnyAlignmentAndAtThePageEnd) {
+    std::vector<char> buffer(200 + 16 + 1);
+    for (std::size_t length = 0; length <= 200; ++length) {
+        for (std::size_t offset = 0; offset < 16; ++offset) {
+            std::string text(length, ' ');
+            for (std::size_t i = 0; i < length; ++i)
+                text[i] = static_cast<char>('!' + (i * 7 + length + offset) % 90);
+            char* at = buffer.data() + offset;
+            std::copy(text.begin(), text.end(), at);
+            at[length] = '\0';
+            char name[] = "n";
+            ASSERT_EQ(TakeResult(EncryptPasswordChangeString(name, at, nullptr, kPasswordOnly)),
+                      Digest(text, nullptr))
+                << length << " at " << offset;
+        }
+    }
+    const vostrel::test::GuardedPage page;
+    ASSERT_TRUE(page.ok());
+    for (std::size_t length : {0u, 1u, 15u, 16u, 17u, 55u, 56u, 63u, 64u, 65u, 1000u, 4000u}) {
+        char* at = page.end() - length - 1;
+        const std::string text(length, 'q');
+        std::copy(text.begin(), text.end(), at);
+        at[length] = '\0';
+        char name[] = "n";
+        EXPECT_EQ(TakeResult(EncryptPasswordChangeString(name, at, nullptr, kPasswordOnly)),
+                  Digest(text, nullptr))
+            << length;
+        std::string joined = "N";
+        joined += Upper(text);
+        EXPECT_EQ(TakeResult(EncryptPasswordChangeString(name, at, nullptr, kJoined)),
+                  Digest(joined, nullptr))
+            << length;
     }
 }
 
