@@ -6,8 +6,8 @@
 //
 // No benchmark framework: each work is timed in rounds, five trials, and the best trial counts
 // (the least disturbed by the rest of the machine).
-#include <windows.h>
 #include <oleauto.h>
+#include <windows.h>
 
 #include <chrono>
 #include <cstdint>
@@ -133,8 +133,8 @@ double Time(int rounds, F&& f) {
     return best;
 }
 
-void Compare(const std::string& work, const std::string& against, int rounds,
-             void (*ours)(int), void (*theirs)(int)) {
+void Compare(const std::string& work, const std::string& against, int rounds, void (*ours)(int),
+             void (*theirs)(int)) {
     const double o = Time(rounds, ours), t = Time(rounds, theirs);
     std::printf("%-58s %12.1f ns  %-34s %12.1f ns  %5.2f\n", work.c_str(), o, against.c_str(), t,
                 o / t);
@@ -147,7 +147,8 @@ void Compare(const std::string& work, const std::string& against, int rounds,
 __attribute__((noinline)) void SplitByDivision(bigtime value, time_u* out) {
     const std::uint64_t ms = value >> 16;
     out->seconds = static_cast<std::int32_t>(static_cast<std::uint32_t>(ms / 1000u));
-    out->info = static_cast<std::uint32_t>(ms % 1000u) << 16 | static_cast<std::uint32_t>(value & 0xFFFF);
+    out->info =
+        static_cast<std::uint32_t>(ms % 1000u) << 16 | static_cast<std::uint32_t>(value & 0xFFFF);
 }
 
 std::vector<bigtime> bigtimes;
@@ -183,19 +184,20 @@ int main() {
         // A spread of counts over 1970-2038, where msvcrt answers too.
         counts.push_back(
             static_cast<std::int32_t>(0x9E3779B9u * static_cast<std::uint32_t>(i) & 0x7FFFFFFFu));
-        struct tm t{};
+        struct tm t {};
         time_t_to_struct_tm(counts.back(), &t);
         t.tm_isdst = 0;
         records.push_back(t);
     }
 
     for (std::uint32_t i = 0; i < 4096; ++i)
-        bigtimes.push_back((static_cast<bigtime>(counts[i]) * 1000 + i % 1000) << 16 | (i & 0xFFFF));
+        bigtimes.push_back((static_cast<bigtime>(counts[i]) * 1000 + i % 1000) << 16 |
+                           (i & 0xFFFF));
 
     // Both sides must compute the same strings, or the comparison means nothing.
     {
-        BSTR a = EncryptPasswordChangeString(name_text.data(), short_password.data(), nullptr,
-                                             0x104000);
+        BSTR a =
+            EncryptPasswordChangeString(name_text.data(), short_password.data(), nullptr, 0x104000);
         BSTR b = TheirChangeString(short_password.data());
         std::vector<char> n1 = name_text, p1 = login_password, n2 = name_text, p2 = login_password;
         BSTR c = EncryptPasswordString(n1.data(), p1.data(), 0x1234ABCD, nullptr, 0x104001);
@@ -210,12 +212,12 @@ int main() {
             return 1;
         }
         for (std::size_t i = 0; i < counts.size(); ++i) {
-            struct tm ours{};
+            struct tm ours {};
             time_t_to_struct_tm(counts[i], &ours);
             const std::int32_t s = counts[i];
             const struct tm* theirs = crt_gmtime32(&s);
-            if (theirs == nullptr || theirs->tm_year != ours.tm_year || theirs->tm_yday != ours.tm_yday ||
-                theirs->tm_sec != ours.tm_sec) {
+            if (theirs == nullptr || theirs->tm_year != ours.tm_year ||
+                theirs->tm_yday != ours.tm_yday || theirs->tm_sec != ours.tm_sec) {
                 std::fprintf(stderr, "dll_bench: the DLL and _gmtime32 disagree at %d\n", s);
                 return 1;
             }
@@ -224,70 +226,75 @@ int main() {
 
     std::printf("%-58s %15s  %-34s %15s  %5s\n", "ours (VostrelLib.dll)", "", "theirs", "",
                 "ratio");
-    Compare("EncryptPasswordChangeString, password form, 1 MiB", "advapi32 MD5 + hex + BSTR", 60,
-            [](int) {
-                Consume(EncryptPasswordChangeString(name_text.data(), long_password.data(),
-                                                    nullptr, 0x104000));
-            },
-            [](int) { Consume(TheirChangeString(long_password.data())); });
-    Compare("EncryptPasswordChangeString, password form, 40 B", "advapi32 MD5 + hex + BSTR",
-            400000,
-            [](int r) {
-                short_password[0] = static_cast<char>('a' + (r & 7));
-                Consume(EncryptPasswordChangeString(name_text.data(), short_password.data(),
-                                                    nullptr, 0x104000));
-            },
-            [](int r) {
-                short_password[0] = static_cast<char>('a' + (r & 7));
-                Consume(TheirChangeString(short_password.data()));
-            });
-    Compare("EncryptPasswordString, joined, 10 + 10 characters", "two advapi32 MD5 + hex + BSTR",
-            300000,
-            [](int r) {
-                Consume(EncryptPasswordString(name_text.data(), login_password.data(),
-                                              static_cast<std::int32_t>(r), nullptr, 0x104001));
-            },
-            [](int r) {
-                Consume(TheirLoginAnswer(name_text.data(), login_password.data(),
-                                         static_cast<std::uint32_t>(r)));
-            });
-    Compare("time_t_to_struct_tm, spread of counts", "msvcrt _gmtime32", 2000000,
-            [](int r) {
-                struct tm t;
-                time_t_to_struct_tm(counts[static_cast<std::size_t>(r) & 4095], &t);
-                sink = sink + static_cast<std::uint32_t>(t.tm_mday);
-            },
-            [](int r) {
-                const std::int32_t s = counts[static_cast<std::size_t>(r) & 4095];
-                const struct tm* t = crt_gmtime32(&s);
-                sink = sink + static_cast<std::uint32_t>(t->tm_mday);
-            });
-    Compare("struct_tm_to_time_t, spread of records", "msvcrt _mkgmtime32", 2000000,
-            [](int r) {
-                sink = sink + static_cast<std::uint32_t>(
-                                  struct_tm_to_time_t(&records[static_cast<std::size_t>(r) & 4095]));
-            },
-            [](int r) {
-                struct tm t = records[static_cast<std::size_t>(r) & 4095];
-                sink = sink + static_cast<std::uint32_t>(crt_mkgmtime32(&t));
-            });
+    Compare(
+        "EncryptPasswordChangeString, password form, 1 MiB", "advapi32 MD5 + hex + BSTR", 60,
+        [](int) {
+            Consume(EncryptPasswordChangeString(name_text.data(), long_password.data(), nullptr,
+                                                0x104000));
+        },
+        [](int) { Consume(TheirChangeString(long_password.data())); });
+    Compare(
+        "EncryptPasswordChangeString, password form, 40 B", "advapi32 MD5 + hex + BSTR", 400000,
+        [](int r) {
+            short_password[0] = static_cast<char>('a' + (r & 7));
+            Consume(EncryptPasswordChangeString(name_text.data(), short_password.data(), nullptr,
+                                                0x104000));
+        },
+        [](int r) {
+            short_password[0] = static_cast<char>('a' + (r & 7));
+            Consume(TheirChangeString(short_password.data()));
+        });
+    Compare(
+        "EncryptPasswordString, joined, 10 + 10 characters", "two advapi32 MD5 + hex + BSTR",
+        300000,
+        [](int r) {
+            Consume(EncryptPasswordString(name_text.data(), login_password.data(),
+                                          static_cast<std::int32_t>(r), nullptr, 0x104001));
+        },
+        [](int r) {
+            Consume(TheirLoginAnswer(name_text.data(), login_password.data(),
+                                     static_cast<std::uint32_t>(r)));
+        });
+    Compare(
+        "time_t_to_struct_tm, spread of counts", "msvcrt _gmtime32", 2000000,
+        [](int r) {
+            struct tm t;
+            time_t_to_struct_tm(counts[static_cast<std::size_t>(r) & 4095], &t);
+            sink = sink + static_cast<std::uint32_t>(t.tm_mday);
+        },
+        [](int r) {
+            const std::int32_t s = counts[static_cast<std::size_t>(r) & 4095];
+            const struct tm* t = crt_gmtime32(&s);
+            sink = sink + static_cast<std::uint32_t>(t->tm_mday);
+        });
+    Compare(
+        "struct_tm_to_time_t, spread of records", "msvcrt _mkgmtime32", 2000000,
+        [](int r) {
+            sink = sink + static_cast<std::uint32_t>(
+                              struct_tm_to_time_t(&records[static_cast<std::size_t>(r) & 4095]));
+        },
+        [](int r) {
+            struct tm t = records[static_cast<std::size_t>(r) & 4095];
+            sink = sink + static_cast<std::uint32_t>(crt_mkgmtime32(&t));
+        });
 
-    Compare("bigtime_to_time_u, spread of values", "64-bit division (libgcc)", 2000000,
-            [](int r) {
-                time_u u;
-                bigtime_to_time_u(bigtimes[static_cast<std::size_t>(r) & 4095], &u);
-                sink = sink + u.info;
-            },
-            [](int r) {
-                time_u u;
-                SplitByDivision(bigtimes[static_cast<std::size_t>(r) & 4095], &u);
-                sink = sink + u.info;
-            });
+    Compare(
+        "bigtime_to_time_u, spread of values", "64-bit division (libgcc)", 2000000,
+        [](int r) {
+            time_u u;
+            bigtime_to_time_u(bigtimes[static_cast<std::size_t>(r) & 4095], &u);
+            sink = sink + u.info;
+        },
+        [](int r) {
+            time_u u;
+            SplitByDivision(bigtimes[static_cast<std::size_t>(r) & 4095], &u);
+            sink = sink + u.info;
+        });
 
     std::printf("\n| work | against | ours ns | theirs ns | ratio |\n|---|---|---:|---:|---:|\n");
     for (const Row& r : rows) {
-        std::printf("| %s | %s | %.1f | %.1f | %.2f |\n", r.work.c_str(), r.against.c_str(),
-                    r.ours, r.theirs, r.ours / r.theirs);
+        std::printf("| %s | %s | %.1f | %.1f | %.2f |\n", r.work.c_str(), r.against.c_str(), r.ours,
+                    r.theirs, r.ours / r.theirs);
     }
     return 0;
 }

@@ -26,8 +26,8 @@ class GuardedPage {
         if (base_ != nullptr) VirtualProtect(base_ + size_, size_, PAGE_NOACCESS, &old);
 #else
         size_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        void* p = mmap(nullptr, 2 * size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                       -1, 0);
+        void* p =
+            mmap(nullptr, 2 * size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         base_ = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
         if (base_ != nullptr) mprotect(base_ + size_, size_, PROT_NONE);
 #endif
@@ -42,10 +42,16 @@ class GuardedPage {
     GuardedPage(const GuardedPage&) = delete;
     GuardedPage& operator=(const GuardedPage&) = delete;
 
-    bool ok() const { return base_ != nullptr; }
-    std::size_t size() const { return size_; }
+    bool ok() const {
+        return base_ != nullptr;
+    }
+    std::size_t size() const {
+        return size_;
+    }
     // One past the last usable byte.
-    char* end() const { return base_ + size_; }
+    char* end() const {
+        return base_ + size_;
+    }
 
   private:
     char* base_ = nullptr;

@@ -27,8 +27,12 @@ inline void Store(unsigned char* p, Block v) {
 
 // 4- and 8-byte moves that may be unaligned and alias anything; plain moves, never a call.
 using Word = std::uint32_t __attribute__((__may_alias__, __aligned__(1)));
-inline std::uint32_t Load32(const unsigned char* p) { return *reinterpret_cast<const Word*>(p); }
-inline void Store32(unsigned char* p, std::uint32_t v) { *reinterpret_cast<Word*>(p) = v; }
+inline std::uint32_t Load32(const unsigned char* p) {
+    return *reinterpret_cast<const Word*>(p);
+}
+inline void Store32(unsigned char* p, std::uint32_t v) {
+    *reinterpret_cast<Word*>(p) = v;
+}
 inline Block Load64(const unsigned char* p) {
     return _mm_loadl_epi64(reinterpret_cast<const Block*>(p));
 }
@@ -94,13 +98,16 @@ std::size_t strlen(const char* text) {
     const auto address = reinterpret_cast<std::uintptr_t>(text);
     const auto* block = reinterpret_cast<const Block*>(address & ~std::uintptr_t{15});
     const Block zero = _mm_setzero_si128();
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(block), zero)));
+    auto mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(block), zero)));
     mask &= ~0u << (address & 15);
     while (mask == 0) {
         ++block;
-        mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(block), zero)));
+        mask =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(block), zero)));
     }
-    const auto end = reinterpret_cast<std::uintptr_t>(block) + static_cast<unsigned>(__builtin_ctz(mask));
+    const auto end =
+        reinterpret_cast<std::uintptr_t>(block) + static_cast<unsigned>(__builtin_ctz(mask));
     return static_cast<std::size_t>(end - address);
 }
 

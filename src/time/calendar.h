@@ -66,12 +66,50 @@ constexpr std::int32_t struct_tm_to_days(std::int32_t tm_year, std::int32_t tm_m
         month += 12;
         --carry;
     }
+    // The year since 1970, tm_year + (carry - 70), may pass 32 bits, but its floor quarter and
+    // its residue do not: they are taken from the two 32-bit terms and the carry between their
+    // residues, so a 32-bit target needs no 64-bit arithmetic.
+    const std::int32_t shift = carry - kEpochYear;  // never overflows: |carry| < 2^28
+    const std::int32_t residues = (tm_year & 3) + (shift & 3);
+    const auto block = static_cast<std::uint32_t>((tm_year >> 2) + (shift >> 2) + (residues >> 2));
+    const std::int32_t block_year = residues & 3;
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(kDaysPerBlock) * block +
+        static_cast<std::uint32_t>(month_start(12 * block_year + month)) +
+        static_cast<std::uint32_t>(tm_mday) - 1u);
+}
+
+// The same day in 64-bit arithmetic: the definition that struct_tm_to_days is checked against.
+constexpr std::int32_t struct_tm_to_days_wide(std::int32_t tm_year, std::int32_t tm_mon,
+                                              std::int32_t tm_mday) {
+    std::int32_t carry = tm_mon / 12;
+    std::int32_t month = tm_mon % 12;
+    if (month < 0) {
+        month += 12;
+        --carry;
+    }
     const std::int64_t year = std::int64_t{tm_year} - kEpochYear + carry;
     const std::int64_t block = year >> 2;  // floor(year / 4)
     const auto block_year = static_cast<std::int32_t>(year & 3);
     return Wrap32(kDaysPerBlock * block + month_start(12 * block_year + month) +
                   std::int64_t{tm_mday} - 1);
 }
+
+static_assert([] {
+    constexpr std::int32_t kYears[] = {
+        INT32_MIN, INT32_MIN + 69, -1,       0, 1, 2, 3, 69, 70, 71, 72, 73,
+        138,       INT32_MAX - 3,  INT32_MAX};
+    constexpr std::int32_t kMonths[] = {INT32_MIN, -13, -12, -1, 0, 1, 11, 12, 13, INT32_MAX};
+    constexpr std::int32_t kDays[] = {INT32_MIN, 0, 1, 31, INT32_MAX};
+    for (const std::int32_t y : kYears) {
+        for (const std::int32_t m : kMonths) {
+            for (const std::int32_t d : kDays) {
+                if (struct_tm_to_days(y, m, d) != struct_tm_to_days_wide(y, m, d)) return false;
+            }
+        }
+    }
+    return true;
+}());
 
 // The UTC seconds of a clock reading advanced by tm_isdst hours when tm_isdst > 0; tm_wday and
 // tm_yday play no part. Wraps modulo 2^32: moments after 2038-01-19 03:14:07 come out negative.
@@ -86,47 +124,75 @@ constexpr std::int32_t seconds_of(const CivilTime& t) {
 
 // The breakdown of a seconds count, UTC, tm_isdst -1. Negative counts break down with floor
 // division on the same calendar (-1 is 1969-12-31 23:59:59).
+//
+// The date follows Neri and Schneider's Euclidean affine functions ("Euclidean affine functions
+// and their application to calendar algorithms", 2021) on a computational calendar whose years
+// begin on 1 March, so that a leap day is the last day of its year. Under the four-year rule
+// that is all there is: no century corrections. Every step is a multiplication and a shift (the
+// divisions are by constants), and the exhaustive test holds it to the civil calendar on every
+// 32-bit count.
 constexpr CivilTime breakdown(std::int32_t seconds) {
-    // Floor division by a day, then unsigned arithmetic on non-negative quantities.
-    std::int32_t days = seconds / kSecondsPerDay;
-    std::int32_t second_of_day = seconds % kSecondsPerDay;
-    if (second_of_day < 0) {
-        second_of_day += kSecondsPerDay;
-        --days;
-    }
-    const auto sod = static_cast<std::uint32_t>(second_of_day);
+    // Floor division by a day without a branch: u = seconds + 2^31 is never negative, and
+    // 2^31 = 24855 days + 11648 seconds, so the day and the second of the day are u's, less
+    // that, with one borrow.
+    constexpr std::uint32_t kHalfRangeDays = 24855, kHalfRangeSeconds = 11648;
+    const std::uint32_t u = static_cast<std::uint32_t>(seconds) ^ 0x80000000u;
+    const std::uint32_t borrow = u % 86400u < kHalfRangeSeconds ? 1u : 0u;
+    const std::uint32_t sod = u % 86400u + 86400u * borrow - kHalfRangeSeconds;
 
-    // Days counted from 18 blocks before 1970, so that the day of every 32-bit count is >= 0.
-    constexpr std::int32_t kBias = 18 * kDaysPerBlock;
-    const auto biased = static_cast<std::uint32_t>(days + kBias);
-    const auto day_in_block = static_cast<std::int32_t>(biased % kDaysPerBlock);
-    const auto block = static_cast<std::int32_t>(biased / kDaysPerBlock) - 18;
-
-    // The latest block year whose first day is not after the day, then the latest month. A
-    // month never passes 31 days, so day_of_year / 32 is the month or the one before it.
-    const std::int32_t block_year = (day_in_block >= month_start(12)) +
-                                    (day_in_block >= month_start(24)) +
-                                    (day_in_block >= month_start(36));
-    const std::int32_t row = 12 * block_year;
-    const std::int32_t day_of_year = day_in_block - month_start(row);
-    std::int32_t month = day_of_year / 32;
-    month += day_in_block >= month_start(row + month + 1);
+    // Days since 1 March 1900, positive for every 32-bit count. 1900 is a multiple of four, so in
+    // each four computational years the fourth is the long one (it ends on a 29 February).
+    constexpr std::uint32_t kDaysFromMarch1900 = 25508;
+    const std::uint32_t n = u / 86400u - kHalfRangeDays - borrow + kDaysFromMarch1900;
+    // The year and the day of the year: 4n + 3 = 1461 year + 4 day_of_year + r, by one 32 x 32
+    // bit product whose high half is the quotient (2939745 = 2^32 / 1461, exact on this range).
+    const std::uint64_t p = std::uint64_t{2939745} * (4u * n + 3u);
+    const auto year = static_cast<std::uint32_t>(p >> 32);  // computational years since 1900
+    const std::uint32_t day_of_year = static_cast<std::uint32_t>(p) / 2939745u / 4u;  // [0:365]
+    // The month (3 is March, 14 the next February) and the day of the month.
+    const std::uint32_t q = 2141u * day_of_year + 197913u;
+    const std::uint32_t month = q >> 16;
+    const std::uint32_t day = (q & 0xFFFFu) / 2141u;
+    const std::uint32_t january_or_february = day_of_year >= 306u ? 1u : 0u;
+    // Days before 1 March of the calendar year: 59, or 60 in a leap year (year divisible by 4).
+    const std::uint32_t leap = (year & 3u) == 0u ? 1u : 0u;
 
     CivilTime t{};
     t.sec = static_cast<std::int32_t>(sod % 60u);
     t.min = static_cast<std::int32_t>(sod / 60u % 60u);
     t.hour = static_cast<std::int32_t>(sod / 3600u);
-    t.mday = day_in_block - month_start(row + month) + 1;
-    t.mon = month;
-    t.year = kEpochYear + 4 * block + block_year;
-    // (days + kEpochWeekday) mod 7, taken on the biased day.
-    constexpr auto kBiasedWeekdayShift =
-        static_cast<std::uint32_t>((kEpochWeekday + 7 - kBias % 7) % 7);
-    t.wday = static_cast<std::int32_t>((biased + kBiasedWeekdayShift) % 7u);
-    t.yday = day_of_year;
+    t.mday = static_cast<std::int32_t>(day + 1u);
+    t.mon = static_cast<std::int32_t>(month - 1u - 12u * january_or_february);
+    t.year = static_cast<std::int32_t>(year + january_or_february);
+    // 1970-01-01, day 25508, was a Thursday: (n + 4) mod 7.
+    t.wday = static_cast<std::int32_t>((n + 4u) % 7u);
+    t.yday = static_cast<std::int32_t>(january_or_february != 0u ? day_of_year - 306u
+                                                                 : day_of_year + 59u + leap);
     t.isdst = -1;
     return t;
 }
+
+// The compiler checks the breakdown at the ends of the range and around a leap day.
+static_assert([] {
+    struct Case {
+        std::int32_t seconds, year, mon, mday, hour, min, sec, wday, yday;
+    };
+    constexpr Case kCases[] = {
+        {0, 70, 0, 1, 0, 0, 0, 4, 0},
+        {-1, 69, 11, 31, 23, 59, 59, 3, 364},
+        {951782400, 100, 1, 29, 0, 0, 0, 2, 59},
+        {951868800, 100, 2, 1, 0, 0, 0, 3, 60},
+        {-2147483647 - 1, 1, 11, 13, 20, 45, 52, 5, 346},
+        {2147483647, 138, 0, 19, 3, 14, 7, 2, 18},
+    };
+    for (const Case& c : kCases) {
+        const CivilTime t = breakdown(c.seconds);
+        if (t.year != c.year || t.mon != c.mon || t.mday != c.mday || t.hour != c.hour ||
+            t.min != c.min || t.sec != c.sec || t.wday != c.wday || t.yday != c.yday)
+            return false;
+    }
+    return true;
+}());
 
 // The fields of a time_u info word; the low 16 bits of a bigtime carry the first three.
 struct InfoFields {
