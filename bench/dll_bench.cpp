@@ -6,8 +6,9 @@
 //
 // No benchmark framework: each work is timed in rounds, five trials, and the best trial counts
 // (the least disturbed by the rest of the machine).
-#include <oleauto.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <oleauto.h>
 
 #include <chrono>
 #include <cstdint>
