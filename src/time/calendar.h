@@ -232,12 +232,20 @@ struct BigTimeParts {
     std::uint32_t low_info;  // bits 0-15
 };
 
+// The split by 64-bit division, by definition: on a 64-bit target one multiplication.
+constexpr BigTimeParts split_bigtime_by_division(std::uint64_t value) {
+    const std::uint64_t ms = value >> 16;
+    return {static_cast<std::int32_t>(static_cast<std::uint32_t>(ms / 1000u)),
+            static_cast<std::uint32_t>(ms % 1000u), static_cast<std::uint32_t>(value & 0xFFFFu)};
+}
+
+// value / 65,536,000 = (value / 65,536) / 1000, and likewise for the remainder. A 32-bit target
+// would call a 64-bit division helper for that, so there the milliseconds (below 2^48) are
+// divided in two 32-bit steps, each a multiplication: ms = high * 2^22 + low, and
+// (high mod 1000) * 2^22 + low < 1001 * 2^22 < 2^32. Only the quotient's low 32 bits are kept,
+// so it is assembled modulo 2^32.
 constexpr BigTimeParts split_bigtime(std::uint64_t value) {
-    // value / 65,536,000 = (value / 65,536) / 1000, and likewise for the remainder. The
-    // milliseconds (below 2^48) are divided in two 32-bit steps, which a 32-bit target does
-    // with multiplications instead of a call to a 64-bit division: ms = high * 2^22 + low, and
-    // (high mod 1000) * 2^22 + low < 1001 * 2^22 < 2^32. Only the quotient's low 32 bits are
-    // kept, so it is assembled modulo 2^32.
+    if constexpr (sizeof(void*) >= 8) return split_bigtime_by_division(value);
     const std::uint64_t ms = value >> 16;
     const auto high = static_cast<std::uint32_t>(ms >> 22);
     const auto low = static_cast<std::uint32_t>(ms) & 0x3FFFFFu;
@@ -245,13 +253,6 @@ constexpr BigTimeParts split_bigtime(std::uint64_t value) {
     const std::uint32_t seconds = (high / 1000u) << 22;
     return {static_cast<std::int32_t>(seconds + rest / 1000u), rest % 1000u,
             static_cast<std::uint32_t>(value & 0xFFFFu)};
-}
-
-// The same split by 64-bit division: the definition that split_bigtime is checked against.
-constexpr BigTimeParts split_bigtime_by_division(std::uint64_t value) {
-    const std::uint64_t ms = value >> 16;
-    return {static_cast<std::int32_t>(static_cast<std::uint32_t>(ms / 1000u)),
-            static_cast<std::uint32_t>(ms % 1000u), static_cast<std::uint32_t>(value & 0xFFFFu)};
 }
 
 constexpr bool operator==(const BigTimeParts& a, const BigTimeParts& b) {
