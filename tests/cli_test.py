@@ -24,6 +24,9 @@ import tempfile
 import time
 
 COMMAND = sys.argv[1:]
+# A sanitizer reserves terabytes of address space at start-up, so a build with one cannot run
+# under a memory limit; its cases with a limit are left to the plain build.
+SANITIZED = os.environ.get("VOSTREL_TOOL_SANITIZED") == "1"
 WINE = os.path.basename(COMMAND[0]) == "wine"
 if not COMMAND or not os.path.exists(COMMAND[-1]):
     sys.exit("usage: cli_test.py [wine] TOOL")
@@ -473,6 +476,9 @@ def main():
         results = {}
         for c in CASES:
             if c["native_only"] and WINE:
+                continue
+            if c["limit_memory"] and SANITIZED:
+                print(f"skip {c['name']}: a sanitizer's reserved address space exceeds the limit")
                 continue
             results[c["name"]] = run_case(c, work)
         if not WINE:
