@@ -10,7 +10,6 @@
 // After windows.h, which it needs.
 #include <oleauto.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "VostrelLib.h"
+#include "best_of.h"
 
 namespace {
 
@@ -121,22 +121,11 @@ struct Row {
 std::vector<Row> rows;
 
 // Nanoseconds per call of f, the best of five trials of `rounds` calls.
-template <typename F>
-double Time(int rounds, F&& f) {
-    double best = 1e300;
-    for (int trial = 0; trial < 5; ++trial) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int r = 0; r < rounds; ++r) f(r);
-        const std::chrono::duration<double, std::nano> took =
-            std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count() / rounds);
-    }
-    return best;
-}
 
 void Compare(const std::string& work, const std::string& against, int rounds, void (*ours)(int),
              void (*theirs)(int)) {
-    const double o = Time(rounds, ours), t = Time(rounds, theirs);
+    const double o = vostrel::bench::BestNanoseconds(rounds, ours),
+                 t = vostrel::bench::BestNanoseconds(rounds, theirs);
     std::printf("%-58s %12.1f ns  %-34s %12.1f ns  %5.2f\n", work.c_str(), o, against.c_str(), t,
                 o / t);
     std::fflush(stdout);

@@ -5,13 +5,12 @@
 #define OPENSSL_SUPPRESS_DEPRECATED  // MD5() is the one-call form a caller would use
 #include <openssl/md5.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "best_of.h"
 #include "password/digest.h"
 
 namespace {
@@ -26,19 +25,6 @@ void TheirDigestText(char* out, const std::uint8_t* data, std::size_t n) {
         out[2 * i] = kDigits[digest[i] >> 4];
         out[2 * i + 1] = kDigits[digest[i] & 15];
     }
-}
-
-template <typename F>
-double BestNanoseconds(int rounds, F&& f) {
-    double best = 1e300;
-    for (int trial = 0; trial < 5; ++trial) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int r = 0; r < rounds; ++r) f(r);
-        const std::chrono::duration<double, std::nano> took =
-            std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count() / rounds);
-    }
-    return best;
 }
 
 }  // namespace
@@ -63,12 +49,12 @@ int main() {
     std::printf("| input | ours ns | OpenSSL MD5() ns | ratio |\n|---|---:|---:|---:|\n");
     for (const Size& size : kSizes) {
         char out[32];
-        const double ours = BestNanoseconds(size.rounds, [&](int r) {
+        const double ours = vostrel::bench::BestNanoseconds(size.rounds, [&](int r) {
             data[0] = static_cast<std::uint8_t>(r);
             vostrel::password::MakeDigestText(out, data.data(), size.bytes, nullptr);
             sink = sink + static_cast<unsigned>(out[0]);
         });
-        const double theirs = BestNanoseconds(size.rounds, [&](int r) {
+        const double theirs = vostrel::bench::BestNanoseconds(size.rounds, [&](int r) {
             data[0] = static_cast<std::uint8_t>(r);
             TheirDigestText(out, data.data(), size.bytes);
             sink = sink + static_cast<unsigned>(out[0]);

@@ -53,6 +53,20 @@ constexpr std::int32_t Wrap32(std::int64_t v) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
 }
 
+// tm_mon as whole years (floor division) and a month in [0:11].
+struct YearsAndMonth {
+    std::int32_t years, month;
+};
+constexpr YearsAndMonth split_month(std::int32_t tm_mon) {
+    std::int32_t carry = tm_mon / 12;
+    std::int32_t month = tm_mon % 12;
+    if (month < 0) {
+        month += 12;
+        --carry;
+    }
+    return {carry, month};
+}
+
 // Whole days since 1970-01-01 of tm_year, tm_mon and tm_mday, none of them normalised first:
 // tm_mday 0 is the last day of the previous month, tm_mon 12 the next January. Whole years are
 // carried out of the month with floor division, so any field values give the day the four-year
@@ -60,12 +74,7 @@ constexpr std::int32_t Wrap32(std::int64_t v) {
 // table this is exactly 1461 * blocks + month_start_days[that index] + tm_mday - 1.
 constexpr std::int32_t struct_tm_to_days(std::int32_t tm_year, std::int32_t tm_mon,
                                          std::int32_t tm_mday) {
-    std::int32_t carry = tm_mon / 12;
-    std::int32_t month = tm_mon % 12;
-    if (month < 0) {
-        month += 12;
-        --carry;
-    }
+    const auto [carry, month] = split_month(tm_mon);
     // The year since 1970, tm_year + (carry - 70), may pass 32 bits, but its floor quarter and
     // its residue do not: they are taken from the two 32-bit terms and the carry between their
     // residues, so a 32-bit target needs no 64-bit arithmetic.
@@ -82,12 +91,7 @@ constexpr std::int32_t struct_tm_to_days(std::int32_t tm_year, std::int32_t tm_m
 // The same day in 64-bit arithmetic: the definition that struct_tm_to_days is checked against.
 constexpr std::int32_t struct_tm_to_days_wide(std::int32_t tm_year, std::int32_t tm_mon,
                                               std::int32_t tm_mday) {
-    std::int32_t carry = tm_mon / 12;
-    std::int32_t month = tm_mon % 12;
-    if (month < 0) {
-        month += 12;
-        --carry;
-    }
+    const auto [carry, month] = split_month(tm_mon);
     const std::int64_t year = std::int64_t{tm_year} - kEpochYear + carry;
     const std::int64_t block = year >> 2;  // floor(year / 4)
     const auto block_year = static_cast<std::int32_t>(year & 3);
