@@ -1,0 +1,265 @@
+"""The vostrel package against outside oracles: hashlib's MD5 (unkeyed), a keyed MD5 written here
+from RFC 1321 and the published key table, Python's datetime, and the library's C exports
+through ctypes on libvostrel.so (VOSTREL_LIBRARY, by default the repository's dist/linux)."""
+import ctypes
+import datetime as dt
+import hashlib
+import os
+import pathlib
+import random
+import struct
+
+import pytest
+from hypothesis import given, settings, strategies as st
+
+import vostrel
+
+UTC = dt.timezone.utc
+EPOCH = dt.datetime(1970, 1, 1, tzinfo=UTC)
+
+
+# ---- a keyed MD5, from RFC 1321 ---------------------------------------------------------
+
+# Key byte i replaces byte TABLE[i][1] (0 the least significant) of chaining word TABLE[i][0]
+# (0 = A), as README and VostrelLib.h publish it.
+TABLE = [(0, 0), (1, 1), (2, 2), (3, 3), (0, 2), (1, 3)]
+_S = [7, 12, 17, 22] * 4 + [5, 9, 14, 20] * 4 + [4, 11, 16, 23] * 4 + [6, 10, 15, 21] * 4
+_K = [int(abs(__import__("math").sin(i + 1)) * 2**32) & 0xFFFFFFFF for i in range(64)]
+
+
+def keyed_md5(data: bytes, key: bytes = None) -> str:
+    state = [0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476]
+    if key is not None:
+        for byte, (word, place) in zip(key, TABLE):
+            state[word] = state[word] & ~(0xFF << 8 * place) & 0xFFFFFFFF | byte << 8 * place
+    message = data + b"\x80" + b"\0" * ((55 - len(data)) % 64) + struct.pack("<Q", 8 * len(data))
+    for at in range(0, len(message), 64):
+        m = struct.unpack("<16I", message[at:at + 64])
+        a, b, c, d = state
+        for i in range(64):
+            if i < 16:
+                f, g = (b & c) | (~b & d), i
+            elif i < 32:
+                f, g = (d & b) | (~d & c), (5 * i + 1) % 16
+            elif i < 48:
+                f, g = b ^ c ^ d, (3 * i + 5) % 16
+            else:
+                f, g = c ^ (b | ~d & 0xFFFFFFFF), 7 * i % 16
+            f = (f + a + _K[i] + m[g]) & 0xFFFFFFFF
+            a, d, c = d, c, b
+            b = (b + ((f << _S[i]) | (f >> (32 - _S[i])))) & 0xFFFFFFFF
+        state = [(x + y) & 0xFFFFFFFF for x, y in zip(state, [a, b, c, d])]
+    return struct.pack("<4I", *state).hex()
+
+
+def test_the_keyed_md5_is_md5_without_a_key():
+    for n in [0, 1, 55, 56, 64, 1000]:
+        data = bytes(range(256)) * 4
+        assert keyed_md5(data[:n]) == hashlib.md5(data[:n]).hexdigest()
+
+
+def change(name: bytes, password: bytes, key=None, joined=True) -> str:
+    return keyed_md5(name.upper() + password.upper() if joined else password, key)
+
+
+def answer(name: bytes, password: bytes, challenge: int, key=None, joined=True) -> str:
+    first = change(name, password, key, joined)
+    return keyed_md5(b"%08X" % challenge + first.upper().encode(), key)
+
+
+KEY = "0123456789AB"
+KEY_BYTES = bytes.fromhex(KEY)
+
+
+# ---- the password strings ---------------------------------------------------------------
+
+def test_known_answers():
+    assert vostrel.login_answer("alice", "secret", 0x1234ABCD) == "6c4484351fe04fb914ba86170581bedb"
+    assert vostrel.change_string("alice", "secret", key=KEY) == "c3c55daf82634710b91b2fb93f8298a8"
+    assert vostrel.login_answer("alice", "secret", 0x1234ABCD, key=KEY) == \
+        "37c317636745000a26cc7390ec6ebffd"
+
+
+@pytest.mark.parametrize("key", [None, KEY_BYTES, b"\xff" * 6, b"\0" * 6])
+@pytest.mark.parametrize("name,password", [(b"alice", b"secret"), (b"", b""), (b"x" * 70, b"y" * 70)])
+def test_strings_match_md5(key, name, password):
+    k = None if key is None else vostrel.Key(key)
+    assert vostrel.change_string(name, password, key=k) == change(name, password, key)
+    assert vostrel.change_string(name, password, key=k, version=0x104000) == \
+        change(name, password, key, joined=False)
+    for challenge in [0, 1, 0x7FFFFFFF, 0xFFFFFFFF]:
+        assert vostrel.login_answer(name, password, challenge, key=k) == \
+            answer(name, password, challenge, key)
+    if key is None:
+        assert vostrel.change_string(name, password) == \
+            hashlib.md5(name.upper() + password.upper()).hexdigest()
+
+
+def test_digest_and_digester():
+    data = os.urandom(100000)
+    assert vostrel.digest(data) == hashlib.md5(data).hexdigest()
+    assert vostrel.digest(data[:777], key=KEY) == keyed_md5(data[:777], KEY_BYTES)
+    d = vostrel.Digester(key=KEY)
+    for at in range(0, 777, 100):
+        d.update(data[at:min(at + 100, 777)])
+    assert d.finish() == keyed_md5(data[:777], KEY_BYTES)
+    assert d.update(b"abc").finish() == keyed_md5(b"abc", KEY_BYTES)  # starts over, same key
+
+
+def test_str_is_encoded_and_nothing_is_written():
+    assert vostrel.change_string("ålice", "pässword", encoding="cp1252") == \
+        change("ålice".encode("cp1252"), "pässword".encode("cp1252"))
+    assert vostrel.change_string("ålice", "secret") == change("ålice".encode(), b"secret")
+    name, password = bytearray(b"alice"), bytearray(b"secret")
+    assert vostrel.change_string(name, memoryview(password)) == change(b"alice", b"secret")
+    assert (name, password) == (bytearray(b"alice"), bytearray(b"secret"))  # not upper-cased
+
+
+def test_verify():
+    good = vostrel.login_answer("bob", "hunter2", 7, key=KEY)
+    assert vostrel.verify_login_answer("bob", "hunter2", 7, good, key=KEY)
+    assert not vostrel.verify_login_answer("bob", "hunter3", 7, good, key=KEY)
+    assert not vostrel.verify_login_answer("bob", "hunter2", 7, good.upper(), key=KEY)
+    assert not vostrel.verify_login_answer("bob", "hunter2", 7, good[:31], key=KEY)
+
+
+def test_keys():
+    assert vostrel.Key.parse("0123456789ab") == vostrel.Key(KEY_BYTES)
+    assert vostrel.Key.parse(KEY).text == KEY and vostrel.Key.parse(KEY).bytes == KEY_BYTES
+    assert vostrel.Key.lenient(KEY + "tail") == vostrel.Key(KEY_BYTES)
+    assert vostrel.Key.lenient("0123456789A") is None
+    assert vostrel.Key.lenient("01234\0" + "6789AB") is None
+    assert KEY not in repr(vostrel.Key.parse(KEY))
+
+
+@pytest.mark.parametrize("call,message", [
+    (lambda: vostrel.Key.parse("0123456789AX"), "key: character 12 is not hexadecimal"),
+    (lambda: vostrel.Key.parse("01234"), "key: 5 characters"),
+    (lambda: vostrel.change_string("a", "sēcret", encoding="cp1252"),
+     "password: character 2 cannot be written in cp1252"),
+    (lambda: vostrel.change_string("a", "b", encoding="klingon"), "encoding 'klingon' is not known"),
+    (lambda: vostrel.login_answer("a", "b", 1 << 32), "challenge 4294967296 is out of range"),
+    (lambda: vostrel.InfoWord(millis=1000).pack(), "millis 1000 is out of range"),
+    (lambda: vostrel.TimeU(0x03E80000, 0).utc(), "millis 1000 is out of its range"),
+    (lambda: vostrel.parse_iso8601("2000-02-30T00:00:00"), "there is no day 30 in February 2000"),
+    (lambda: vostrel.seconds_from_datetime(dt.datetime(2040, 1, 1)), "outside the 32-bit count"),
+])
+def test_errors_name_the_value_but_never_a_secret(call, message):
+    with pytest.raises(ValueError, match=message) as e:
+        call()
+    assert "sēcret" not in str(e.value) and "0123456789AX" not in str(e.value)
+
+
+# ---- time ---------------------------------------------------------------------------------
+
+def test_time_against_datetime():
+    rng = random.Random(5)
+    for s in [-(1 << 31), -1, 0, 951782400, (1 << 31) - 1] + [rng.randrange(-(1 << 31), 1 << 31)
+                                                             for _ in range(20000)]:
+        expected = EPOCH + dt.timedelta(seconds=s)
+        assert vostrel.datetime_from_seconds(s) == expected
+        assert vostrel.seconds_from_datetime(expected) == s
+        assert vostrel.TimeU(0, s).utc() == expected
+
+
+def test_records_carry_their_offset():
+    t = vostrel.TimeU(0x7B1580, 951782400)  # millis 123, flags 0x80, dst 1, zone +5
+    assert t.fields == vostrel.InfoWord(0x80, 1, 5, 123)
+    local = t.local()
+    assert local.utcoffset() == dt.timedelta(hours=6)
+    assert local == t.utc() == dt.datetime(2000, 2, 29, 0, 0, 0, 123000, tzinfo=UTC)
+    assert (local.hour, local.minute) == (6, 0)
+    assert vostrel.format_iso8601_local(t) == "2000-02-29T06:00:00.123+06:00"
+    assert vostrel.format_iso8601_utc(951782400, 123) == "2000-02-29T00:00:00.123Z"
+    back = vostrel.TimeU.from_datetime(local, dst_hours=1, flags=0x80)
+    assert back == t
+    assert vostrel.BigTime((951782400123 << 16) | 0x1580).time_u() == t
+    assert vostrel.TimeU.goto_time(dt.datetime(2000, 2, 29, 12, 30, 15)) == \
+        vostrel.TimeU(0x80, 951827415)
+
+
+def test_bigtime_wraps_into_32_bits():
+    t = vostrel.BigTime(0xFFFFFFFFFFFFFFFF).time_u()
+    whole = (0xFFFFFFFFFFFF) // 1000
+    assert t.seconds == (whole + (1 << 31)) % (1 << 32) - (1 << 31)
+    assert t.fields.millis == 0xFFFFFFFFFFFF % 1000
+
+
+# ---- the package and the C exports agree --------------------------------------------------
+
+def _library():
+    default = pathlib.Path(__file__).resolve().parents[3] / "dist/linux/lib/libvostrel.so.1"
+    path = os.environ.get("VOSTREL_LIBRARY", str(default))
+    if not os.path.exists(path):
+        pytest.fail(f"{path} is missing: build the native library first (./build.sh)")
+    lib = ctypes.CDLL(path)
+    for f in ["EncryptPasswordString", "EncryptPasswordChangeString"]:
+        getattr(lib, f).restype = ctypes.c_void_p
+    lib.EncryptPasswordString.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int32,
+                                          ctypes.c_char_p, ctypes.c_int32]
+    lib.EncryptPasswordChangeString.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p,
+                                                ctypes.c_int32]
+    lib.SysFreeString.argtypes = [ctypes.c_void_p]
+    lib.bigtime_to_time_u.argtypes = [ctypes.c_uint64, ctypes.c_void_p]
+    lib.time_t_to_struct_tm.argtypes = [ctypes.c_int32, ctypes.c_void_p]
+    return lib
+
+
+@pytest.fixture(scope="module")
+def lib():
+    return _library()
+
+
+def _take(lib, result) -> str:
+    assert result
+    text = ctypes.string_at(result, 32).decode("ascii")
+    lib.SysFreeString(result)
+    return text
+
+
+texts = st.binary(max_size=80).filter(lambda b: b"\0" not in b)
+keys = st.one_of(st.none(), st.binary(min_size=6, max_size=6))
+versions = st.sampled_from([0, 0x104000, 0x104001, -1, 0x7FFFFFFF])
+
+
+@settings(max_examples=400, deadline=None)
+@given(name=texts, password=texts, challenge=st.integers(0, 0xFFFFFFFF), key=keys,
+       version=versions)
+def test_package_equals_exports(lib, name, password, challenge, key, version):
+    key_text = None if key is None else key.hex().upper().encode()
+    k = None if key is None else vostrel.Key(key)
+    # The exports upper-case their texts in place: give them buffers of their own.
+    login = _take(lib, lib.EncryptPasswordString(ctypes.create_string_buffer(name),
+                                                 ctypes.create_string_buffer(password),
+                                                 ctypes.c_int32(challenge - (challenge >> 31 << 32)).value,
+                                                 key_text, version))
+    changed = _take(lib, lib.EncryptPasswordChangeString(ctypes.create_string_buffer(name),
+                                                         ctypes.create_string_buffer(password),
+                                                         key_text, version))
+    assert vostrel.login_answer(name, password, challenge, key=k, version=version) == login
+    assert vostrel.change_string(name, password, key=k, version=version) == changed
+
+
+class Tm(ctypes.Structure):
+    # glibc's struct tm: the nine fields, then tm_gmtoff and tm_zone.
+    _fields_ = [(n, ctypes.c_int) for n in
+                ["sec", "min", "hour", "mday", "mon", "year", "wday", "yday", "isdst"]] + \
+               [("gmtoff", ctypes.c_long), ("zone", ctypes.c_char_p)]
+
+
+class TimeURecord(ctypes.Structure):
+    _fields_ = [("info", ctypes.c_uint32), ("seconds", ctypes.c_int32)]
+
+
+@settings(max_examples=2000, deadline=None)
+@given(seconds=st.integers(-(1 << 31), (1 << 31) - 1), big=st.integers(0, (1 << 64) - 1))
+def test_time_equals_exports(lib, seconds, big):
+    tm = Tm()
+    lib.time_t_to_struct_tm(seconds, ctypes.byref(tm))
+    d = vostrel.datetime_from_seconds(seconds)
+    assert (tm.year + 1900, tm.mon + 1, tm.mday, tm.hour, tm.min, tm.sec) == \
+        (d.year, d.month, d.day, d.hour, d.minute, d.second)
+    assert (tm.wday, tm.yday) == (d.isoweekday() % 7, d.timetuple().tm_yday - 1)
+    record = TimeURecord()
+    lib.bigtime_to_time_u(big, ctypes.byref(record))
+    assert vostrel.BigTime(big).time_u() == vostrel.TimeU(record.info, record.seconds)
