@@ -3,6 +3,7 @@
 #   - natively, with the exhaustive calendar check and the tool's tests;
 #   - through the 32- and the 64-bit DLL, under Wine;
 #   - the consumers of dist/ (find_package, pkg-config, the MinGW import library);
+#   - the Python package, the .NET and Pascal declarations and the examples of docs/INTEROP.md;
 #   - the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test
 #     under ThreadSanitizer, each fuzz target for a short while;
 #   - clang-tidy and cppcheck on src/.
@@ -20,6 +21,8 @@ echo "== 64-bit Windows tests under Wine"
 ctest --preset win64
 echo "== consumers of dist/"
 tests/consumers/run.sh
+echo "== the bindings: Python, .NET, Pascal, and the interop guide's examples"
+bindings/run-tests.sh
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset asan >/dev/null
