@@ -304,9 +304,10 @@ std::optional<std::size_t> Encode(std::string_view text, const Encoding& encodin
     const int error = errno;
     iconv_close(cd);
     if (done == static_cast<std::size_t>(-1)) {
-        if (error != E2BIG)
+        if (error != E2BIG) {
             bad_character =
                 CountCharacters(text.substr(0, static_cast<std::size_t>(in - text.data()))) + 1;
+        }
         Wipe(out, capacity);
         return std::nullopt;
     }

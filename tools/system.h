@@ -92,7 +92,7 @@ struct Encoding {
 
 // "utf-8" (or "utf8"), "cpN" or "windows-N", "iso-8859-N", "latin1"; case is ignored.
 // nullopt for any other name, or for a code page this system cannot convert to.
-std::optional<Encoding> FindEncoding(std::string_view name);
+std::optional<Encoding> FindEncoding(std::string_view given);
 
 // Writes UTF-8 text in the encoding, into out[0, capacity). Returns the size written, or, on
 // failure, nullopt with bad_character set to the 1-based number of the first character the

@@ -222,9 +222,10 @@ struct PasswordSource {
         tool::LineRead read;
         if (file_option->count() > 0 && file != "-") {
             std::FILE* f = tool::OpenFile(file, "rb");
-            if (f == nullptr)
+            if (f == nullptr) {
                 throw Error("cannot open password file " + Quoted(file) + ": " +
                             std::strerror(errno));
+            }
             read = tool::ReadLine(f, out);
             std::fclose(f);
             if (read == tool::LineRead::kNothing)
@@ -318,9 +319,10 @@ std::size_t EncodeText(const char* field, std::string_view text, const tool::Enc
     std::size_t bad = 0;
     const std::optional<std::size_t> n = tool::Encode(text, encoding, out, capacity, bad);
     if (n) return *n;
-    if (bad == 0)
+    if (bad == 0) {
         throw Error(std::string(field) + " longer than " + std::to_string(capacity) + " bytes in " +
                     encoding.name);
+    }
     throw Error(std::string(field) + ": character " + std::to_string(bad) +
                 " cannot be written in " + encoding.name);
 }
@@ -355,10 +357,11 @@ vostrel::DigestText TakeString(BSTR result) {
 
 void PrintOne(bool json, const char* field, std::string_view value) {
     const std::string text(value);
-    if (json)
+    if (json) {
         std::printf("{%s: %s}\n", tool::JsonString(field).c_str(), tool::JsonString(text).c_str());
-    else
+    } else {
         std::printf("%s\n", text.c_str());
+    }
 }
 
 // A client's answer: 32 lower-case hexadecimal characters, as clients send it.
@@ -649,15 +652,17 @@ int Run(const std::vector<std::string>& args) {
             throw Error("unknown command " + Quoted(*extra) +
                         ": expected login, change, verify, digest, time or swap (see --help)");
         }
-        if (chosen == time_cmd)
+        if (chosen == time_cmd) {
             throw Error("time takes one value, or two for a time_u: " + Quoted(*extra) +
                         " is one too many");
+        }
         throw Error(chosen->get_name() + ": unexpected argument " + Quoted(*extra) +
                     " (see --help)");
     }
-    if (chosen == nullptr)
+    if (chosen == nullptr) {
         throw Error(
             "no command: expected login, change, verify, digest, time or swap (see --help)");
+    }
 
     if (login_cmd->parsed() || change_cmd->parsed()) {
         const bool is_login = login_cmd->parsed();
@@ -702,10 +707,11 @@ int Run(const std::vector<std::string>& args) {
         const ClientTexts texts(verify, checked, password);
         const bool match = vostrel::verify_login_answer(texts.name_view(), texts.password.view(),
                                                         number, key.key, checked.version, answer);
-        if (json)
+        if (json) {
             std::printf("{\"match\": %s}\n", match ? "true" : "false");
-        else
+        } else {
             std::printf("%s\n", match ? "match" : "mismatch");
+        }
         return match ? 0 : kMismatch;
     }
 
@@ -753,10 +759,11 @@ int Run(const std::vector<std::string>& args) {
         std::int32_t seconds = 0;
         GetSwappedGotoTime(&info, &seconds, t.hour, t.minute, t.second, t.day, t.month,
                            t.year - 2000);
-        if (json)
+        if (json) {
             std::printf("{\"info\": %" PRIu32 ", \"seconds\": %" PRId32 "}\n", info, seconds);
-        else
+        } else {
             std::printf("info %s  seconds %" PRId32 "\n", Hex32(info).c_str(), seconds);
+        }
         return 0;
     }
 
