@@ -271,9 +271,8 @@ std::optional<std::size_t> Encode(std::string_view text, const Encoding& encodin
 #if defined(_WIN32)
     // A character at a time, so the first one the code page lacks can be named.
     std::wstring wide = Widen(text);
-    std::size_t written = 0, character = 0;
-    std::optional<std::size_t> result;
-    for (std::size_t i = 0; i < wide.size();) {
+    std::size_t written = 0, character = 0, i = 0;
+    while (i < wide.size()) {
         const int units = (wide[i] >= 0xD800 && wide[i] < 0xDC00 && i + 1 < wide.size()) ? 2 : 1;
         ++character;
         BOOL used_default = FALSE;
@@ -287,9 +286,10 @@ std::optional<std::size_t> Encode(std::string_view text, const Encoding& encodin
         }
         written += static_cast<std::size_t>(n);
         i += static_cast<std::size_t>(units);
-        if (i == wide.size()) result = written;
     }
-    if (wide.empty()) result = 0;
+    // Every character written, or none of the result is kept.
+    const std::optional<std::size_t> result =
+        i == wide.size() ? std::optional<std::size_t>(written) : std::nullopt;
     Wipe(wide.data(), wide.size() * sizeof(wchar_t));
     if (!result) Wipe(out, capacity);
     return result;

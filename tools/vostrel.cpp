@@ -148,9 +148,6 @@ struct KeySource {
                 ->type_name("VAR");
     }
 
-    bool Given() const {
-        return text_option->count() + file_option->count() + variable_option->count() > 0;
-    }
     bool FromStdin() const { return file_option->count() > 0 && file == "-"; }
 
     void Read(KeyInUse& out) {
@@ -217,29 +214,30 @@ struct PasswordSource {
     }
 
     void Read(PasswordText& out) const {
-        const std::string too_long =
-            "password longer than " + std::to_string(kMaxPasswordBytes) + " bytes";
-        tool::LineRead read;
+        // A read that gave no line: nothing there, or a line past the limit.
+        const auto require = [](tool::LineRead read, const std::string& empty,
+                                const std::string& where) {
+            if (read == tool::LineRead::kNothing) throw Error(empty);
+            if (read == tool::LineRead::kTooLong) {
+                throw Error("password longer than " + std::to_string(kMaxPasswordBytes) + " bytes" +
+                            where);
+            }
+        };
         if (file_option->count() > 0 && file != "-") {
             std::FILE* f = tool::OpenFile(file, "rb");
             if (f == nullptr) {
                 throw Error("cannot open password file " + Quoted(file) + ": " +
                             std::strerror(errno));
             }
-            read = tool::ReadLine(f, out);
+            const tool::LineRead read = tool::ReadLine(f, out);
             std::fclose(f);
-            if (read == tool::LineRead::kNothing)
-                throw Error("password file " + Quoted(file) + " is empty");
-            if (read == tool::LineRead::kTooLong) throw Error(too_long + " in " + Quoted(file));
+            require(read, "password file " + Quoted(file) + " is empty", " in " + Quoted(file));
         } else if (tool::StdinIsTerminal()) {
-            read = tool::ReadSecretFromTerminal("Password: ", out);
-            if (read == tool::LineRead::kNothing) throw Error("no password entered");
-            if (read == tool::LineRead::kTooLong) throw Error(too_long);
+            require(tool::ReadSecretFromTerminal("Password: ", out), "no password entered", "");
         } else if (from_stdin || file_option->count() > 0) {
             tool::SetStdinBinary();
-            read = tool::ReadLine(stdin, out);
-            if (read == tool::LineRead::kNothing) throw Error("no password on standard input");
-            if (read == tool::LineRead::kTooLong) throw Error(too_long + " on standard input");
+            require(tool::ReadLine(stdin, out), "no password on standard input",
+                    " on standard input");
         } else {
             throw Error(
                 "no password: give --password-stdin or --password-file FILE, or run on a "
