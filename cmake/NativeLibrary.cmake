@@ -1,32 +1,40 @@
 # libvostrel for the peers' side: the fourteen functions as plain C symbols, the BSTR layer and
 # the C++ API, and nothing else (hidden visibility and a version script).
 add_library(vostrel_bstr OBJECT src/frame/bstr.cpp)
-target_include_directories(vostrel_bstr PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/include)
+target_link_libraries(vostrel_bstr PRIVATE vostrel_internal)
 foreach(t vostrel_core vostrel_exports vostrel_bstr vostrel_api)
   set_target_properties(${t} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 endforeach()
 set(VOSTREL_OBJECTS $<TARGET_OBJECTS:vostrel_core> $<TARGET_OBJECTS:vostrel_exports>
                     $<TARGET_OBJECTS:vostrel_bstr> $<TARGET_OBJECTS:vostrel_api>)
+set(VOSTREL_MAP ${PROJECT_SOURCE_DIR}/src/frame/libvostrel.map)
+
+# What a consumer of either library needs: the public headers and C++20 for vostrel.hpp.
+function(vostrel_public_interface target)
+  target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+                                              $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  target_compile_features(${target} PUBLIC cxx_std_20)
+endfunction()
 
 add_library(vostrel SHARED ${VOSTREL_OBJECTS})
 set_target_properties(vostrel PROPERTIES VERSION ${PROJECT_VERSION}
                                          SOVERSION ${PROJECT_VERSION_MAJOR})
 # Symbols bound at load time: no lazy-binding trampoline runs (and saves the vector registers,
 # secrets included, to the stack) on a first call, and the relocations are read-only after.
-target_link_options(vostrel PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/src/frame/libvostrel.map
-                                    -Wl,-z,now -Wl,-z,relro)
+target_link_options(vostrel PRIVATE -Wl,--version-script=${VOSTREL_MAP} -Wl,-z,now -Wl,-z,relro)
 if(NOT VOSTREL_SANITIZE)  # the sanitizers' runtimes come with the executable, not the library
   target_link_options(vostrel PRIVATE -Wl,--no-undefined)
 endif()
-set_property(TARGET vostrel APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/frame/libvostrel.map)
-target_include_directories(vostrel PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include>
-                                          $<INSTALL_INTERFACE:include>)
+set_property(TARGET vostrel APPEND PROPERTY LINK_DEPENDS ${VOSTREL_MAP})
+vostrel_public_interface(vostrel)
 
 add_library(vostrel_static STATIC ${VOSTREL_OBJECTS})
 set_target_properties(vostrel_static PROPERTIES OUTPUT_NAME vostrel)
-target_include_directories(vostrel_static PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include>
-                                                 $<INSTALL_INTERFACE:include>)
+vostrel_public_interface(vostrel_static)
+# The C++ API inside needs the C++ runtime, which a C program's link does not bring.
+target_link_libraries(vostrel_static INTERFACE stdc++ m)
 
 install(TARGETS vostrel vostrel_static EXPORT VostrelTargets
-        LIBRARY DESTINATION lib ARCHIVE DESTINATION lib INCLUDES DESTINATION include)
-install(FILES include/vostrel/vostrel.hpp DESTINATION include/vostrel)
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES include/vostrel/vostrel.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vostrel)

@@ -3,17 +3,18 @@ include(CMakePackageConfigHelpers)
 
 if(NOT WIN32)
   # find_package(Vostrel) gives vostrel::vostrel (shared) and vostrel::vostrel_static.
-  install(EXPORT VostrelTargets NAMESPACE vostrel:: DESTINATION lib/cmake/Vostrel)
-  configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/VostrelConfig.cmake.in
-    ${CMAKE_BINARY_DIR}/VostrelConfig.cmake INSTALL_DESTINATION lib/cmake/Vostrel)
-  write_basic_package_version_file(${CMAKE_BINARY_DIR}/VostrelConfigVersion.cmake
+  install(EXPORT VostrelTargets NAMESPACE vostrel:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Vostrel)
+  configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/VostrelConfig.cmake.in
+    ${PROJECT_BINARY_DIR}/VostrelConfig.cmake INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Vostrel)
+  write_basic_package_version_file(${PROJECT_BINARY_DIR}/VostrelConfigVersion.cmake
     COMPATIBILITY SameMajorVersion)
-  install(FILES ${CMAKE_BINARY_DIR}/VostrelConfig.cmake ${CMAKE_BINARY_DIR}/VostrelConfigVersion.cmake
-          DESTINATION lib/cmake/Vostrel)
+  install(FILES ${PROJECT_BINARY_DIR}/VostrelConfig.cmake ${PROJECT_BINARY_DIR}/VostrelConfigVersion.cmake
+          DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Vostrel)
 
   # pkg-config, relocatable: the prefix is found from the .pc file's own place.
-  configure_file(${CMAKE_SOURCE_DIR}/cmake/vostrel.pc.in ${CMAKE_BINARY_DIR}/vostrel.pc @ONLY)
-  install(FILES ${CMAKE_BINARY_DIR}/vostrel.pc DESTINATION lib/pkgconfig)
+  file(RELATIVE_PATH VOSTREL_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/vostrel.pc.in ${PROJECT_BINARY_DIR}/vostrel.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/vostrel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endif()
 
 set(CPACK_PACKAGE_NAME VostrelLib)

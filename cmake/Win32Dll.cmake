@@ -14,7 +14,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   # One calling convention and no decorations: the .def's names without their byte counts.
   file(READ ${VOSTREL_DEF} def_text)
   string(REGEX REPLACE "([A-Za-z_]+)@[0-9]+( +@)" "\\1\\2" def_text "${def_text}")
-  set(VOSTREL_DEF ${CMAKE_BINARY_DIR}/VostrelLib.def)
+  set(VOSTREL_DEF ${PROJECT_BINARY_DIR}/VostrelLib.def)
   file(WRITE ${VOSTREL_DEF} "; x86-64: made from src/frame/VostrelLib.def, the byte counts removed.\n${def_text}")
 else()
   set(VOSTREL_WIN64 OFF)
@@ -33,16 +33,16 @@ foreach(t vostrel_core vostrel_exports)
 endforeach()
 
 enable_language(RC)
-configure_file(src/frame/VostrelLib.rc.in ${CMAKE_BINARY_DIR}/VostrelLib.rc @ONLY)
+configure_file(src/frame/VostrelLib.rc.in ${PROJECT_BINARY_DIR}/VostrelLib.rc @ONLY)
 
 add_library(VostrelLib SHARED
   $<TARGET_OBJECTS:vostrel_core> $<TARGET_OBJECTS:vostrel_exports>
-  src/frame/entry.cpp src/frame/freestanding.cpp ${VOSTREL_DEF} ${CMAKE_BINARY_DIR}/VostrelLib.rc)
+  src/frame/entry.cpp src/frame/freestanding.cpp ${VOSTREL_DEF} ${PROJECT_BINARY_DIR}/VostrelLib.rc)
 target_compile_options(VostrelLib PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VOSTREL_DLL_COMPILE_OPTIONS}>)
 # memcpy, memset and strlen themselves: no loop of theirs may be recognised as a call to them.
 set_source_files_properties(src/frame/freestanding.cpp PROPERTIES
   COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns")
-target_include_directories(VostrelLib PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/include)
+target_link_libraries(VostrelLib PRIVATE vostrel_internal)
 set_target_properties(VostrelLib PROPERTIES PREFIX "" OUTPUT_NAME VostrelLib
                                             IMPORT_PREFIX lib IMPORT_SUFFIX .dll.a)
 target_link_options(VostrelLib PRIVATE
@@ -72,11 +72,13 @@ add_custom_command(TARGET VostrelLib POST_BUILD
 # format that link.exe expects; --kill-at maps the decorated names onto the undecorated exports.
 find_program(VOSTREL_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)
 add_custom_command(
-  OUTPUT ${CMAKE_BINARY_DIR}/lib/VostrelLib.lib
-  COMMAND ${VOSTREL_LLVM_DLLTOOL} -m ${VOSTREL_DLLTOOL_MACHINE} -k -d ${VOSTREL_DEF} -l ${CMAKE_BINARY_DIR}/lib/VostrelLib.lib
+  OUTPUT ${PROJECT_BINARY_DIR}/lib/VostrelLib.lib
+  COMMAND ${VOSTREL_LLVM_DLLTOOL} -m ${VOSTREL_DLLTOOL_MACHINE} -k -d ${VOSTREL_DEF} -l ${PROJECT_BINARY_DIR}/lib/VostrelLib.lib
   DEPENDS ${VOSTREL_DEF}
   COMMENT "Import library VostrelLib.lib for MSVC")
-add_custom_target(VostrelLib_msvc_implib ALL DEPENDS ${CMAKE_BINARY_DIR}/lib/VostrelLib.lib)
+add_custom_target(VostrelLib_msvc_implib ALL DEPENDS ${PROJECT_BINARY_DIR}/lib/VostrelLib.lib)
 
-install(TARGETS VostrelLib RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
-install(FILES ${VOSTREL_DEF} ${CMAKE_BINARY_DIR}/lib/VostrelLib.lib DESTINATION lib)
+install(TARGETS VostrelLib RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+                           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${VOSTREL_DEF} ${PROJECT_BINARY_DIR}/lib/VostrelLib.lib
+        DESTINATION ${CMAKE_INSTALL_LIBDIR})

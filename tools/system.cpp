@@ -101,11 +101,6 @@ std::string Narrow(const wchar_t* text, int length) {
 
 }  // namespace
 
-void Wipe(void* data, std::size_t n) {
-    volatile unsigned char* p = static_cast<volatile unsigned char*>(data);
-    for (std::size_t i = 0; i < n; ++i) p[i] = 0;
-}
-
 LineRead ReadLine(std::FILE* stream, char* buffer, std::size_t capacity, std::size_t& size) {
     std::setvbuf(stream, nullptr, _IONBF, 0);
     size = 0;
@@ -117,7 +112,7 @@ LineRead ReadLine(std::FILE* stream, char* buffer, std::size_t capacity, std::si
         for (const int byte : {carriage_return ? '\r' : -1, c == '\r' ? -1 : c}) {
             if (byte < 0) continue;
             if (size == capacity) {
-                Wipe(buffer, capacity);
+                common::SecureWipe(buffer, capacity);
                 size = 0;
                 return LineRead::kTooLong;
             }
@@ -177,14 +172,14 @@ LineRead ReadSecretFromTerminal(const char* prompt, char* buffer, std::size_t ca
                            : WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n), buffer,
                                                  static_cast<int>(capacity), nullptr, nullptr);
                 if (n != 0 && bytes == 0) {
-                    Wipe(buffer, capacity);
+                    common::SecureWipe(buffer, capacity);
                     result = LineRead::kTooLong;
                 } else {
                     size = static_cast<std::size_t>(bytes);
                     result = LineRead::kLine;
                 }
             }
-            Wipe(wide, sizeof wide);
+            common::SecureWipe(wide, sizeof wide);
         } else {
             result = ReadLine(stdin, buffer, capacity, size);
         }
@@ -290,8 +285,8 @@ std::optional<std::size_t> Encode(std::string_view text, const Encoding& encodin
     // Every character written, or none of the result is kept.
     const std::optional<std::size_t> result =
         i == wide.size() ? std::optional<std::size_t>(written) : std::nullopt;
-    Wipe(wide.data(), wide.size() * sizeof(wchar_t));
-    if (!result) Wipe(out, capacity);
+    common::SecureWipe(wide.data(), wide.size() * sizeof(wchar_t));
+    if (!result) common::SecureWipe(out, capacity);
     return result;
 #else
     const iconv_t cd = iconv_open(encoding.iconv_name.c_str(), "UTF-8");
@@ -308,7 +303,7 @@ std::optional<std::size_t> Encode(std::string_view text, const Encoding& encodin
             bad_character =
                 CountCharacters(text.substr(0, static_cast<std::size_t>(in - text.data()))) + 1;
         }
-        Wipe(out, capacity);
+        common::SecureWipe(out, capacity);
         return std::nullopt;
     }
     return capacity - out_left;

@@ -9,10 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace vostrel::tool {
+#include "common/wipe.h"
 
-// Overwrites n bytes with zeros; the compiler cannot drop it as a dead store.
-void Wipe(void* data, std::size_t n);
+namespace vostrel::tool {
 
 // A secret of at most Capacity bytes, NUL-terminated, in storage of its own that is wiped when
 // it goes: it never grows, moves or leaves a copy on the heap.
@@ -20,7 +19,7 @@ template <std::size_t Capacity>
 class Secret {
   public:
     Secret() = default;
-    ~Secret() { Wipe(bytes_, sizeof bytes_); }
+    ~Secret() { common::SecureWipe(bytes_); }
     Secret(const Secret&) = delete;
     Secret& operator=(const Secret&) = delete;
 

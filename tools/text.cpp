@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "common/hex.h"
+
 namespace vostrel::tool {
 namespace {
 
@@ -70,12 +72,8 @@ std::string JsonString(std::string_view text) {
 }
 
 std::string HexBytes(std::string_view text) {
-    static constexpr char kDigits[] = "0123456789abcdef";
     std::string out;
-    for (const char c : text) {
-        out += kDigits[static_cast<unsigned char>(c) >> 4];
-        out += kDigits[static_cast<unsigned char>(c) & 15];
-    }
+    for (const char c : text) out.append(common::kLowerHexPairs[static_cast<unsigned char>(c)].data(), 2);
     return out;
 }
 

@@ -119,7 +119,7 @@ struct KeyInUse {
     KeyInUse(const KeyInUse&) = delete;
     KeyInUse& operator=(const KeyInUse&) = delete;
     ~KeyInUse() {
-        if (key) tool::Wipe(&*key, sizeof *key);
+        if (key) vostrel::common::SecureWipe(&*key, sizeof *key);
     }
 };
 
@@ -157,7 +157,7 @@ struct KeySource {
         if (given > 1) throw Error("give the key once: --key, --key-file or --key-env");
         if (text_option->count() > 0) {
             out.key = vostrel::Key::parse(text);
-            tool::Wipe(text.data(), text.size());
+            vostrel::common::SecureWipe(text.data(), text.size());
             return;
         }
         if (variable_option->count() > 0) {
@@ -348,7 +348,7 @@ vostrel::DigestText TakeString(BSTR result) {
     vostrel::DigestText text;
     const std::size_t n = std::min<std::size_t>(SysStringByteLen(result), text.chars.size());
     std::copy_n(reinterpret_cast<const char*>(result), n, text.chars.begin());
-    tool::Wipe(result, n);
+    vostrel::common::SecureWipe(result, n);
     SysFreeString(result);
     return text;
 }
@@ -411,7 +411,7 @@ void PrintTime(const Decoded& d, bool json) {
     const std::string utc = vostrel::format_iso8601_utc(
         t.seconds, millis_ok ? std::optional<std::uint32_t>(f.millis) : std::nullopt);
     std::string local_text =
-        vostrel::format_iso8601_local(millis_ok ? t : vostrel::TimeU{t.info & 0xFFFFu, t.seconds});
+        vostrel::format_iso8601_local(millis_ok ? t : vostrel::TimeU{vostrel::InfoWord{f.flags, f.dst_hours, f.zone_hours, 0}.pack(), t.seconds});
     if (!millis_ok) local_text.erase(local_text.find(".000"), 4);
     if (json) {
         std::printf("{\"input\": %s, \"time_t\": %" PRId32
@@ -485,7 +485,7 @@ Decoded DecodeTime(const std::vector<std::string>& values, const std::string& as
     } else {
         d.big = static_cast<std::uint64_t>(ParseNumber(values[0], "bigtime", 0, UINT64_MAX));
         bigtime_to_time_u(*d.big, &d.record);
-        whole_seconds = static_cast<std::int64_t>((*d.big >> 16) / 1000u);
+        whole_seconds = static_cast<std::int64_t>(vostrel::BigTime{*d.big}.whole_seconds());
         if (whole_seconds > INT32_MAX) {
             d.notes.push_back(
                 "the bigtime counts " + std::to_string(whole_seconds) +
@@ -499,8 +499,8 @@ Decoded DecodeTime(const std::vector<std::string>& values, const std::string& as
             "millis " + std::to_string(f.millis) +
             " is out of its range, 0 to 999: the times are given to the whole second");
     }
-    const std::int64_t local = static_cast<std::int64_t>(d.record.seconds) +
-                               3600 * (static_cast<std::int64_t>(f.zone_hours) + f.dst_hours);
+    const std::int64_t local =
+        static_cast<std::int64_t>(d.record.seconds) + std::int64_t{3600} * f.offset_hours();
     if (local < INT32_MIN || local > INT32_MAX)
         d.notes.push_back("the local time is beyond a 32-bit time_t: it wrapped modulo 2^32");
     return d;
@@ -684,10 +684,10 @@ int Run(const std::vector<std::string>& args) {
                                                  key_arg, checked.version)
                          : EncryptPasswordChangeString(name, pass, key_arg, checked.version));
         } catch (...) {
-            tool::Wipe(key_text.data(), key_text.size());
+            vostrel::common::SecureWipe(key_text.data(), key_text.size());
             throw;
         }
-        tool::Wipe(key_text.data(), key_text.size());
+        vostrel::common::SecureWipe(key_text.data(), key_text.size());
         PrintOne(json, is_login ? "answer" : "change", result.view());
         return 0;
     }

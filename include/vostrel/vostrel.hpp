@@ -142,6 +142,8 @@ struct InfoWord {
     VOSTREL_CXX_API static InfoWord unpack(std::uint32_t word);
     // Throws Error when a field is out of its range, millis above 999 included.
     VOSTREL_CXX_API std::uint32_t pack() const;
+    // How far local time runs ahead of UTC: zone_hours + dst_hours.
+    VOSTREL_CXX_API std::int32_t offset_hours() const;
     friend bool operator==(const InfoWord&, const InfoWord&) = default;
 };
 
@@ -162,15 +164,14 @@ struct TimeU {
 struct BigTime {
     std::uint64_t value = 0;
 
+    // The whole seconds since 1970, which may pass 32 bits.
+    VOSTREL_CXX_API std::uint64_t whole_seconds() const;
     // The low 32 bits of the whole seconds, as a time_t.
-    std::int32_t seconds() const {
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>((value >> 16) / 1000u));
-    }
-    std::uint32_t millis() const { return static_cast<std::uint32_t>((value >> 16) % 1000u); }
+    VOSTREL_CXX_API std::int32_t seconds() const;
+    VOSTREL_CXX_API std::uint32_t millis() const;  // [0:999]
     InfoWord fields() const { return InfoWord::unpack(static_cast<std::uint32_t>(value & 0xFFFF)); }
-    TimeU to_time_u() const {
-        return {millis() << 16 | static_cast<std::uint32_t>(value & 0xFFFF), seconds()};
-    }
+    // The time_u that bigtime_to_time_u gives.
+    VOSTREL_CXX_API TimeU to_time_u() const;
     friend bool operator==(const BigTime&, const BigTime&) = default;
 };
 

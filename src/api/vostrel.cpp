@@ -7,7 +7,8 @@
 
 #include "password/digest.h"
 #include "password/password.h"
-#include "password/wipe.h"
+#include "common/hex.h"
+#include "common/wipe.h"
 #include "time/calendar.h"
 
 namespace vostrel {
@@ -17,6 +18,7 @@ namespace pw = password;
 namespace cal = time;
 
 static_assert(sizeof(pw::DigestContext) == 88);
+static_assert(kJoinedFormAbove == pw::kJoinedFormAbove);
 
 // The core's view of an optional key: its bytes, or null for none.
 const pw::KeyBytes* KeyOf(const std::optional<Key>& key) {
@@ -27,13 +29,6 @@ DigestText ToDigestText(const char (&text)[32]) {
     DigestText result;
     std::memcpy(result.chars.data(), text, sizeof text);
     return result;
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 pw::DigestContext& ContextOf(unsigned char* storage) {
@@ -52,7 +47,7 @@ std::optional<Key> Key::try_parse(std::string_view text) {
     if (text.size() != pw::kKeyTextChars) return std::nullopt;
     std::array<std::uint8_t, 6> parsed{};
     for (std::size_t i = 0; i < parsed.size(); ++i) {
-        const int high = HexValue(text[2 * i]), low = HexValue(text[2 * i + 1]);
+        const int high = common::HexDigitValue(text[2 * i]), low = common::HexDigitValue(text[2 * i + 1]);
         if (high < 0 || low < 0) return std::nullopt;
         parsed[i] = static_cast<std::uint8_t>(high << 4 | low);
     }
@@ -67,7 +62,7 @@ Key Key::parse(std::string_view text) {
                     " characters, expected exactly 12 hexadecimal digits (0-9, A-F)");
     }
     std::size_t at = 0;
-    while (HexValue(text[at]) >= 0) ++at;
+    while (common::HexDigitValue(text[at]) >= 0) ++at;
     throw Error("key: character " + std::to_string(at + 1) +
                 " is not hexadecimal, expected exactly 12 hexadecimal digits (0-9, A-F)");
 }
@@ -77,16 +72,15 @@ std::optional<Key> Key::lenient(std::string_view text) {
     pw::KeyBytes read{};
     if (text.size() < pw::kKeyTextChars || !pw::KeyFromText(text.data(), read)) return std::nullopt;
     const Key key(read);
-    pw::SecureWipe(read);
+    common::SecureWipe(read);
     return key;
 }
 
 std::string Key::text() const {
-    constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text;
     for (std::uint8_t b : bytes_) {
-        text += kDigits[b >> 4];
-        text += kDigits[b & 15];
+        text += common::kUpperHexDigits[b >> 4];
+        text += common::kUpperHexDigits[b & 15];
     }
     return text;
 }
@@ -106,8 +100,8 @@ Digester::Digester(const std::optional<Key>& key) : keyed_(key.has_value()) {
 }
 
 Digester::~Digester() {
-    pw::SecureWipe(context_);
-    pw::SecureWipe(key_);
+    common::SecureWipe(context_);
+    common::SecureWipe(key_);
 }
 
 void Digester::update(std::string_view data) {
@@ -128,7 +122,7 @@ DigestText change_string(std::string_view name, std::string_view password,
     pw::CredentialDigestText(out, {name.data(), name.size()}, {password.data(), password.size()},
                              KeyOf(key), pw::IsJoinedForm(version));
     const DigestText result = ToDigestText(out);
-    pw::SecureWipe(out);
+    common::SecureWipe(out);
     return result;
 }
 
@@ -139,9 +133,9 @@ DigestText login_answer(std::string_view name, std::string_view password, std::u
                              KeyOf(key), pw::IsJoinedForm(version));
     char answer[32];
     pw::LoginAnswerText(answer, first, challenge, KeyOf(key));
-    pw::SecureWipe(first);
+    common::SecureWipe(first);
     const DigestText result = ToDigestText(answer);
-    pw::SecureWipe(answer);
+    common::SecureWipe(answer);
     return result;
 }
 
@@ -161,7 +155,7 @@ bool verify_login_answer(std::string_view name, std::string_view password, std::
     if (answer.size() != 32) return false;
     DigestText expected = login_answer(name, password, challenge, key, version);
     const bool match = constant_time_equal(expected.view(), answer);
-    pw::SecureWipe(expected);
+    common::SecureWipe(expected);
     return match;
 }
 
@@ -189,8 +183,28 @@ std::uint32_t InfoWord::pack() const {
         throw Error("zone_hours " + std::to_string(zone_hours) + " out of range [-32:31]");
     if (millis > kMaxMillis)
         throw Error("millis " + std::to_string(millis) + " out of range [0:999]");
-    return millis << 16 | (static_cast<std::uint32_t>(zone_hours) & 0x3Fu) << 10 | dst_hours << 8 |
-           flags;
+    return cal::pack_info({flags, dst_hours, zone_hours, millis});
+}
+
+std::int32_t InfoWord::offset_hours() const {
+    return cal::offset_hours({flags, dst_hours, zone_hours, millis});
+}
+
+std::uint64_t BigTime::whole_seconds() const {
+    return cal::bigtime_whole_seconds(value);
+}
+
+std::int32_t BigTime::seconds() const {
+    return cal::split_bigtime(value).seconds;
+}
+
+std::uint32_t BigTime::millis() const {
+    return cal::split_bigtime(value).millis;
+}
+
+TimeU BigTime::to_time_u() const {
+    const cal::TimeUWords words = cal::time_u_of_bigtime(value);
+    return {words.info, words.seconds};
 }
 
 std::int32_t TimeU::local_seconds() const {
@@ -233,7 +247,7 @@ std::string format_iso8601_utc(std::int32_t seconds, std::optional<std::uint32_t
 std::string format_iso8601_local(const TimeU& time) {
     const InfoWord f = time.fields();
     CheckMillis(f.millis);
-    const std::int32_t offset = f.zone_hours + static_cast<std::int32_t>(f.dst_hours);
+    const std::int32_t offset = f.offset_hours();
     char zone[16];
     static_cast<void>(std::snprintf(zone, sizeof zone, "%c%02d:00", offset < 0 ? '-' : '+',
                                     offset < 0 ? -offset : offset));
@@ -270,9 +284,9 @@ CivilTime parse_iso8601(std::string_view text) {
     };
     if (t.month < 1 || t.month > 12)
         throw bad("month " + std::to_string(t.month) + " is not 1 to 12");
-    const bool leap = t.year % 4 == 0 && (t.year % 100 != 0 || t.year % 400 == 0);
-    static constexpr std::int32_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const std::int32_t month_days = kDays[t.month - 1] + (t.month == 2 && leap);
+    // The four-year rule is the Gregorian calendar on the whole 32-bit range; a year outside it
+    // is refused below whatever its day.
+    const std::int32_t month_days = cal::days_in_month(t.year - 1900, t.month - 1);
     if (t.day < 1 || t.day > month_days) {
         static constexpr const char* kMonths[] = {"January",   "February", "March",    "April",
                                                   "May",       "June",     "July",     "August",
@@ -288,7 +302,8 @@ CivilTime parse_iso8601(std::string_view text) {
     // whole range, so the count is exact for every year that can lie in it.
     const bool in_years = t.year >= 1901 && t.year <= 2038;
     const std::int64_t seconds =
-        in_years ? std::int64_t{cal::struct_tm_to_days(t.year - 1900, t.month - 1, t.day)} * 86400 +
+        in_years ? std::int64_t{cal::struct_tm_to_days(t.year - 1900, t.month - 1, t.day)} *
+                           cal::kSecondsPerDay +
                        (t.hour * 60 + t.minute) * 60 + t.second
                  : 0;
     if (!in_years || seconds < INT32_MIN || seconds > INT32_MAX) {

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "frame/platform.h"
-#include "password/wipe.h"
+#include "common/wipe.h"
 
 namespace vostrel::frame {
 
@@ -12,7 +12,7 @@ BSTR make_result_string(const char (&text)[32]) {
     std::memcpy(units, text, sizeof text);
     units[16] = 0;
     BSTR result = SysAllocString(units);
-    vostrel::password::SecureWipe(units);  // a change string is as good as the password
+    vostrel::common::SecureWipe(units);  // a change string is as good as the password
     return result;
 }
 

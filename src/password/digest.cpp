@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "password/wipe.h"
+#include "common/hex.h"
+#include "common/wipe.h"
 
 namespace vostrel::password {
 namespace {
@@ -133,28 +134,20 @@ void TransformBlocks(std::uint32_t* state, const std::uint8_t* blocks, std::size
     state[1] = b;
     state[2] = c;
     state[3] = d;
-    SecureWipe(x);
+    common::SecureWipe(x);
 }
-
-// The two "%02x" characters of every byte value, so a digest text is sixteen lookups.
-constexpr std::array<std::array<char, 2>, 256> kHexPairs = [] {
-    constexpr char kDigits[] = "0123456789abcdef";
-    std::array<std::array<char, 2>, 256> pairs{};
-    for (std::size_t b = 0; b < 256; ++b) pairs[b] = {kDigits[b >> 4], kDigits[b & 15]};
-    return pairs;
-}();
 
 // The 32 characters of the digest text, no terminator.
 void EncodeHex(char* out, const std::uint8_t* digest) {
     for (std::size_t i = 0; i < kDigestBytes; ++i)
-        std::memcpy(out + 2 * i, &kHexPairs[digest[i]], 2);
+        std::memcpy(out + 2 * i, &common::kLowerHexPairs[digest[i]], 2);
 }
 
 // The same text straight from the chaining words, least significant byte first.
 void EncodeStateHex(char* out, const std::uint32_t* state) {
     for (std::size_t i = 0; i < kDigestBytes; ++i) {
         const auto byte = static_cast<std::uint8_t>(state[i / 4] >> (8 * (i % 4)));
-        std::memcpy(out + 2 * i, &kHexPairs[byte], 2);
+        std::memcpy(out + 2 * i, &common::kLowerHexPairs[byte], 2);
     }
 }
 
@@ -205,7 +198,7 @@ void DigestFinal(std::uint8_t* digest, DigestContext& context) {
     DigestUpdate(context, kPadding, padLen);
     DigestUpdate(context, bits, 8);
     EncodeState(digest, context.state);
-    SecureWipe(context);
+    common::SecureWipe(context);
 }
 
 void DigestToHex(char* text, const std::uint8_t* digest) {
@@ -225,7 +218,7 @@ void DigestFinalText(char* out, DigestContext& context) {
     std::uint8_t digest[kDigestBytes];
     DigestFinal(digest, context);
     EncodeHex(out, digest);
-    SecureWipe(digest);
+    common::SecureWipe(digest);
 }
 
 void MakeDigestText(char* out, const std::uint8_t* data, std::size_t length, const KeyBytes* key) {
@@ -251,8 +244,8 @@ void MakeDigestText(char* out, const std::uint8_t* data, std::size_t length, con
     TransformBlocks(state, last, blocks);
 
     EncodeStateHex(out, state);
-    SecureWipe(last, 64 * blocks);
-    SecureWipe(state);
+    common::SecureWipe(last, 64 * blocks);
+    common::SecureWipe(state);
 }
 
 }  // namespace vostrel::password

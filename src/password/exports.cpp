@@ -6,7 +6,7 @@
 // any length is digested whole.
 #include "frame/platform.h"
 #include "password/password.h"
-#include "password/wipe.h"
+#include "common/wipe.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ class EdgeKey {
         return present_;
     }
     const pw::KeyBytes* get() const { return present_ ? &bytes_ : nullptr; }
-    ~EdgeKey() { pw::SecureWipe(bytes_); }
+    ~EdgeKey() { vostrel::common::SecureWipe(bytes_); }
 
   private:
     pw::KeyBytes bytes_{};
@@ -74,9 +74,9 @@ BSTR VOSTREL_CALL EncryptPasswordString(char* name, char* password, int32_t chal
         return nullptr;
     char answer[pw::kDigestTextChars];
     pw::LoginAnswerText(answer, first, static_cast<uint32_t>(challenge), key.get());
-    pw::SecureWipe(first);
+    vostrel::common::SecureWipe(first);
     BSTR result = vostrel::frame::make_result_string(answer);
-    pw::SecureWipe(answer);
+    vostrel::common::SecureWipe(answer);
     return result;
 }
 
@@ -87,7 +87,7 @@ BSTR VOSTREL_CALL EncryptPasswordChangeString(char* name, char* password, const 
     if (!key.Read(keyText) || !FirstDigestText(text, name, password, key.get(), version))
         return nullptr;
     BSTR result = vostrel::frame::make_result_string(text);
-    pw::SecureWipe(text);
+    vostrel::common::SecureWipe(text);
     return result;
 }
 

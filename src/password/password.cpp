@@ -1,6 +1,7 @@
 #include "password/password.h"
 
-#include "password/wipe.h"
+#include "common/hex.h"
+#include "common/wipe.h"
 
 namespace vostrel::password {
 namespace {
@@ -17,7 +18,7 @@ void UpdateUpperCased(DigestContext& context, Text text) {
         text.data += n;
         text.size -= n;
     }
-    SecureWipe(chunk);
+    common::SecureWipe(chunk);
 }
 
 }  // namespace
@@ -37,7 +38,7 @@ void CredentialDigestText(char* out, Text name, Text password, const KeyBytes* k
         for (std::size_t i = 0; i < password.size; ++i)
             joinedText[name.size + i] = static_cast<std::uint8_t>(UpperCase(password.data[i]));
         MakeDigestText(out, joinedText, name.size + password.size, key);
-        SecureWipe(joinedText, name.size + password.size);
+        common::SecureWipe(joinedText, name.size + password.size);
         return;
     }
     DigestContext context;
@@ -49,14 +50,13 @@ void CredentialDigestText(char* out, Text name, Text password, const KeyBytes* k
 
 void LoginAnswerText(char* out, const char* firstDigestText, std::uint32_t challenge,
                      const KeyBytes* key) {
-    constexpr char kUpperHex[] = "0123456789ABCDEF";
     char challengeText[8 + kDigestTextChars];
-    for (int i = 0; i < 8; ++i) challengeText[i] = kUpperHex[(challenge >> (28 - 4 * i)) & 0xFu];
+    for (int i = 0; i < 8; ++i) challengeText[i] = common::kUpperHexDigits[(challenge >> (28 - 4 * i)) & 0xFu];
     for (std::size_t i = 0; i < kDigestTextChars; ++i)
         challengeText[8 + i] = UpperCase(firstDigestText[i]);
     MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(challengeText), sizeof challengeText,
                    key);
-    SecureWipe(challengeText);
+    common::SecureWipe(challengeText);
 }
 
 }  // namespace vostrel::password

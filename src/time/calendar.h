@@ -30,10 +30,11 @@ struct CivilTime {
     std::int32_t isdst;  // a positive value counts daylight-saving hours
 };
 
-inline constexpr std::int32_t kSecondsPerDay = 86400;
+inline constexpr std::uint32_t kSecondsPerDay = 86400;
+inline constexpr std::uint32_t kDaysPerWeek = 7;
 inline constexpr std::int32_t kDaysPerBlock = 1461;  // 4 years, one of them leap
 inline constexpr std::int32_t kEpochYear = 70;       // 1970, counted from 1900
-inline constexpr std::int32_t kEpochWeekday = 4;     // 1970-01-01 was a Thursday
+inline constexpr std::uint32_t kEpochWeekday = 4;    // 1970-01-01 was a Thursday
 
 // Days from the first day of a four-year block to the first day of month m of block year p, at
 // index 12 * p + m; entry 48 is the first day of the next block.
@@ -52,6 +53,16 @@ constexpr std::int32_t month_start(std::int32_t index) {
 constexpr std::int32_t Wrap32(std::int64_t v) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
 }
+
+// The days of month [0:11] of the year tm_year (since 1900), under the four-year rule.
+constexpr std::int32_t days_in_month(std::int32_t tm_year, std::int32_t month) {
+    const std::int32_t block_year = (tm_year - kEpochYear) & 3;  // floor modulo 4
+    return month_start(12 * block_year + month + 1) - month_start(12 * block_year + month);
+}
+
+static_assert(days_in_month(100, 1) == 29 && days_in_month(101, 1) == 28 &&
+              days_in_month(72, 1) == 29 && days_in_month(68, 1) == 29 &&
+              days_in_month(69, 11) == 31 && days_in_month(70, 3) == 30);
 
 // tm_mon as whole years (floor division) and a month in [0:11].
 struct YearsAndMonth {
@@ -141,13 +152,13 @@ constexpr CivilTime breakdown(std::int32_t seconds) {
     // that, with one borrow.
     constexpr std::uint32_t kHalfRangeDays = 24855, kHalfRangeSeconds = 11648;
     const std::uint32_t u = static_cast<std::uint32_t>(seconds) ^ 0x80000000u;
-    const std::uint32_t borrow = u % 86400u < kHalfRangeSeconds ? 1u : 0u;
-    const std::uint32_t sod = u % 86400u + 86400u * borrow - kHalfRangeSeconds;
+    const std::uint32_t borrow = u % kSecondsPerDay < kHalfRangeSeconds ? 1u : 0u;
+    const std::uint32_t sod = u % kSecondsPerDay + kSecondsPerDay * borrow - kHalfRangeSeconds;
 
     // Days since 1 March 1900, positive for every 32-bit count. 1900 is a multiple of four, so in
     // each four computational years the fourth is the long one (it ends on a 29 February).
     constexpr std::uint32_t kDaysFromMarch1900 = 25508;
-    const std::uint32_t n = u / 86400u - kHalfRangeDays - borrow + kDaysFromMarch1900;
+    const std::uint32_t n = u / kSecondsPerDay - kHalfRangeDays - borrow + kDaysFromMarch1900;
     // The year and the day of the year: 4n + 3 = 1461 year + 4 day_of_year + r, by one 32 x 32
     // bit product whose high half is the quotient (2939745 = 2^32 / 1461, exact on this range).
     const std::uint64_t p = std::uint64_t{2939745} * (4u * n + 3u);
@@ -168,8 +179,9 @@ constexpr CivilTime breakdown(std::int32_t seconds) {
     t.mday = static_cast<std::int32_t>(day + 1u);
     t.mon = static_cast<std::int32_t>(month - 1u - 12u * january_or_february);
     t.year = static_cast<std::int32_t>(year + january_or_february);
-    // 1970-01-01, day 25508, was a Thursday: (n + 4) mod 7.
-    t.wday = static_cast<std::int32_t>((n + 4u) % 7u);
+    // 1970-01-01 is day 25508, a whole number of weeks after 1 March 1900.
+    static_assert(kDaysFromMarch1900 % kDaysPerWeek == 0);
+    t.wday = static_cast<std::int32_t>((n + kEpochWeekday) % kDaysPerWeek);
     t.yday = static_cast<std::int32_t>(january_or_february != 0u ? day_of_year - 306u
                                                                  : day_of_year + 59u + leap);
     t.isdst = -1;
@@ -209,14 +221,27 @@ struct InfoFields {
 // TIME_U_GOTO_FLAG: the one flag the library sets, on a goto time.
 inline constexpr std::uint32_t kGotoFlag = 0x80u;
 
+// Where each field lies in the word.
+inline constexpr unsigned kDstShift = 8, kZoneShift = 10, kMillisShift = 16;
+inline constexpr std::uint32_t kFlagsMask = 0xFFu, kDstMask = 0x3u, kZoneMask = 0x3Fu;
+
 constexpr InfoFields unpack_info(std::uint32_t info) {
-    const auto zone = static_cast<std::int32_t>((info >> 10) & 0x3Fu);
-    return {info & 0xFFu, (info >> 8) & 0x3u, zone >= 32 ? zone - 64 : zone, info >> 16};
+    const auto zone = static_cast<std::int32_t>((info >> kZoneShift) & kZoneMask);
+    return {info & kFlagsMask, (info >> kDstShift) & kDstMask, zone >= 32 ? zone - 64 : zone,
+            info >> kMillisShift};
 }
 
-constexpr std::uint32_t pack_dst_hours(std::uint32_t dst_hours) {
-    return (dst_hours & 0x3u) << 8;
+// The word of the fields, each reduced to the bits it has (the zone hours as 6-bit two's
+// complement, millis modulo 2^16).
+constexpr std::uint32_t pack_info(const InfoFields& fields) {
+    return fields.millis << kMillisShift |
+           (static_cast<std::uint32_t>(fields.zone_hours) & kZoneMask) << kZoneShift |
+           (fields.dst_hours & kDstMask) << kDstShift | (fields.flags & kFlagsMask);
 }
+
+static_assert(pack_info(unpack_info(0xFFFFFFFFu)) == 0xFFFFFFFFu &&
+              pack_info(unpack_info(0x007B1580u)) == 0x007B1580u &&
+              unpack_info(0x007B1580u).zone_hours == 5 && unpack_info(0x8000u).zone_hours == -32);
 
 // How far local time runs ahead of UTC: the zone and daylight-saving hours, [-32:34].
 constexpr std::int32_t offset_hours(const InfoFields& info) {
@@ -236,11 +261,20 @@ struct BigTimeParts {
     std::uint32_t low_info;  // bits 0-15
 };
 
+inline constexpr unsigned kBigTimeShift = 16;
+inline constexpr std::uint32_t kMillisPerSecond = 1000;
+
+// The whole seconds a bigtime counts, before they are taken modulo 2^32 for a time_t.
+constexpr std::uint64_t bigtime_whole_seconds(std::uint64_t value) {
+    return (value >> kBigTimeShift) / kMillisPerSecond;
+}
+
 // The split by 64-bit division, by definition: on a 64-bit target one multiplication.
 constexpr BigTimeParts split_bigtime_by_division(std::uint64_t value) {
-    const std::uint64_t ms = value >> 16;
-    return {static_cast<std::int32_t>(static_cast<std::uint32_t>(ms / 1000u)),
-            static_cast<std::uint32_t>(ms % 1000u), static_cast<std::uint32_t>(value & 0xFFFFu)};
+    const std::uint64_t ms = value >> kBigTimeShift;
+    return {static_cast<std::int32_t>(static_cast<std::uint32_t>(bigtime_whole_seconds(value))),
+            static_cast<std::uint32_t>(ms % kMillisPerSecond),
+            static_cast<std::uint32_t>(value & 0xFFFFu)};
 }
 
 // value / 65,536,000 = (value / 65,536) / 1000, and likewise for the remainder. A 32-bit target
@@ -257,6 +291,18 @@ constexpr BigTimeParts split_bigtime(std::uint64_t value) {
     const std::uint32_t seconds = (high / 1000u) << 22;
     return {static_cast<std::int32_t>(seconds + rest / 1000u), rest % 1000u,
             static_cast<std::uint32_t>(value & 0xFFFFu)};
+}
+
+// A time_u's two words.
+struct TimeUWords {
+    std::uint32_t info;
+    std::int32_t seconds;
+};
+
+// The time_u of a bigtime: its millis above the low half of its info word, its seconds wrapped.
+constexpr TimeUWords time_u_of_bigtime(std::uint64_t value) {
+    const BigTimeParts parts = split_bigtime(value);
+    return {parts.millis << kMillisShift | parts.low_info, parts.seconds};
 }
 
 constexpr bool operator==(const BigTimeParts& a, const BigTimeParts& b) {

@@ -39,7 +39,7 @@ void local_breakdown(std::int32_t utc_seconds, std::uint32_t info, struct tm& ou
 
 time_u to_time_u(const CivilTime& t) {
     const std::uint32_t dst = t.isdst > 0 ? static_cast<std::uint32_t>(t.isdst) : 0u;
-    return {vostrel::time::pack_dst_hours(dst), vostrel::time::seconds_of(t)};
+    return {vostrel::time::pack_info({0, dst, 0, 0}), vostrel::time::seconds_of(t)};
 }
 
 }  // namespace
@@ -76,8 +76,8 @@ void VOSTREL_CALL bigtime_to_struct_tm(bigtime value, struct tm* out) {
 }
 
 void VOSTREL_CALL bigtime_to_time_u(bigtime value, time_u* out) {
-    const vostrel::time::BigTimeParts parts = vostrel::time::split_bigtime(value);
-    *out = {parts.millis << 16 | parts.low_info, parts.seconds};
+    const vostrel::time::TimeUWords words = vostrel::time::time_u_of_bigtime(value);
+    *out = {words.info, words.seconds};
 }
 
 int32_t VOSTREL_CALL GetSwappedGotoTime(uint32_t* info, int32_t* seconds, int32_t hour,

@@ -1,11 +1,12 @@
 // Wiping secrets so that the optimiser cannot drop the stores: after the fill, an empty
 // assembler statement claims to read the memory through the pointer, so the zeros must be there.
+// The one wipe of the library, the tool and the bindings.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
 
-namespace vostrel::password {
+namespace vostrel::common {
 
 inline void SecureWipe(void* data, std::size_t size) {
     std::memset(data, 0, size);
@@ -17,4 +18,4 @@ inline void SecureWipe(T& object) {
     SecureWipe(&object, sizeof object);
 }
 
-}  // namespace vostrel::password
+}  // namespace vostrel::common
