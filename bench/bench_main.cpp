@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <openssl/md5.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -65,7 +66,7 @@ void HexOf(char* out, const unsigned char* digest) {
 // Inputs of one size, a few of them, cycled so no result is computed twice in a row.
 struct DigestInputs {
     explicit DigestInputs(std::size_t bytes) : size(bytes), data(RandomBytes(bytes * 4, 40)) {}
-    const std::uint8_t* At(std::size_t i) const { return data.data() + (i & 3) * size; }
+    const std::uint8_t* at(std::size_t i) const { return data.data() + (i & 3) * size; }
     std::size_t size;
     std::vector<std::uint8_t> data;
 };
@@ -75,7 +76,7 @@ void OursDigest(benchmark::State& state, const vostrel::password::KeyBytes* key)
     char out[32];
     std::size_t i = 0;
     for (auto _ : state) {
-        vostrel::password::MakeDigestText(out, in.At(i++), in.size, key);
+        vostrel::password::MakeDigestText(out, in.at(i++), in.size, key);
         benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
     }
@@ -88,7 +89,7 @@ void TheirsDigest(benchmark::State& state) {
     char out[32];
     std::size_t i = 0;
     for (auto _ : state) {
-        MD5(in.At(i++), in.size, digest);
+        MD5(in.at(i++), in.size, digest);
         HexOf(out, digest);
         benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
@@ -96,10 +97,10 @@ void TheirsDigest(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(in.size));
 }
 
-void Ours_MakeDigestText_unkeyed(benchmark::State& s) {
+void OursMakeDigestTextUnkeyed(benchmark::State& s) {
     OursDigest(s, nullptr);
 }
-void Ours_MakeDigestText_keyed(benchmark::State& s) {
+void OursMakeDigestTextKeyed(benchmark::State& s) {
     static constexpr vostrel::password::KeyBytes kKey = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB};
     OursDigest(s, &kKey);
 }
@@ -124,9 +125,9 @@ void TheirsLogin(benchmark::State& state) {
     const char password[] = "0123456789";
     std::uint32_t challenge = 0x12345678;
     for (auto _ : state) {
-        char joined[21];
-        std::memcpy(joined, name, 10);
-        std::memcpy(joined + 10, password, 10);
+        char joined[20];
+        std::copy_n(name, 10, joined);
+        std::copy_n(password, 10, joined + 10);
         unsigned char digest[16];
         MD5(reinterpret_cast<const unsigned char*>(joined), 20, digest);
         char text[40];
@@ -325,13 +326,13 @@ void RegisterAll() {
     for (std::int64_t size : {40, 64, 1024, 1 << 20}) {
         const std::string n = std::to_string(size);
         benchmark::RegisterBenchmark(("ours/MakeDigestText unkeyed " + n).c_str(),
-                                     Ours_MakeDigestText_unkeyed)
+                                     OursMakeDigestTextUnkeyed)
             ->Arg(size);
         benchmark::RegisterBenchmark(("theirs:OpenSSL MD5/MakeDigestText unkeyed " + n).c_str(),
                                      TheirsDigest)
             ->Arg(size);
         benchmark::RegisterBenchmark(("ours/MakeDigestText keyed " + n).c_str(),
-                                     Ours_MakeDigestText_keyed)
+                                     OursMakeDigestTextKeyed)
             ->Arg(size);
         benchmark::RegisterBenchmark(("theirs:OpenSSL MD5/MakeDigestText keyed " + n).c_str(),
                                      TheirsDigest)
@@ -374,7 +375,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         }
     }
 
-    void PrintRatios() const {
+    void print_ratios() const {
         std::printf("\n%-44s %-36s %10s %10s %7s\n", "operation", "against", "ours ns", "theirs ns",
                     "ratio");
         for (const auto& [name, ours] : times_) {
@@ -401,7 +402,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    reporter.print_ratios();
     benchmark::Shutdown();
     return 0;
 }

@@ -180,9 +180,10 @@ int main() {
         records.push_back(t);
     }
 
-    for (std::uint32_t i = 0; i < 4096; ++i)
+    for (std::uint32_t i = 0; i < 4096; ++i) {
         bigtimes.push_back((static_cast<bigtime>(counts[i]) * 1000 + i % 1000) << 16 |
                            (i & 0xFFFF));
+    }
 
     // Both sides must compute the same strings, or the comparison means nothing.
     {

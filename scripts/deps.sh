@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by build.sh, test.sh and bench.sh: installs through apt whatever the build needs that
 # this Debian 12 machine lacks. As root it installs; otherwise it prints the command and stops.
 
@@ -10,14 +11,24 @@ vostrel_packages=(
   python3 python3-dev python3-pybind11 python3-pytest python3-hypothesis python3-venv python3-pip
   python3-setuptools python3-wheel
   mono-mcs mono-runtime fp-compiler
-  clang libclang-rt-14-dev gcovr clang-tidy cppcheck
+  clang libclang-rt-14-dev gcovr clang-tidy clang-format cppcheck shellcheck
 )
 
+# A package counts as installed when dpkg has it for the architecture asked for (PKG:ARCH), or
+# for this machine's own or for all architectures (PKG alone). dpkg lists a package once per
+# installed architecture, so each line is read on its own.
 vostrel_missing_packages() {
-  local pkg
+  local pkg name arch native status
+  native=$(dpkg --print-architecture)
   for pkg in "${vostrel_packages[@]}"; do
-    [ "$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null)" = 'install ok installed' ] ||
-      printf '%s\n' "$pkg"
+    name=${pkg%%:*} arch=
+    [ "$name" = "$pkg" ] || arch=${pkg#*:}
+    status=$(dpkg-query -W -f='${Architecture} ${Status}\n' "$name" 2>/dev/null || true)
+    case $'\n'$status$'\n' in
+      *$'\n'"${arch:-$native} install ok installed"$'\n'*) ;;
+      *$'\n'"all install ok installed"$'\n'*) [ -z "$arch" ] || printf '%s\n' "$pkg" ;;
+      *) printf '%s\n' "$pkg" ;;
+    esac
   done
 }
 

@@ -1,24 +1,91 @@
 #!/usr/bin/env bash
-# clang-tidy (.clang-tidy) and cppcheck on src/, over the native build's compile commands. The
-# Windows-only frame files are checked by the cross build's warnings instead.
+# The static checks over the whole tree, each failing the run when its tool is missing or finds
+# anything:
+#   - clang-tidy (.clang-tidy) on every C++ file of src/, tools/, bindings/python/src/, bench/
+#     and tests/: the native ones over a configuration that builds everything natively, the
+#     Windows-only ones over the 32-bit cross configuration, read by clang for that target;
+#   - clang-format --dry-run -Werror (.clang-format) on every C and C++ file;
+#   - cppcheck on src/;
+#   - shellcheck on every shell script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake --preset native -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-files=$(find src -name '*.cpp' ! -name entry.cpp ! -name freestanding.cpp | sort)
-for tool in clang-tidy cppcheck; do
+for tool in clang-tidy clang-format clang++ cppcheck shellcheck python3 i686-w64-mingw32-g++-posix; do
   command -v "$tool" >/dev/null || { echo "static checks: $tool is missing" >&2; exit 1; }
 done
+fail() { echo "static checks: $*" >&2; exit 1; }
+
+mapfile -t cxx_files < <(git ls-files -co --exclude-standard -- \
+  'src/*.cpp' 'tools/*.cpp' 'bindings/python/src/*.cpp' 'bench/*.cpp' 'tests/*.cpp' | sort)
+mapfile -t format_files < <(git ls-files -co --exclude-standard -- \
+  '*.c' '*.cpp' '*.h' '*.hpp' | grep -v '^tests/fuzz/corpus/' | sort)
+mapfile -t scripts < <({ git ls-files -co --exclude-standard -- '*.sh' .ci/run
+                         git ls-files -co --exclude-standard -- scripts bindings tests |
+                           xargs -r grep -lE '^#!/usr/bin/env (ba)?sh|^#!/bin/(ba)?sh' --; } |
+                       sort -u)
+
 echo "== clang-tidy"
-# Every warning is an error, so the exit status alone says whether the check ran clean; a
-# clang-tidy that crashes or cannot read a file fails the same way.
-if ! out=$(clang-tidy -p build/native --quiet --warnings-as-errors='*' $files 2>&1); then
-  echo "$out"
-  echo "static checks: clang-tidy failed" >&2
-  exit 1
+cmake -S . -B build/checks -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVOSTREL_BUILD_BENCH=ON \
+  -DVOSTREL_BUILD_FUZZ=ON >/dev/null
+for arch in win32:i686 win64:x86_64; do
+  cmake -S . -B "build/checks-${arch%:*}" -G Ninja --toolchain "cmake/mingw-${arch#*:}.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DVOSTREL_BUILD_BENCH=ON >/dev/null
+  python3 scripts/clang-compile-db.py "build/checks-${arch%:*}" "${arch#*:}-w64-mingw32" \
+    "build/checks-${arch%:*}/clang"
+done
+
+in_db() { grep -qF "\"file\": \"$PWD/$2\"" "$1/compile_commands.json"; }
+native=() windows=() alone=()
+for f in "${cxx_files[@]}"; do
+  if in_db build/checks "$f"; then native+=("$f")
+  elif in_db build/checks-win32/clang "$f"; then windows+=("$f")
+  else alone+=("$f"); fi
+done
+# What no build compiles: the Python extension, the i686 benchmark (a -m32 build) and the
+# consumer of an installed dist/; each with what it includes.
+# Python's and pybind11's headers are system headers, which clang-tidy leaves alone.
+python_flags=$(/usr/bin/python3 -m pybind11 --includes | sed 's/-I/-isystem /g')
+tidy() { clang-tidy --quiet --warnings-as-errors='*' "$@"; }
+export -f tidy
+status=0
+# shellcheck disable=SC2016  # each file reaches the inner shell as $0
+printf '%s\n' "${native[@]}" | xargs -r -P "$(nproc)" -n 1 bash -c 'tidy -p build/checks "$0"' \
+  >build/clang-tidy.log 2>&1 || status=1
+# The Windows-only files for each of the two targets, whose code differs.
+for arch in win32 win64; do
+  # shellcheck disable=SC2016
+  printf '%s\n' "${windows[@]}" |
+    xargs -r -P "$(nproc)" -n 1 bash -c 'tidy -p "build/checks-$0/clang" "$1"' "$arch" \
+    >>build/clang-tidy.log 2>&1 || status=1
+done
+for f in "${alone[@]}"; do
+  case $f in
+    bindings/python/src/*)
+      # shellcheck disable=SC2086  # the flags are separate words
+      tidy "$f" -- -std=c++20 -Iinclude -Isrc $python_flags ;;
+    bench/* | tests/consumers/*) tidy "$f" -- -std=c++20 -Iinclude -Isrc ;;
+    *) echo "$f: in no build, so not checked"; false ;;
+  esac >>build/clang-tidy.log 2>&1 || status=1
+done
+if [ "$status" -ne 0 ]; then
+  grep -vE '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$|^Suppressed [0-9]+ warnings|^Use -header-filter' \
+    build/clang-tidy.log || true
+  fail "clang-tidy failed"
 fi
+echo "${#cxx_files[@]} files clean"
+
+echo "== clang-format"
+clang-format --dry-run -Werror "${format_files[@]}" || fail "clang-format: the files above differ"
+echo "${#format_files[@]} files formatted"
+
 echo "== cppcheck"
+mapfile -t core_files < <(find src -name '*.cpp' ! -name entry.cpp ! -name freestanding.cpp | sort)
 cppcheck --quiet --error-exitcode=1 --std=c++20 --language=c++ --inline-suppr \
   --enable=warning,style,performance,portability --suppress=missingIncludeSystem \
   --suppress=unusedStructMember \
-  -I src -I include $files src/*/*.h
+  -I src -I include "${core_files[@]}" src/*/*.h || fail "cppcheck failed"
+
+echo "== shellcheck"
+shellcheck -x "${scripts[@]}" || fail "shellcheck failed"
+echo "${#scripts[@]} scripts clean"
 echo "static checks: clean"

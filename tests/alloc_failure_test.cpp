@@ -17,11 +17,14 @@ int g_allocations = 0;
 
 }  // namespace
 
+// The linker's names for the allocator and its wrapper (--wrap=SysAllocString).
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" BSTR __real_SysAllocString(const OLECHAR* text);
 extern "C" BSTR __wrap_SysAllocString(const OLECHAR* text) {
     ++g_allocations;
     return g_fail_allocation ? nullptr : __real_SysAllocString(text);
 }
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 namespace {
 

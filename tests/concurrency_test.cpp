@@ -102,9 +102,10 @@ struct Work {
 };
 
 void RunThread(Work& work) {
-    for (std::size_t round = 0; round < kRoundsPerThread; ++round)
+    for (std::size_t round = 0; round < kRoundsPerThread; ++round) {
         if (!(Round(SeedOf(work.thread, round)) == (*work.expected)[work.thread][round]))
             ++work.mismatches;
+    }
 }
 
 #if defined(_WIN32)
@@ -116,9 +117,10 @@ DWORD WINAPI ThreadMain(LPVOID parameter) {
 
 TEST(Concurrency, ManyThreadsGetTheSequentialResults) {
     std::vector<std::vector<Results>> expected(kThreads);
-    for (std::size_t t = 0; t < kThreads; ++t)
+    for (std::size_t t = 0; t < kThreads; ++t) {
         for (std::size_t round = 0; round < kRoundsPerThread; ++round)
             expected[t].push_back(Round(SeedOf(t, round)));
+    }
 
     std::vector<Work> work;
     for (std::size_t t = 0; t < kThreads; ++t) work.push_back({t, &expected});
@@ -135,6 +137,7 @@ TEST(Concurrency, ManyThreadsGetTheSequentialResults) {
     for (HANDLE h : threads) CloseHandle(h);
 #else
     std::vector<std::thread> threads;
+    threads.reserve(work.size());
     for (Work& w : work) threads.emplace_back(RunThread, std::ref(w));
     for (std::thread& t : threads) t.join();
 #endif

@@ -128,10 +128,11 @@ TEST(HexPairToByte, FollowsTheLenientFormula) {
         {"\xFF\xFF", 0xBF},
         {"\x7F\x7F", 0xC8},
     };
-    for (const Case& c : kCases)
+    for (const Case& c : kCases) {
         EXPECT_EQ(HexPairToByte(c.pair), c.byte)
             << std::hex << +static_cast<unsigned char>(c.pair[0]) << ' '
             << +static_cast<unsigned char>(c.pair[1]);
+    }
 }
 
 TEST(KeyAssignment, IsSixDistinctStateBytes) {
@@ -155,7 +156,7 @@ TEST(KeyAssignment, IsThePublishedTable) {
 TEST(KeyAssignment, KeyedKnownAnswers) {
     struct Case {
         std::string data;
-        const char* keyText;
+        const char* key_text;
         const char* digest;
     };
     const Case kCases[] = {
@@ -167,10 +168,10 @@ TEST(KeyAssignment, KeyedKnownAnswers) {
         {std::string(200, 'x'), "0123456789AB", "8303543de24ec080830788edb56c069b"},
     };
     for (const Case& c : kCases) {
-        EXPECT_EQ(OnePass(c.data, c.keyText), c.digest) << c.keyText << ' ' << c.data.size();
+        EXPECT_EQ(OnePass(c.data, c.key_text), c.digest) << c.key_text << ' ' << c.data.size();
         KeyBytes key{};
-        ASSERT_TRUE(KeyFromText(c.keyText, key));
-        EXPECT_EQ(Streamed(c.data, key.data()), c.digest) << c.keyText << ' ' << c.data.size();
+        ASSERT_TRUE(KeyFromText(c.key_text, key));
+        EXPECT_EQ(Streamed(c.data, key.data()), c.digest) << c.key_text << ' ' << c.data.size();
     }
 }
 
@@ -178,10 +179,10 @@ TEST(KeyAssignment, TheReplacedBytesAsKeyGiveTheUnkeyedDigest) {
     std::uint8_t standard[16];
     for (std::size_t i = 0; i < 16; ++i)
         standard[i] = static_cast<std::uint8_t>(kInitialState[i / 4] >> (8 * (i % 4)));
-    char keyText[13];
+    char key_text[13];
     for (std::size_t i = 0; i < kKeyBytes; ++i)
-        std::snprintf(keyText + 2 * i, 3, "%02X", standard[kKeyStateBytes[i]]);
-    EXPECT_EQ(OnePass("abc", keyText), OnePass("abc"));
+        std::snprintf(key_text + 2 * i, 3, "%02X", standard[kKeyStateBytes[i]]);
+    EXPECT_EQ(OnePass("abc", key_text), OnePass("abc"));
     EXPECT_NE(OnePass("abc", "000000000000"), OnePass("abc"));
 }
 
@@ -189,9 +190,9 @@ TEST(KeyAssignment, EveryKeyByteChangesTheDigest) {
     const std::string base = OnePass("message digest", "000000000000");
     std::set<std::string> seen = {base};
     for (std::size_t i = 0; i < kKeyBytes; ++i) {
-        std::string keyText(12, '0');
-        keyText[2 * i + 1] = '1';
-        const std::string keyed = OnePass("message digest", keyText.c_str());
+        std::string key_text(12, '0');
+        key_text[2 * i + 1] = '1';
+        const std::string keyed = OnePass("message digest", key_text.c_str());
         EXPECT_NE(keyed, base) << i;
         seen.insert(keyed);
     }
@@ -203,9 +204,9 @@ TEST(KeyText, ATerminatorWithinTwelveCharactersGivesNoKey) {
     EXPECT_TRUE(KeyFromText("0123456789AB", key));
     EXPECT_EQ(key, (KeyBytes{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB}));
     for (std::size_t at = 0; at < kKeyTextChars; ++at) {
-        char keyText[13] = "0123456789AB";
-        keyText[at] = '\0';
-        EXPECT_FALSE(KeyFromText(keyText, key)) << at;
+        char key_text[13] = "0123456789AB";
+        key_text[at] = '\0';
+        EXPECT_FALSE(KeyFromText(key_text, key)) << at;
     }
 }
 
@@ -217,9 +218,9 @@ TEST(KeyText, ReadsTwelveCharactersAndNoMore) {
     EXPECT_EQ(OnePass("abc", "0a0a0a0a0a0a"), OnePass("abc", "2A2A2A2A2A2A"));
     // No terminator needed after the twelfth character.
     const char unterminated[12] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B'};
-    char keyText[12];
-    std::memcpy(keyText, unterminated, sizeof keyText);
-    EXPECT_EQ(OnePass("abc", keyText), OnePass("abc", "0123456789AB"));
+    char key_text[12];
+    std::memcpy(key_text, unterminated, sizeof key_text);
+    EXPECT_EQ(OnePass("abc", key_text), OnePass("abc", "0123456789AB"));
 }
 
 }  // namespace

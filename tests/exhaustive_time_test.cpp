@@ -39,10 +39,11 @@ std::uint64_t CheckDay(std::int64_t day, std::atomic<int>& reported) {
         const bool back_ok = struct_tm_to_time_t(&t) == s;  // tm_isdst is -1
         if (!fields_ok || !back_ok) {
             ++failures;
-            if (reported.fetch_add(1) < 5)
+            if (reported.fetch_add(1) < 5) {
                 ADD_FAILURE() << s << ": got " << vostrel::test::ToString(FieldsOf(t))
                               << ", expected " << vostrel::test::ToString(expected)
                               << (back_ok ? "" : " (round trip differs)");
+            }
         }
     }
     return failures;
@@ -54,14 +55,16 @@ TEST(ExhaustiveTime, EveryThirtyTwoBitCountBreaksDownAndRoundTrips) {
     std::atomic<std::uint64_t> failures{0};
     std::atomic<int> reported{0};
     std::vector<std::thread> pool;
-    for (unsigned i = 0; i < threads; ++i)
+    for (unsigned i = 0; i < threads; ++i) {
         pool.emplace_back([&] {
             constexpr std::int64_t kBatch = 64;
             for (std::int64_t day = next_day.fetch_add(kBatch); day <= kLastDay;
-                 day = next_day.fetch_add(kBatch))
+                 day = next_day.fetch_add(kBatch)) {
                 for (std::int64_t d = day; d < day + kBatch && d <= kLastDay; ++d)
                     failures += CheckDay(d, reported);
+            }
         });
+    }
     for (std::thread& t : pool) t.join();
     EXPECT_EQ(failures.load(), 0u);
 }

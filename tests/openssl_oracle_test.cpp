@@ -29,10 +29,10 @@ TEST(DigestAgainstOpenssl, RandomInputsKeyedAndUnkeyedInOneAndManyPieces) {
         std::string data(length, '\0');
         for (char& c : data) c = static_cast<char>(rng());
         std::uint8_t key[6];
-        char keyText[13];
+        char key_text[13];
         for (int i = 0; i < 6; ++i) {
             key[i] = static_cast<std::uint8_t>(rng());
-            std::snprintf(keyText + 2 * i, 3, "%02X", key[i]);
+            std::snprintf(key_text + 2 * i, 3, "%02X", key[i]);
         }
         std::vector<std::size_t> cuts;
         for (std::size_t k = rng() % 6; k != 0 && length != 0; --k)
@@ -42,7 +42,7 @@ TEST(DigestAgainstOpenssl, RandomInputsKeyedAndUnkeyedInOneAndManyPieces) {
         const std::string plain = OpensslDigest(data);
         const std::string keyed = OpensslDigest(data, key);
         EXPECT_EQ(DigestOf(data), plain) << length;
-        EXPECT_EQ(DigestOf(data, keyText), keyed) << length;
+        EXPECT_EQ(DigestOf(data, key_text), keyed) << length;
         EXPECT_EQ(StreamedDigestOf(data, nullptr, cuts), plain) << length;
         EXPECT_EQ(StreamedDigestOf(data, key, cuts), OpensslDigest(data, key, cuts)) << length;
     }

@@ -37,8 +37,8 @@ struct Credentials {
         name.push_back('\0');
         password.push_back('\0');
     }
-    std::string Name() const { return name.data(); }
-    std::string Password() const { return password.data(); }
+    std::string name_text() const { return name.data(); }
+    std::string password_text() const { return password.data(); }
 };
 
 std::string Login(Credentials& c, std::uint32_t challenge, const char* keyText,
@@ -72,8 +72,8 @@ TEST(PasswordStrings, VersionAbove0x104000SelectsTheJoinedForm) {
 TEST(PasswordStrings, JoinedFormUpperCasesTheCallersTextsInPlace) {
     Credentials creds("mIxEd\xE9z", "pa55w\xF6rd");
     const std::string first = Login(creds, 7, nullptr, kJoined);
-    EXPECT_EQ(creds.Name(), "MIXED\xE9Z");
-    EXPECT_EQ(creds.Password(), "PA55W\xF6RD");
+    EXPECT_EQ(creds.name_text(), "MIXED\xE9Z");
+    EXPECT_EQ(creds.password_text(), "PA55W\xF6RD");
     EXPECT_EQ(Login(creds, 7, nullptr, kJoined), first);  // the same buffers again
     Credentials upper("MIXED\xE9Z", "PA55W\xF6RD");
     EXPECT_EQ(Login(upper, 7, nullptr, kJoined), first);
@@ -83,8 +83,8 @@ TEST(PasswordStrings, JoinedFormUpperCasesTheCallersTextsInPlace) {
 TEST(PasswordStrings, PasswordFormTakesThePasswordAsPassedAndReadsNoName) {
     Credentials creds("alice", "MiXeD\x80\xFF");
     const std::string answer = Login(creds, 42, nullptr, kPasswordOnly);
-    EXPECT_EQ(creds.Name(), "alice");
-    EXPECT_EQ(creds.Password(), "MiXeD\x80\xFF");
+    EXPECT_EQ(creds.name_text(), "alice");
+    EXPECT_EQ(creds.password_text(), "MiXeD\x80\xFF");
     EXPECT_EQ(answer, ReferenceAnswer("MiXeD\x80\xFF", 42, nullptr));
     Credentials lower("alice", "mixed\x80\xFF");
     EXPECT_NE(Login(lower, 42, nullptr, kPasswordOnly), answer);
@@ -106,7 +106,7 @@ TEST(PasswordStrings, KeyedKnownAnswers) {
         const char *name, *password;
         std::int32_t version;
         std::uint32_t challenge;
-        const char *keyText, *change, *answer;
+        const char *key_text, *change, *answer;
     };
     const Case kCases[] = {
         {"alice", "secret", kJoined, 0x1234ABCD, "0123456789AB", "c3c55daf82634710b91b2fb93f8298a8",
@@ -118,8 +118,8 @@ TEST(PasswordStrings, KeyedKnownAnswers) {
     };
     for (const Case& c : kCases) {
         Credentials login(c.name, c.password), change(c.name, c.password);
-        EXPECT_EQ(Login(login, c.challenge, c.keyText, c.version), c.answer) << c.name;
-        EXPECT_EQ(Change(change, c.keyText, c.version), c.change) << c.name;
+        EXPECT_EQ(Login(login, c.challenge, c.key_text, c.version), c.answer) << c.name;
+        EXPECT_EQ(Change(change, c.key_text, c.version), c.change) << c.name;
     }
 }
 

@@ -40,8 +40,10 @@ struct Found {
 [[gnu::noinline, gnu::no_sanitize_address]] inline std::vector<Found> FoundBelow(
     const std::vector<std::string>& needles) {
     const auto top = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    const volatile unsigned char* area =
-        reinterpret_cast<const volatile unsigned char*>(top - kScanDepth);
+    // The region below this frame, by address: an integer-to-pointer cast on purpose.
+    const std::uintptr_t bottom = top - kScanDepth;
+    const auto* area = reinterpret_cast<const volatile unsigned char*>(bottom);  // NOLINT
+
     std::vector<Found> found;
     for (const std::string& needle : needles) {
         for (std::size_t at = 0; at + needle.size() <= kScanDepth; ++at) {

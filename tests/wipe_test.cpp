@@ -31,7 +31,7 @@ const std::string kKeyBytes = "\xA7\x3C\x91\x5E\xD2\x4B";
 // The secrets of one login, as an attacker would look for them.
 struct Secrets {
     std::string name, password, joined, first, first_upper, answer;
-    std::vector<std::string> All() const {
+    std::vector<std::string> all() const {
         return {password, AsciiUpper(password), joined, first, first_upper, answer, kKeyBytes};
     }
 };
@@ -57,7 +57,7 @@ TEST(Wipe, ExportsLeaveNoSecretOnTheStack) {
         for (const std::int32_t version : {0x104001, 0x104000}) {
             const Secrets s =
                 SecretsOf("Mallory", "Tr0ub4dor&3horse", 0x5EC7E7, version > 0x104000);
-            const std::vector<std::string> needles = s.All();
+            const std::vector<std::string> needles = s.all();
             std::vector<char> name = Writable(s.name), password = Writable(s.password);
             ClearStackBelow();
             BSTR result = CallBelowGap([&] {
@@ -77,7 +77,7 @@ TEST(Wipe, ExportsLeaveNoSecretOnTheStack) {
 TEST(Wipe, VerifyingAnAnswerLeavesNoSecretOnTheStack) {
     const Secrets s = SecretsOf("Mallory", "Tr0ub4dor&3horse", 0x5EC7E7, true);
     // The answer itself is the caller's, and public: the others are secrets.
-    std::vector<std::string> needles = s.All();
+    std::vector<std::string> needles = s.all();
     needles.erase(std::find(needles.begin(), needles.end(), s.answer));
     // The key is the caller's, held above the scanned area.
     const std::optional<vostrel::Key> key = vostrel::Key::parse(kKeyText);

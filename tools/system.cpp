@@ -102,7 +102,7 @@ std::string Narrow(const wchar_t* text, int length) {
 }  // namespace
 
 LineRead ReadLine(std::FILE* stream, char* buffer, std::size_t capacity, std::size_t& size) {
-    std::setvbuf(stream, nullptr, _IONBF, 0);
+    static_cast<void>(std::setvbuf(stream, nullptr, _IONBF, 0));
     size = 0;
     bool any = false, carriage_return = false;  // a \r not yet known to be part of the line
     int c;
@@ -138,8 +138,8 @@ LineRead ReadSecretFromTerminal(const char* prompt, char* buffer, std::size_t ca
     LineRead result;
     {
         const EchoOff quiet;
-        std::fputs(prompt, stderr);
-        std::fflush(stderr);
+        static_cast<void>(std::fputs(prompt, stderr));
+        static_cast<void>(std::fflush(stderr));
 #if defined(_WIN32)
         HANDLE console = GetStdHandle(STD_INPUT_HANDLE);
         DWORD mode = 0;
@@ -187,7 +187,7 @@ LineRead ReadSecretFromTerminal(const char* prompt, char* buffer, std::size_t ca
         result = ReadLine(stdin, buffer, capacity, size);
 #endif
     }
-    std::fputc('\n', stderr);
+    static_cast<void>(std::fputc('\n', stderr));
     return result;
 }
 
@@ -249,6 +249,7 @@ std::optional<Encoding> FindEncoding(std::string_view given) {
     if (IsValidCodePage(e.code_page) == 0) return std::nullopt;
 #else
     const iconv_t cd = iconv_open(e.iconv_name.c_str(), "UTF-8");
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's documented failure value
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
     iconv_close(cd);
 #endif
@@ -290,6 +291,7 @@ std::optional<std::size_t> Encode(std::string_view text, const Encoding& encodin
     return result;
 #else
     const iconv_t cd = iconv_open(encoding.iconv_name.c_str(), "UTF-8");
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's documented failure value
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
     char* in = const_cast<char*>(text.data());
     std::size_t in_left = text.size();

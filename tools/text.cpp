@@ -61,7 +61,8 @@ std::string JsonString(std::string_view text) {
             out += static_cast<char>(c);
         } else if (c < 0x20 || c == 0x7F) {
             char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+            static_cast<void>(
+                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c)));
             out += escape;
         } else {
             out.append(text.substr(0, n));
@@ -73,7 +74,8 @@ std::string JsonString(std::string_view text) {
 
 std::string HexBytes(std::string_view text) {
     std::string out;
-    for (const char c : text) out.append(common::kLowerHexPairs[static_cast<unsigned char>(c)].data(), 2);
+    for (const char c : text)
+        out.append(common::kLowerHexPairs[static_cast<unsigned char>(c)].data(), 2);
     return out;
 }
 

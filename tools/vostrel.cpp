@@ -92,7 +92,7 @@ std::int64_t ParseNumber(const std::string& text, const std::string& what, std::
                                         : n->magnitude <= max;
     if (!in_range) {
         char range[96];
-        std::snprintf(range, sizeof range, "%" PRId64 " to %" PRIu64, min, max);
+        static_cast<void>(std::snprintf(range, sizeof range, "%" PRId64 " to %" PRIu64, min, max));
         throw Error(what + " " + text + " is out of range: expected " + range);
     }
     return n->negative ? -static_cast<std::int64_t>(n->magnitude - 1) - 1
@@ -106,7 +106,7 @@ std::uint32_t ParseWord(const std::string& text, const std::string& what) {
 
 std::string Hex32(std::uint32_t v) {
     char text[16];
-    std::snprintf(text, sizeof text, "0x%08" PRIX32, v);
+    static_cast<void>(std::snprintf(text, sizeof text, "0x%08" PRIX32, v));
     return text;
 }
 
@@ -131,7 +131,7 @@ struct KeySource {
     CLI::Option* file_option = nullptr;
     CLI::Option* variable_option = nullptr;
 
-    void Add(CLI::App& command) {
+    void add(CLI::App& command) {
         text_option = command
                           .add_option("--key", text,
                                       "The key: exactly 12 hexadecimal digits, either case. The "
@@ -148,9 +148,9 @@ struct KeySource {
                 ->type_name("VAR");
     }
 
-    bool FromStdin() const { return file_option->count() > 0 && file == "-"; }
+    bool reads_stdin() const { return file_option->count() > 0 && file == "-"; }
 
-    void Read(KeyInUse& out) {
+    void read(KeyInUse& out) {
         const std::size_t given =
             text_option->count() + file_option->count() + variable_option->count();
         if (given == 0) return;
@@ -175,7 +175,7 @@ struct KeySource {
             throw Error("cannot open key file " + Quoted(file) + ": " + std::strerror(errno));
         }
         const tool::LineRead read = tool::ReadLine(f, line);
-        if (f != stdin) std::fclose(f);
+        if (f != stdin) static_cast<void>(std::fclose(f));
         const std::string where = file == "-" ? "standard input" : Quoted(file);
         if (read == tool::LineRead::kNothing) throw Error("key: " + where + " is empty");
         if (read == tool::LineRead::kTooLong) {
@@ -194,7 +194,7 @@ struct PasswordSource {
     CLI::Option* stdin_option = nullptr;
     CLI::Option* file_option = nullptr;
 
-    void Add(CLI::App& command) {
+    void add(CLI::App& command) {
         stdin_option = command.add_flag(
             "--password-stdin", from_stdin,
             "Read the password from the first line of standard input (without echo on a "
@@ -206,14 +206,14 @@ struct PasswordSource {
                           ->type_name("FILE");
     }
 
-    bool FromStdin() const { return file_option->count() == 0 || file == "-"; }
+    bool reads_stdin() const { return file_option->count() == 0 || file == "-"; }
 
-    void Check() const {
+    void check() const {
         if (stdin_option->count() > 0 && file_option->count() > 0)
             throw Error("give one source of the password: --password-stdin or --password-file");
     }
 
-    void Read(PasswordText& out) const {
+    void read(PasswordText& out) const {
         // A read that gave no line: nothing there, or a line past the limit.
         const auto require = [](tool::LineRead read, const std::string& empty,
                                 const std::string& where) {
@@ -230,7 +230,7 @@ struct PasswordSource {
                             std::strerror(errno));
             }
             const tool::LineRead read = tool::ReadLine(f, out);
-            std::fclose(f);
+            static_cast<void>(std::fclose(f));
             require(read, "password file " + Quoted(file) + " is empty", " in " + Quoted(file));
         } else if (tool::StdinIsTerminal()) {
             require(tool::ReadSecretFromTerminal("Password: ", out), "no password entered", "");
@@ -256,14 +256,14 @@ struct Credentials {
     PasswordSource password;
     KeySource key;
 
-    void Add(CLI::App& command) {
+    void add(CLI::App& command) {
         name_option = command
                           .add_option("--name", name,
                                       "The user name; needed when the version is above 0x104000, "
                                       "unused at or below it")
                           ->type_name("NAME");
-        password.Add(command);
-        key.Add(command);
+        password.add(command);
+        key.add(command);
         command
             .add_option("--version", version_text,
                         "The client's version number; above 0x104000 the name and password are "
@@ -284,7 +284,7 @@ struct Credentials {
         bool joined = false;
         tool::Encoding encoding;
     };
-    Checked Check() const {
+    Checked check() const {
         Checked c;
         c.version = static_cast<std::int32_t>(ParseWord(version_text, "version"));
         c.joined = c.version > vostrel::kJoinedFormAbove;
@@ -299,8 +299,8 @@ struct Credentials {
                 "--name is needed: above version 0x104000 the name is part of the "
                 "digested text");
         }
-        password.Check();
-        if (password.FromStdin() && key.FromStdin())
+        password.check();
+        if (password.reads_stdin() && key.reads_stdin())
             throw Error("the key and the password cannot both come from standard input");
         return c;
     }
@@ -410,8 +410,10 @@ void PrintTime(const Decoded& d, bool json) {
     const bool millis_ok = f.millis <= vostrel::InfoWord::kMaxMillis;
     const std::string utc = vostrel::format_iso8601_utc(
         t.seconds, millis_ok ? std::optional<std::uint32_t>(f.millis) : std::nullopt);
-    std::string local_text =
-        vostrel::format_iso8601_local(millis_ok ? t : vostrel::TimeU{vostrel::InfoWord{f.flags, f.dst_hours, f.zone_hours, 0}.pack(), t.seconds});
+    std::string local_text = vostrel::format_iso8601_local(
+        millis_ok ? t
+                  : vostrel::TimeU{vostrel::InfoWord{f.flags, f.dst_hours, f.zone_hours, 0}.pack(),
+                                   t.seconds});
     if (!millis_ok) local_text.erase(local_text.find(".000"), 4);
     if (json) {
         std::printf("{\"input\": %s, \"time_t\": %" PRId32
@@ -544,7 +546,7 @@ int Run(const std::vector<std::string>& args) {
     Credentials login;
     std::string challenge;
     CLI::App* login_cmd = command("login", "Print the answer to a login challenge");
-    login.Add(*login_cmd);
+    login.add(*login_cmd);
     login_cmd
         ->add_option("--challenge", challenge,
                      "The challenge: a 32-bit number, 0 to 4294967295 (or -2147483648 to -1), "
@@ -554,7 +556,7 @@ int Run(const std::vector<std::string>& args) {
     // change
     Credentials change;
     CLI::App* change_cmd = command("change", "Print the password-change string");
-    change.Add(*change_cmd);
+    change.add(*change_cmd);
 
     // verify
     Credentials verify;
@@ -563,7 +565,7 @@ int Run(const std::vector<std::string>& args) {
         command("verify",
                 "Check a client's login answer in constant time: exit 0 and print match, or exit "
                 "1 and print mismatch");
-    verify.Add(*verify_cmd);
+    verify.add(*verify_cmd);
     verify_cmd->add_option("--challenge", verify_challenge, "The challenge, as for login")
         ->type_name("C");
     verify_cmd
@@ -579,7 +581,7 @@ int Run(const std::vector<std::string>& args) {
         "digest",
         "Print the keyed digest of each FILE (or of standard input) as md5sum does; without a "
         "key it equals md5sum's");
-    digest_key.Add(*digest_cmd);
+    digest_key.add(*digest_cmd);
     digest_cmd->add_option("FILE", files, "Files to digest; - or none for standard input")
         ->type_name("");
 
@@ -616,11 +618,12 @@ int Run(const std::vector<std::string>& args) {
     swap_cmd->add_option("VALUE", swap_value, "The value, decimal or hex after 0x")->type_name("");
 
     if (args.size() == 1) {  // no command: what there is to run
-        std::fputs(app.help().c_str(), stderr);
+        static_cast<void>(std::fputs(app.help().c_str(), stderr));
         return kUsageError;
     }
     std::vector<std::string> storage = args;
     std::vector<char*> pointers;
+    pointers.reserve(storage.size());
     for (std::string& a : storage) pointers.push_back(a.data());
     try {
         app.parse(static_cast<int>(pointers.size()), pointers.data());
@@ -665,13 +668,13 @@ int Run(const std::vector<std::string>& args) {
     if (login_cmd->parsed() || change_cmd->parsed()) {
         const bool is_login = login_cmd->parsed();
         Credentials& c = is_login ? login : change;
-        const Credentials::Checked checked = c.Check();
+        const Credentials::Checked checked = c.check();
         if (is_login && login_cmd->count("--challenge") == 0) throw Error("--challenge is needed");
         const std::uint32_t number = is_login ? ParseWord(challenge, "challenge") : 0;
         KeyInUse key;
-        c.key.Read(key);
+        c.key.read(key);
         PasswordText password;
-        c.password.Read(password);
+        c.password.read(password);
         ClientTexts texts(c, checked, password);
         std::string key_text = key.key ? key.key->text() : std::string();
         char* const name = texts.name.data();
@@ -693,15 +696,15 @@ int Run(const std::vector<std::string>& args) {
     }
 
     if (verify_cmd->parsed()) {
-        const Credentials::Checked checked = verify.Check();
+        const Credentials::Checked checked = verify.check();
         if (verify_cmd->count("--challenge") == 0) throw Error("--challenge is needed");
         if (verify_cmd->count("--answer") == 0) throw Error("--answer is needed");
         const std::uint32_t number = ParseWord(verify_challenge, "challenge");
         CheckAnswer(answer);
         KeyInUse key;
-        verify.key.Read(key);
+        verify.key.read(key);
         PasswordText password;
-        verify.password.Read(password);
+        verify.password.read(password);
         const ClientTexts texts(verify, checked, password);
         const bool match = vostrel::verify_login_answer(texts.name_view(), texts.password.view(),
                                                         number, key.key, checked.version, answer);
@@ -714,11 +717,11 @@ int Run(const std::vector<std::string>& args) {
     }
 
     if (digest_cmd->parsed()) {
-        if (digest_key.FromStdin() &&
+        if (digest_key.reads_stdin() &&
             std::count(files.begin(), files.end(), "-") + files.empty() > 0)
             throw Error("the key and the data cannot both come from standard input");
         KeyInUse key;
-        digest_key.Read(key);
+        digest_key.read(key);
         if (files.empty()) files.emplace_back("-");
         // As md5sum: a file that cannot be read is reported and the others are still digested.
         int status = 0;
@@ -730,11 +733,12 @@ int Run(const std::vector<std::string>& args) {
             } else if (std::FILE* f = tool::OpenFile(name, "rb")) {
                 digest = DigestStream(f, key.key);
                 const int error = errno;
-                std::fclose(f);
+                static_cast<void>(std::fclose(f));
                 errno = error;
             }
             if (!digest) {
-                std::fprintf(stderr, "vostrel: %s: %s\n", name.c_str(), std::strerror(errno));
+                static_cast<void>(
+                    std::fprintf(stderr, "vostrel: %s: %s\n", name.c_str(), std::strerror(errno)));
                 status = kMismatch;
                 continue;
             }
@@ -781,14 +785,15 @@ int Run(const std::vector<std::string>& args) {
         if (bits == "16") {
             const auto v = static_cast<std::uint16_t>(
                 ParseNumber(swap_value, "16-bit value", INT16_MIN, UINT16_MAX));
-            std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(ShortSwap(v)));
+            static_cast<void>(
+                std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(ShortSwap(v))));
         } else if (bits == "32") {
             const std::uint32_t v = ParseWord(swap_value, "32-bit value");
-            std::snprintf(text, sizeof text, "0x%08" PRIX32, LongSwap(v));
+            static_cast<void>(std::snprintf(text, sizeof text, "0x%08" PRIX32, LongSwap(v)));
         } else if (bits == "64") {
             const auto v = static_cast<std::uint64_t>(
                 ParseNumber(swap_value, "64-bit value", INT64_MIN, UINT64_MAX));
-            std::snprintf(text, sizeof text, "0x%016" PRIX64, LongLongSwap(v));
+            static_cast<void>(std::snprintf(text, sizeof text, "0x%016" PRIX64, LongLongSwap(v)));
         } else {
             throw Error("swap: bits " + Quoted(bits) + " is not 16, 32 or 64");
         }
@@ -801,7 +806,7 @@ int Run(const std::vector<std::string>& args) {
 // Everything written reached its file: a full disk or a closed pipe is an error, as for md5sum.
 int Flushed(int status) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "vostrel: write error: %s\n", std::strerror(errno));
+        static_cast<void>(std::fprintf(stderr, "vostrel: write error: %s\n", std::strerror(errno)));
         return kUsageError;
     }
     return status;
@@ -813,7 +818,7 @@ int main(int argc, char** argv) {
     try {
         return Flushed(Run(tool::Utf8Arguments(argc, argv)));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vostrel: %s\n", e.what());
+        static_cast<void>(std::fprintf(stderr, "vostrel: %s\n", e.what()));
         return kUsageError;
     }
 }

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <new>
 
-#include "password/digest.h"
-#include "password/password.h"
 #include "common/hex.h"
 #include "common/wipe.h"
+#include "password/digest.h"
+#include "password/password.h"
 #include "time/calendar.h"
 
 namespace vostrel {
@@ -35,7 +35,7 @@ pw::DigestContext& ContextOf(unsigned char* storage) {
     return *std::launder(reinterpret_cast<pw::DigestContext*>(storage));
 }
 
-cal::CivilTime ToCore(const CivilTime& t) {
+cal::TmFields ToCore(const CivilTime& t) {
     return {t.second, t.minute, t.hour, t.day, t.month - 1, t.year - 1900, 0, 0, 0};
 }
 
@@ -47,7 +47,8 @@ std::optional<Key> Key::try_parse(std::string_view text) {
     if (text.size() != pw::kKeyTextChars) return std::nullopt;
     std::array<std::uint8_t, 6> parsed{};
     for (std::size_t i = 0; i < parsed.size(); ++i) {
-        const int high = common::HexDigitValue(text[2 * i]), low = common::HexDigitValue(text[2 * i + 1]);
+        const int high = common::HexDigitValue(text[2 * i]),
+                  low = common::HexDigitValue(text[2 * i + 1]);
         if (high < 0 || low < 0) return std::nullopt;
         parsed[i] = static_cast<std::uint8_t>(high << 4 | low);
     }
@@ -162,7 +163,7 @@ bool verify_login_answer(std::string_view name, std::string_view password, std::
 // ---- Time -----------------------------------------------------------------------------------
 
 CivilTime civil_from_seconds(std::int32_t seconds) {
-    const cal::CivilTime t = cal::breakdown(seconds);
+    const cal::TmFields t = cal::breakdown(seconds);
     return {t.year + 1900, t.mon + 1, t.mday, t.hour, t.min, t.sec, t.wday, t.yday};
 }
 

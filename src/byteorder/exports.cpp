@@ -5,15 +5,15 @@
 extern "C" {
 
 uint32_t VOSTREL_CALL LongSwap(uint32_t value) {
-    return vostrel::byteorder::swap32(value);
+    return vostrel::byteorder::Swap32(value);
 }
 
 uint64_t VOSTREL_CALL LongLongSwap(uint64_t value) {
-    return vostrel::byteorder::swap64(value);
+    return vostrel::byteorder::Swap64(value);
 }
 
 uint16_t VOSTREL_CALL ShortSwap(uint16_t value) {
-    return vostrel::byteorder::swap16(value);
+    return vostrel::byteorder::Swap16(value);
 }
 
 }  // extern "C"

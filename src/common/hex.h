@@ -9,13 +9,18 @@ namespace vostrel::common {
 inline constexpr char kLowerHexDigits[] = "0123456789abcdef";
 inline constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
 
-// The two "%02x" characters of every byte value, so a digest text is sixteen lookups.
-inline constexpr std::array<std::array<char, 2>, 256> kLowerHexPairs = [] {
-    std::array<std::array<char, 2>, 256> pairs{};
-    for (std::size_t b = 0; b < pairs.size(); ++b)
+using HexPairs = std::array<std::array<char, 2>, 256>;
+
+constexpr HexPairs LowerHexPairs() {
+    HexPairs pairs{};
+    for (std::size_t b = 0; b < pairs.size(); ++b) {
         pairs[b] = {kLowerHexDigits[b >> 4], kLowerHexDigits[b & 15]};
+    }
     return pairs;
-}();
+}
+
+// The two "%02x" characters of every byte value, so a digest text is sixteen lookups.
+inline constexpr HexPairs kLowerHexPairs = LowerHexPairs();
 
 // The value of a hexadecimal digit of either case, or -1 for any other character.
 constexpr int HexDigitValue(char c) {

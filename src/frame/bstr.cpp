@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::size_t kPrefix = sizeof(std::uint32_t);
 
-std::uint32_t* prefix_of(BSTR text) {
+std::uint32_t* PrefixOf(BSTR text) {
     return reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(text) - kPrefix);
 }
 
@@ -33,11 +33,11 @@ BSTR SysAllocString(const OLECHAR* text) {
 }
 
 void SysFreeString(BSTR text) {
-    if (text != nullptr) std::free(prefix_of(text));
+    if (text != nullptr) std::free(PrefixOf(text));
 }
 
 uint32_t SysStringByteLen(BSTR text) {
-    return text == nullptr ? 0 : *prefix_of(text);
+    return text == nullptr ? 0 : *PrefixOf(text);
 }
 
 uint32_t SysStringLen(BSTR text) {

@@ -96,6 +96,7 @@ void* memset(void* dst, int value, std::size_t n) {
 std::size_t strlen(const char* text) {
     // The aligned block that holds the first character, with the bytes before it masked off.
     const auto address = reinterpret_cast<std::uintptr_t>(text);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): rounding down to the block is the point
     const auto* block = reinterpret_cast<const Block*>(address & ~std::uintptr_t{15});
     const Block zero = _mm_setzero_si128();
     auto mask =

@@ -23,7 +23,7 @@ namespace vostrel::frame {
 
 // A new BSTR holding 32 8-bit characters packed two to a 16-bit unit (16 units, 32 bytes),
 // or null when it cannot be allocated.
-BSTR make_result_string(const char (&text)[32]);
+BSTR MakeResultString(const char (&text)[32]);
 
 #if defined(__GLIBC__)
 // The names of whole-hour offsets from UTC, as the time-zone database gives zones without an
@@ -45,8 +45,8 @@ inline constexpr auto kOffsetNames = [] {
 // Sets the fields a platform's struct tm has beyond the nine standard ones, for a breakdown whose
 // clock reading is offset_hours ahead of UTC: with glibc, tm_gmtoff in seconds and tm_zone
 // its name ("UTC", "+06"). Windows' struct tm has none.
-inline void set_zone_fields([[maybe_unused]] struct tm& tm,
-                            [[maybe_unused]] std::int32_t offset_hours) {
+inline void SetZoneFields([[maybe_unused]] struct tm& tm,
+                          [[maybe_unused]] std::int32_t offset_hours) {
 #if defined(__GLIBC__)
     tm.tm_gmtoff = offset_hours * 3600;
     tm.tm_zone = kOffsetNames[static_cast<std::size_t>(offset_hours - kMinOffsetHours)].data();

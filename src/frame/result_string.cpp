@@ -1,11 +1,11 @@
 #include <cstring>
 
-#include "frame/platform.h"
 #include "common/wipe.h"
+#include "frame/platform.h"
 
 namespace vostrel::frame {
 
-BSTR make_result_string(const char (&text)[32]) {
+BSTR MakeResultString(const char (&text)[32]) {
     // The characters followed by one zero unit, so the allocator's scan for the terminator stops
     // after exactly 16 units. Units are little-endian: character 2k is the low byte of unit k.
     OLECHAR units[17];

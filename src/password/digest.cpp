@@ -175,14 +175,14 @@ void DigestUpdate(DigestContext& context, const std::uint8_t* data, std::uint32_
     if (context.count[0] < bits) ++context.count[1];
     context.count[1] += length >> 29;
 
-    const std::uint32_t partLen = 64 - index;
+    const std::uint32_t part_len = 64 - index;
     std::uint32_t used = 0;
-    if (length >= partLen) {
-        std::memcpy(context.buffer + index, data, partLen);
+    if (length >= part_len) {
+        std::memcpy(context.buffer + index, data, part_len);
         DigestTransform(context.state, context.buffer);
-        const std::uint32_t blocks = (length - partLen) / 64;
-        TransformBlocks(context.state, data + partLen, blocks);
-        used = partLen + 64 * blocks;
+        const std::uint32_t blocks = (length - part_len) / 64;
+        TransformBlocks(context.state, data + part_len, blocks);
+        used = part_len + 64 * blocks;
         index = 0;
     }
     if (length != used) std::memcpy(context.buffer + index, data + used, length - used);
@@ -194,8 +194,8 @@ void DigestFinal(std::uint8_t* digest, DigestContext& context) {
     Store32(bits, context.count[0]);
     Store32(bits + 4, context.count[1]);
     const std::uint32_t index = (context.count[0] >> 3) & 0x3F;
-    const std::uint32_t padLen = index < 56 ? 56 - index : 120 - index;
-    DigestUpdate(context, kPadding, padLen);
+    const std::uint32_t pad_len = index < 56 ? 56 - index : 120 - index;
+    DigestUpdate(context, kPadding, pad_len);
     DigestUpdate(context, bits, 8);
     EncodeState(digest, context.state);
     common::SecureWipe(context);
@@ -238,9 +238,9 @@ void MakeDigestText(char* out, const std::uint8_t* data, std::size_t length, con
     if (blocks == 2) std::memset(last + 64, 0, 64);
     if (tail != 0) std::memcpy(last, data + 64 * whole, tail);
     last[tail] = 0x80;
-    const std::uint64_t bitCount = static_cast<std::uint64_t>(length) << 3;
-    Store32(last + 64 * blocks - 8, static_cast<std::uint32_t>(bitCount));
-    Store32(last + 64 * blocks - 4, static_cast<std::uint32_t>(bitCount >> 32));
+    const std::uint64_t bit_count = static_cast<std::uint64_t>(length) << 3;
+    Store32(last + 64 * blocks - 8, static_cast<std::uint32_t>(bit_count));
+    Store32(last + 64 * blocks - 4, static_cast<std::uint32_t>(bit_count >> 32));
     TransformBlocks(state, last, blocks);
 
     EncodeStateHex(out, state);

@@ -4,9 +4,9 @@
 // The key text is read once, here. A null text that would be read, or a key text that ends
 // within its first twelve characters, gives a null result and writes nothing; a joined text of
 // any length is digested whole.
+#include "common/wipe.h"
 #include "frame/platform.h"
 #include "password/password.h"
-#include "common/wipe.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ std::size_t UpperCaseInPlace(char* text) {
 class EdgeKey {
   public:
     // False when a non-null key text ends within its first twelve characters.
-    bool Read(const char* keyText) {
+    bool read(const char* keyText) {
         if (keyText == nullptr) return true;
         present_ = pw::KeyFromText(keyText, bytes_);
         return present_;
@@ -49,16 +49,16 @@ bool FirstDigestText(char (&out)[pw::kDigestTextChars], char* name, char* passwo
                      const pw::KeyBytes* key, std::int32_t version) {
     const bool joined = pw::IsJoinedForm(version);
     if (password == nullptr || (joined && name == nullptr)) return false;
-    pw::Text nameText{nullptr, 0};
-    pw::Text passwordText{password, 0};
+    pw::Text name_text{nullptr, 0};
+    pw::Text password_text{password, 0};
     if (joined) {
-        nameText.data = name;
-        nameText.size = UpperCaseInPlace(name);
-        passwordText.size = UpperCaseInPlace(password);
+        name_text.data = name;
+        name_text.size = UpperCaseInPlace(name);
+        password_text.size = UpperCaseInPlace(password);
     } else {
-        passwordText.size = Length(password);
+        password_text.size = Length(password);
     }
-    pw::CredentialDigestText(out, nameText, passwordText, key, joined);
+    pw::CredentialDigestText(out, name_text, password_text, key, joined);
     return true;
 }
 
@@ -70,12 +70,12 @@ BSTR VOSTREL_CALL EncryptPasswordString(char* name, char* password, int32_t chal
                                         const char* keyText, int32_t version) {
     EdgeKey key;
     char first[pw::kDigestTextChars];
-    if (!key.Read(keyText) || !FirstDigestText(first, name, password, key.get(), version))
+    if (!key.read(keyText) || !FirstDigestText(first, name, password, key.get(), version))
         return nullptr;
     char answer[pw::kDigestTextChars];
     pw::LoginAnswerText(answer, first, static_cast<uint32_t>(challenge), key.get());
     vostrel::common::SecureWipe(first);
-    BSTR result = vostrel::frame::make_result_string(answer);
+    BSTR result = vostrel::frame::MakeResultString(answer);
     vostrel::common::SecureWipe(answer);
     return result;
 }
@@ -84,9 +84,9 @@ BSTR VOSTREL_CALL EncryptPasswordChangeString(char* name, char* password, const 
                                               int32_t version) {
     EdgeKey key;
     char text[pw::kDigestTextChars];
-    if (!key.Read(keyText) || !FirstDigestText(text, name, password, key.get(), version))
+    if (!key.read(keyText) || !FirstDigestText(text, name, password, key.get(), version))
         return nullptr;
-    BSTR result = vostrel::frame::make_result_string(text);
+    BSTR result = vostrel::frame::MakeResultString(text);
     vostrel::common::SecureWipe(text);
     return result;
 }

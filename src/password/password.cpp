@@ -31,14 +31,14 @@ void CredentialDigestText(char* out, Text name, Text password, const KeyBytes* k
     }
     // A joined text that fits the working buffer (as every one within the callers' limits does)
     // is digested in one pass; a longer one is streamed, with the same result.
-    std::uint8_t joinedText[128];
-    if (name.size <= sizeof joinedText && password.size <= sizeof joinedText - name.size) {
+    std::uint8_t joined_text[128];
+    if (name.size <= sizeof joined_text && password.size <= sizeof joined_text - name.size) {
         for (std::size_t i = 0; i < name.size; ++i)
-            joinedText[i] = static_cast<std::uint8_t>(UpperCase(name.data[i]));
+            joined_text[i] = static_cast<std::uint8_t>(UpperCase(name.data[i]));
         for (std::size_t i = 0; i < password.size; ++i)
-            joinedText[name.size + i] = static_cast<std::uint8_t>(UpperCase(password.data[i]));
-        MakeDigestText(out, joinedText, name.size + password.size, key);
-        common::SecureWipe(joinedText, name.size + password.size);
+            joined_text[name.size + i] = static_cast<std::uint8_t>(UpperCase(password.data[i]));
+        MakeDigestText(out, joined_text, name.size + password.size, key);
+        common::SecureWipe(joined_text, name.size + password.size);
         return;
     }
     DigestContext context;
@@ -48,15 +48,16 @@ void CredentialDigestText(char* out, Text name, Text password, const KeyBytes* k
     DigestFinalText(out, context);
 }
 
-void LoginAnswerText(char* out, const char* firstDigestText, std::uint32_t challenge,
+void LoginAnswerText(char* out, const char* first_digest_text, std::uint32_t challenge,
                      const KeyBytes* key) {
-    char challengeText[8 + kDigestTextChars];
-    for (int i = 0; i < 8; ++i) challengeText[i] = common::kUpperHexDigits[(challenge >> (28 - 4 * i)) & 0xFu];
+    char challenge_text[8 + kDigestTextChars];
+    for (int i = 0; i < 8; ++i)
+        challenge_text[i] = common::kUpperHexDigits[(challenge >> (28 - 4 * i)) & 0xFu];
     for (std::size_t i = 0; i < kDigestTextChars; ++i)
-        challengeText[8 + i] = UpperCase(firstDigestText[i]);
-    MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(challengeText), sizeof challengeText,
-                   key);
-    common::SecureWipe(challengeText);
+        challenge_text[8 + i] = UpperCase(first_digest_text[i]);
+    MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(challenge_text),
+                   sizeof challenge_text, key);
+    common::SecureWipe(challenge_text);
 }
 
 }  // namespace vostrel::password

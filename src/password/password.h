@@ -36,7 +36,7 @@ void CredentialDigestText(char* out, Text name, Text password, const KeyBytes* k
 
 // The login answer for a first digest text: the digest text of "%08X" of challenge followed by
 // the first digest text in upper case, with the same key.
-void LoginAnswerText(char* out, const char* firstDigestText, std::uint32_t challenge,
+void LoginAnswerText(char* out, const char* first_digest_text, std::uint32_t challenge,
                      const KeyBytes* key);
 
 }  // namespace vostrel::password

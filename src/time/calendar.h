@@ -18,7 +18,7 @@ namespace vostrel::time {
 
 // The nine standard fields of a broken-down time, in struct tm's order and meaning. The core
 // works on this; the exports copy to and from the platform's struct tm.
-struct CivilTime {
+struct TmFields {
     std::int32_t sec;    // [0:59] when written
     std::int32_t min;    // [0:59]
     std::int32_t hour;   // [0:23]
@@ -50,7 +50,7 @@ constexpr std::int32_t month_start(std::int32_t index) {
     return month_start_days[static_cast<std::size_t>(index)];
 }
 
-constexpr std::int32_t Wrap32(std::int64_t v) {
+constexpr std::int32_t wrap32(std::int64_t v) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
 }
 
@@ -106,7 +106,7 @@ constexpr std::int32_t struct_tm_to_days_wide(std::int32_t tm_year, std::int32_t
     const std::int64_t year = std::int64_t{tm_year} - kEpochYear + carry;
     const std::int64_t block = year >> 2;  // floor(year / 4)
     const auto block_year = static_cast<std::int32_t>(year & 3);
-    return Wrap32(kDaysPerBlock * block + month_start(12 * block_year + month) +
+    return wrap32(kDaysPerBlock * block + month_start(12 * block_year + month) +
                   std::int64_t{tm_mday} - 1);
 }
 
@@ -128,7 +128,7 @@ static_assert([] {
 
 // The UTC seconds of a clock reading advanced by tm_isdst hours when tm_isdst > 0; tm_wday and
 // tm_yday play no part. Wraps modulo 2^32: moments after 2038-01-19 03:14:07 come out negative.
-constexpr std::int32_t seconds_of(const CivilTime& t) {
+constexpr std::int32_t seconds_of(const TmFields& t) {
     const auto days = static_cast<std::uint32_t>(struct_tm_to_days(t.year, t.mon, t.mday));
     std::uint32_t s = days * 24u + static_cast<std::uint32_t>(t.hour);
     s = s * 60u + static_cast<std::uint32_t>(t.min);
@@ -146,7 +146,7 @@ constexpr std::int32_t seconds_of(const CivilTime& t) {
 // that is all there is: no century corrections. Every step is a multiplication and a shift (the
 // divisions are by constants), and the exhaustive test holds it to the civil calendar on every
 // 32-bit count.
-constexpr CivilTime breakdown(std::int32_t seconds) {
+constexpr TmFields breakdown(std::int32_t seconds) {
     // Floor division by a day without a branch: u = seconds + 2^31 is never negative, and
     // 2^31 = 24855 days + 11648 seconds, so the day and the second of the day are u's, less
     // that, with one borrow.
@@ -172,7 +172,7 @@ constexpr CivilTime breakdown(std::int32_t seconds) {
     // Days before 1 March of the calendar year: 59, or 60 in a leap year (year divisible by 4).
     const std::uint32_t leap = (year & 3u) == 0u ? 1u : 0u;
 
-    CivilTime t{};
+    TmFields t{};
     t.sec = static_cast<std::int32_t>(sod % 60u);
     t.min = static_cast<std::int32_t>(sod / 60u % 60u);
     t.hour = static_cast<std::int32_t>(sod / 3600u);
@@ -202,7 +202,7 @@ static_assert([] {
         {2147483647, 138, 0, 19, 3, 14, 7, 2, 18},
     };
     for (const Case& c : kCases) {
-        const CivilTime t = breakdown(c.seconds);
+        const TmFields t = breakdown(c.seconds);
         if (t.year != c.year || t.mon != c.mon || t.mday != c.mday || t.hour != c.hour ||
             t.min != c.min || t.sec != c.sec || t.wday != c.wday || t.yday != c.yday)
             return false;

@@ -1,22 +1,22 @@
 // The time-conversion exports: ABI adapters between the platform's struct tm and the core's
-// CivilTime, and between time_u/bigtime words and their fields.
+// TmFields, and between time_u/bigtime words and their fields.
 #include "frame/platform.h"
 #include "time/calendar.h"
 
 namespace {
 
-using vostrel::time::CivilTime;
+using vostrel::time::TmFields;
 
 static_assert(TIME_U_GOTO_FLAG == vostrel::time::kGotoFlag);
 
 // Only the nine standard fields are read; the platform's further fields are written with the
 // breakdown's offset from UTC.
-CivilTime from_tm(const struct tm& tm) {
+TmFields from_tm(const struct tm& tm) {
     return {tm.tm_sec,  tm.tm_min,  tm.tm_hour, tm.tm_mday, tm.tm_mon,
             tm.tm_year, tm.tm_wday, tm.tm_yday, tm.tm_isdst};
 }
 
-void to_tm(const CivilTime& t, std::int32_t offset_hours, struct tm& tm) {
+void to_tm(const TmFields& t, std::int32_t offset_hours, struct tm& tm) {
     tm.tm_sec = t.sec;
     tm.tm_min = t.min;
     tm.tm_hour = t.hour;
@@ -26,18 +26,18 @@ void to_tm(const CivilTime& t, std::int32_t offset_hours, struct tm& tm) {
     tm.tm_wday = t.wday;
     tm.tm_yday = t.yday;
     tm.tm_isdst = t.isdst;
-    vostrel::frame::set_zone_fields(tm, offset_hours);
+    vostrel::frame::SetZoneFields(tm, offset_hours);
 }
 
 // The local breakdown of a moment that carries zone and DST hours; tm_isdst holds the DST hours.
 void local_breakdown(std::int32_t utc_seconds, std::uint32_t info, struct tm& out) {
     const vostrel::time::InfoFields fields = vostrel::time::unpack_info(info);
-    CivilTime t = vostrel::time::breakdown(vostrel::time::local_seconds(utc_seconds, fields));
+    TmFields t = vostrel::time::breakdown(vostrel::time::local_seconds(utc_seconds, fields));
     t.isdst = static_cast<std::int32_t>(fields.dst_hours);
     to_tm(t, vostrel::time::offset_hours(fields), out);
 }
 
-time_u to_time_u(const CivilTime& t) {
+time_u to_time_u(const TmFields& t) {
     const std::uint32_t dst = t.isdst > 0 ? static_cast<std::uint32_t>(t.isdst) : 0u;
     return {vostrel::time::pack_info({0, dst, 0, 0}), vostrel::time::seconds_of(t)};
 }
@@ -84,7 +84,7 @@ int32_t VOSTREL_CALL GetSwappedGotoTime(uint32_t* info, int32_t* seconds, int32_
                                         int32_t minute, int32_t second, int32_t day, int32_t month,
                                         int32_t year) {
     // The struct tm of the date read as UTC: tm_mon from 0, tm_year from 1900, tm_isdst 0.
-    const CivilTime t{second,
+    const TmFields t{second,
                       minute,
                       hour,
                       day,

@@ -13,6 +13,7 @@ echo "== find_package(Vostrel) against dist/linux"
 cmake -S "$here/cmake" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$dist/linux" >/dev/null
 cmake --build "$work/cmake" >/dev/null
 "$work/cmake/peer"
+"$work/cmake/static_host"
 
 echo "== pkg-config vostrel against dist/linux"
 export PKG_CONFIG_PATH=$dist/linux/lib/pkgconfig
@@ -20,6 +21,11 @@ export PKG_CONFIG_PATH=$dist/linux/lib/pkgconfig
 cc -std=c99 -Wall -Werror -o "$work/host" "$here/host.c" $(pkg-config --cflags --libs vostrel) \
    -Wl,-rpath,"$dist/linux/lib"
 "$work/host"
+echo "== a static C host through pkg-config --static"
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Werror -static -o "$work/host_static" "$here/host.c" \
+   $(pkg-config --static --cflags --libs vostrel)
+"$work/host_static"
 
 wine_env() {  # wine_env ARCH: the prefix of that build's tests
   export WINEPREFIX=$root/build/$1/wineprefix WINEARCH=$1 WINEDEBUG=-all \
@@ -66,6 +72,7 @@ for arch in win32 win64; do
 done
 
 echo "== the table of cases: natively, and through both DLLs"
+# shellcheck disable=SC2046
 cc -std=c99 -Wall -Werror -o "$work/table" "$here/table.c" $(pkg-config --cflags --libs vostrel) \
    -Wl,-rpath,"$dist/linux/lib"
 "$work/table" >"$work/table.txt"

@@ -35,13 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
         vostrel::test::OpensslDigest(data, length, keyed ? key : nullptr);
 
     // The key as the exports receive it, read back through the lenient formula.
-    char keyText[13];
-    for (int i = 0; i < 6; ++i) std::snprintf(keyText + 2 * i, 3, "%02X", key[i]);
-    KeyBytes keyBytes{};
-    Check(KeyFromText(keyText, keyBytes), "KeyFromText");
+    char key_text[13];
+    for (int i = 0; i < 6; ++i) std::snprintf(key_text + 2 * i, 3, "%02X", key[i]);
+    KeyBytes key_bytes{};
+    Check(KeyFromText(key_text, key_bytes), "KeyFromText");
     char out[33];
     out[32] = '#';
-    MakeDigestText(out, data, length, keyed ? &keyBytes : nullptr);
+    MakeDigestText(out, data, length, keyed ? &key_bytes : nullptr);
     Check(std::memcmp(out, expected_text.data(), 32) == 0 && out[32] == '#', "MakeDigestText");
 
     std::size_t cuts[4];

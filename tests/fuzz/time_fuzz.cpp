@@ -47,11 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
                         tm.tm_mday > -1000 && tm.tm_mday < 1000 && tm.tm_hour > -100000 &&
                         tm.tm_hour < 100000 && tm.tm_min > -100000 && tm.tm_min < 100000 &&
                         tm.tm_sec > -100000 && tm.tm_sec < 100000 && tm.tm_isdst < 100000;
-    if (modest)
+    if (modest) {
         Check(s == Wrap(vostrel::test::SecondsOf(tm.tm_year, tm.tm_mon, tm.tm_mday, tm.tm_hour,
                                                  tm.tm_min, tm.tm_sec) -
                         (tm.tm_isdst > 0 ? tm.tm_isdst * 3600 : 0)),
               "struct_tm_to_time_t against std::chrono");
+    }
 
     // Every count breaks down to the proleptic date, and back.
     struct tm out;
@@ -61,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
 
     const time_u record{static_cast<std::uint32_t>(w[10]), w[11]};
     time_u_to_struct_tm(record, &out);
-    const std::int32_t dst = (record.info >> 8) & 3;
+    const auto dst = static_cast<std::int32_t>((record.info >> 8) & 3);
     const std::int32_t zone =
         static_cast<std::int32_t>((record.info >> 10) & 63) - ((record.info & 0x8000) ? 64 : 0);
     Check(vostrel::test::FieldsOf(out) ==
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     Check(u.info == (static_cast<std::uint32_t>((big >> 16) % 1000) << 16 | (big & 0xFFFF)),
           "bigtime info");
     bigtime_to_struct_tm(big, &out);
-    const std::int32_t big_dst = (big >> 8) & 3;
+    const auto big_dst = static_cast<std::int32_t>((big >> 8) & 3);
     const std::int32_t big_zone =
         static_cast<std::int32_t>((big >> 10) & 63) - ((big & 0x8000) ? 64 : 0);
     Check(vostrel::test::FieldsOf(out) ==

@@ -257,31 +257,33 @@ constexpr Export kExports[] = {
 
 class Loaded : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { module_ = LoadLibraryA("VostrelLib.dll"); }
-    static void TearDownTestSuite() { FreeLibrary(module_); }
+    static void SetUpTestSuite() { dll_module = LoadLibraryA("VostrelLib.dll"); }
+    static void TearDownTestSuite() { FreeLibrary(dll_module); }
 
-    static const unsigned char* Base() { return reinterpret_cast<const unsigned char*>(module_); }
-    static const IMAGE_NT_HEADERS* Nt() {
-        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(Base());
-        return reinterpret_cast<const IMAGE_NT_HEADERS*>(Base() + dos->e_lfanew);
+    static const unsigned char* base() {
+        return reinterpret_cast<const unsigned char*>(dll_module);
     }
-    static const IMAGE_DATA_DIRECTORY& Directory(int index) {
-        return Nt()->OptionalHeader.DataDirectory[index];
+    static const IMAGE_NT_HEADERS* nt() {
+        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base());
+        return reinterpret_cast<const IMAGE_NT_HEADERS*>(base() + dos->e_lfanew);
+    }
+    static const IMAGE_DATA_DIRECTORY& directory(int index) {
+        return nt()->OptionalHeader.DataDirectory[index];
     }
     template <typename T>
-    static const T* At(DWORD rva) {
-        return reinterpret_cast<const T*>(Base() + rva);
+    static const T* at(DWORD rva) {
+        return reinterpret_cast<const T*>(base() + rva);
     }
-    static const void* Proc(const char* name) {
-        return reinterpret_cast<const void*>(GetProcAddress(module_, name));
+    static const void* proc(const char* name) {
+        return reinterpret_cast<const void*>(GetProcAddress(dll_module, name));
     }
-    static const void* Proc(WORD ordinal) {
-        return reinterpret_cast<const void*>(GetProcAddress(module_, MAKEINTRESOURCEA(ordinal)));
+    static const void* proc(WORD ordinal) {
+        return reinterpret_cast<const void*>(GetProcAddress(dll_module, MAKEINTRESOURCEA(ordinal)));
     }
 
     // Calls fn with the arguments and checks the convention; returns EDX:EAX on i386, RAX on
     // x86-64. removed is what an i386 callee takes off the stack.
-    static std::uint64_t Call(const void* fn, const std::vector<Arg>& args, std::uint32_t removed,
+    static std::uint64_t call(const void* fn, const std::vector<Arg>& args, std::uint32_t removed,
                               const char* what) {
         CallRecord r{};
 #if defined(__i386__)
@@ -301,10 +303,13 @@ class Loaded : public ::testing::Test {
         return std::uint64_t{r.edx} << 32 | r.eax;
 #else
         static_cast<void>(removed);
-        for (int i = 0; i < 10; ++i)
-            for (int b = 0; b < 16; ++b)
+        for (int i = 0; i < 10; ++i) {
+            for (int b = 0; b < 16; ++b) {
                 vostrel_xmm_canaries[i][b] = static_cast<unsigned char>(0x60 + 16 * i + b);
+            }
+        }
         std::vector<std::uint64_t> values;
+        values.reserve(std::max<std::size_t>(args.size(), 4));
         for (const Arg& a : args) values.push_back(a.value);
         const std::size_t count = values.size();
         values.resize(std::max<std::size_t>(count, 4), 0);
@@ -323,19 +328,19 @@ class Loaded : public ::testing::Test {
 #endif
     }
 
-    static inline HMODULE module_ = nullptr;
+    static inline HMODULE dll_module = nullptr;
 };
 
 TEST_F(Loaded, EveryExportIsFoundByNameAndOrdinalAtOneAddress) {
-    ASSERT_NE(module_, nullptr);
+    ASSERT_NE(dll_module, nullptr);
     for (const Export& e : kExports) {
-        EXPECT_NE(Proc(e.name), nullptr) << e.name;
-        EXPECT_EQ(Proc(e.name), Proc(e.ordinal)) << e.name;
+        EXPECT_NE(proc(e.name), nullptr) << e.name;
+        EXPECT_EQ(proc(e.name), proc(e.ordinal)) << e.name;
     }
 }
 
 TEST_F(Loaded, NoOtherNameOrOrdinalIsExported) {
-    ASSERT_NE(module_, nullptr);
+    ASSERT_NE(dll_module, nullptr);
     for (const Export& e : kExports) {
         char wrong[5][64];
         std::snprintf(wrong[0], sizeof wrong[0], "_%s@%u", e.name, e.removed);
@@ -347,36 +352,36 @@ TEST_F(Loaded, NoOtherNameOrOrdinalIsExported) {
         for (char* c = wrong[4]; *c != '\0'; ++c) *c = static_cast<char>(std::toupper(*c));
         for (const char* w : wrong) {
             if (std::strcmp(w, e.name) != 0) {
-                EXPECT_EQ(Proc(w), nullptr) << w;
+                EXPECT_EQ(proc(w), nullptr) << w;
             }
         }
     }
-    EXPECT_EQ(Proc(WORD{15}), nullptr);
-    EXPECT_EQ(Proc("DllEntryPoint"), nullptr);
-    EXPECT_EQ(Proc("_DllEntryPoint@12"), nullptr);
-    EXPECT_EQ(Proc("DllMain"), nullptr);
+    EXPECT_EQ(proc(WORD{15}), nullptr);
+    EXPECT_EQ(proc("DllEntryPoint"), nullptr);
+    EXPECT_EQ(proc("_DllEntryPoint@12"), nullptr);
+    EXPECT_EQ(proc("DllMain"), nullptr);
 }
 
 TEST_F(Loaded, ExportDirectoryHoldsFourteenFunctionsFromOrdinalOne) {
-    ASSERT_NE(module_, nullptr);
+    ASSERT_NE(dll_module, nullptr);
     const auto* dir =
-        At<IMAGE_EXPORT_DIRECTORY>(Directory(IMAGE_DIRECTORY_ENTRY_EXPORT).VirtualAddress);
+        at<IMAGE_EXPORT_DIRECTORY>(directory(IMAGE_DIRECTORY_ENTRY_EXPORT).VirtualAddress);
     EXPECT_EQ(dir->Base, 1u);
     EXPECT_EQ(dir->NumberOfFunctions, 14u);
     EXPECT_EQ(dir->NumberOfNames, 14u);
-    EXPECT_STREQ(At<char>(dir->Name), "VostrelLib.dll");
-    const auto* functions = At<DWORD>(dir->AddressOfFunctions);
-    const auto* names = At<DWORD>(dir->AddressOfNames);
-    const auto* ordinals = At<WORD>(dir->AddressOfNameOrdinals);
+    EXPECT_STREQ(at<char>(dir->Name), "VostrelLib.dll");
+    const auto* functions = at<DWORD>(dir->AddressOfFunctions);
+    const auto* names = at<DWORD>(dir->AddressOfNames);
+    const auto* ordinals = at<WORD>(dir->AddressOfNameOrdinals);
     for (DWORD i = 0; i < dir->NumberOfNames; ++i) {
-        const char* name = At<char>(names[i]);
+        const char* name = at<char>(names[i]);
         const Export* match = nullptr;
         for (const Export& e : kExports)
             if (std::strcmp(e.name, name) == 0) match = &e;
         ASSERT_NE(match, nullptr) << name;
         EXPECT_EQ(ordinals[i] + dir->Base, match->ordinal) << name;
         // A function, not a forwarder or data: its address lies in executable code.
-        const void* address = Base() + functions[ordinals[i]];
+        const void* address = base() + functions[ordinals[i]];
         MEMORY_BASIC_INFORMATION info;
         ASSERT_NE(VirtualQuery(address, &info, sizeof info), 0u);
         EXPECT_TRUE(info.Protect & (PAGE_EXECUTE_READ | PAGE_EXECUTE)) << name;
@@ -384,31 +389,31 @@ TEST_F(Loaded, ExportDirectoryHoldsFourteenFunctionsFromOrdinalOne) {
 }
 
 TEST_F(Loaded, ImportsOnlySysAllocStringFromOleaut32) {
-    ASSERT_NE(module_, nullptr);
+    ASSERT_NE(dll_module, nullptr);
     const auto* imports =
-        At<IMAGE_IMPORT_DESCRIPTOR>(Directory(IMAGE_DIRECTORY_ENTRY_IMPORT).VirtualAddress);
+        at<IMAGE_IMPORT_DESCRIPTOR>(directory(IMAGE_DIRECTORY_ENTRY_IMPORT).VirtualAddress);
     std::vector<std::string> found;
     for (const auto* d = imports; d->Name != 0; ++d) {
-        const std::string dll = At<char>(d->Name);
-        for (const auto* thunk = At<IMAGE_THUNK_DATA>(d->OriginalFirstThunk);
+        const std::string dll = at<char>(d->Name);
+        for (const auto* thunk = at<IMAGE_THUNK_DATA>(d->OriginalFirstThunk);
              thunk->u1.AddressOfData != 0; ++thunk) {
             ASSERT_FALSE(IMAGE_SNAP_BY_ORDINAL(thunk->u1.Ordinal)) << dll;
             found.push_back(
                 dll + "!" +
-                At<IMAGE_IMPORT_BY_NAME>(static_cast<DWORD>(thunk->u1.AddressOfData))->Name);
+                at<IMAGE_IMPORT_BY_NAME>(static_cast<DWORD>(thunk->u1.AddressOfData))->Name);
         }
     }
     EXPECT_EQ(found, std::vector<std::string>{"OLEAUT32.dll!SysAllocString"});
 }
 
 TEST_F(Loaded, OnlyTheImportTableIsWritable) {
-    ASSERT_NE(module_, nullptr);
-    const IMAGE_NT_HEADERS* nt = Nt();
-    const auto* sections = IMAGE_FIRST_SECTION(nt);
-    const DWORD import_rva = Directory(IMAGE_DIRECTORY_ENTRY_IMPORT).VirtualAddress;
-    const DWORD iat_rva = Directory(IMAGE_DIRECTORY_ENTRY_IAT).VirtualAddress;
+    ASSERT_NE(dll_module, nullptr);
+    const IMAGE_NT_HEADERS* headers = nt();
+    const auto* sections = IMAGE_FIRST_SECTION(headers);
+    const DWORD import_rva = directory(IMAGE_DIRECTORY_ENTRY_IMPORT).VirtualAddress;
+    const DWORD iat_rva = directory(IMAGE_DIRECTORY_ENTRY_IAT).VirtualAddress;
     int writable = 0;
-    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i) {
+    for (WORD i = 0; i < headers->FileHeader.NumberOfSections; ++i) {
         const IMAGE_SECTION_HEADER& s = sections[i];
         const std::string name(reinterpret_cast<const char*>(s.Name),
                                strnlen(reinterpret_cast<const char*>(s.Name), 8));
@@ -422,9 +427,9 @@ TEST_F(Loaded, OnlyTheImportTableIsWritable) {
 }
 
 TEST_F(Loaded, CarriesAVersionResource) {
-    ASSERT_NE(module_, nullptr);
+    ASSERT_NE(dll_module, nullptr);
     char path[MAX_PATH];
-    ASSERT_NE(GetModuleFileNameA(module_, path, sizeof path), 0u);
+    ASSERT_NE(GetModuleFileNameA(dll_module, path, sizeof path), 0u);
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeA(path, &ignored);
     ASSERT_NE(size, 0u);
@@ -445,55 +450,57 @@ TEST_F(Loaded, CarriesAVersionResource) {
 }
 
 TEST_F(Loaded, EntryReturnsOneForEveryReasonAndRemovesTwelveBytes) {
-    ASSERT_NE(module_, nullptr);
-    const void* entry = Base() + Nt()->OptionalHeader.AddressOfEntryPoint;
+    ASSERT_NE(dll_module, nullptr);
+    const void* entry = base() + nt()->OptionalHeader.AddressOfEntryPoint;
     int reserved = 0;
-    for (const Arg handle : {Arg{0}, Ptr(module_)})
-        for (std::uint64_t reason : {1u, 2u, 3u, 0u})  // process and thread attach, detach
+    for (const Arg handle : {Arg{0}, Ptr(dll_module)}) {
+        for (std::uint64_t reason : {1u, 2u, 3u, 0u}) {  // process and thread attach, detach
             for (const Arg rsv : {Arg{0}, Ptr(&reserved)}) {
                 EXPECT_EQ(
-                    static_cast<std::uint32_t>(Call(entry, {handle, {reason}, rsv}, 12, "entry")),
+                    static_cast<std::uint32_t>(call(entry, {handle, {reason}, rsv}, 12, "entry")),
                     1u);
             }
+        }
+    }
 }
 
 TEST_F(Loaded, SwapsReturnInTheRightRegisters) {
-    ASSERT_NE(module_, nullptr);
-    EXPECT_EQ(static_cast<std::uint32_t>(Call(Proc(1), {{0x12345678u}}, 4, "LongSwap")),
+    ASSERT_NE(dll_module, nullptr);
+    EXPECT_EQ(static_cast<std::uint32_t>(call(proc(1), {{0x12345678u}}, 4, "LongSwap")),
               0x78563412u);
-    const std::uint64_t pair = Call(Proc(2), {Wide(0x0102030405060708u)}, 8, "LongLongSwap");
+    const std::uint64_t pair = call(proc(2), {Wide(0x0102030405060708u)}, 8, "LongLongSwap");
     EXPECT_EQ(static_cast<std::uint32_t>(pair), 0x04030201u);        // EAX
     EXPECT_EQ(static_cast<std::uint32_t>(pair >> 32), 0x08070605u);  // EDX (RAX's upper half)
     // Only the low 16 bits of the argument are read. The i386 DLL leaves the whole of EAX the
     // 16-bit result; the x64 convention promises only AX.
     for (std::uint64_t slot : {0xFFFF8000u, 0x00008000u, 0x12348000u}) {
-        const std::uint64_t result = Call(Proc(3), {{slot}}, 4, "ShortSwap");
+        const std::uint64_t result = call(proc(3), {{slot}}, 4, "ShortSwap");
 #if defined(__i386__)
         EXPECT_EQ(static_cast<std::uint32_t>(result), 0x0080u);
 #else
         EXPECT_EQ(static_cast<std::uint16_t>(result), 0x0080u);
 #endif
     }
-    EXPECT_EQ(static_cast<std::uint16_t>(Call(Proc(3), {{0x000000FFu}}, 4, "ShortSwap")), 0xFF00u);
+    EXPECT_EQ(static_cast<std::uint16_t>(call(proc(3), {{0x000000FFu}}, 4, "ShortSwap")), 0xFF00u);
 }
 
 #if defined(__x86_64__)
 // x64 Windows unwinds through a frame only with its unwind data: every function that calls
 // another has an entry in .pdata.
 TEST_F(Loaded, NonLeafExportsHaveUnwindData) {
-    ASSERT_NE(module_, nullptr);
+    ASSERT_NE(dll_module, nullptr);
     for (WORD ordinal : {WORD{5}, WORD{6}}) {
         DWORD64 image_base = 0;
-        const auto pc = reinterpret_cast<DWORD64>(Proc(ordinal));
+        const auto pc = reinterpret_cast<DWORD64>(proc(ordinal));
         EXPECT_NE(RtlLookupFunctionEntry(pc, &image_base, nullptr), nullptr) << ordinal;
-        EXPECT_EQ(image_base, reinterpret_cast<DWORD64>(module_)) << ordinal;
+        EXPECT_EQ(image_base, reinterpret_cast<DWORD64>(dll_module)) << ordinal;
     }
-    EXPECT_GT(Directory(IMAGE_DIRECTORY_ENTRY_EXCEPTION).Size, 0u);
+    EXPECT_GT(directory(IMAGE_DIRECTORY_ENTRY_EXCEPTION).Size, 0u);
 }
 #endif
 
 TEST_F(Loaded, EveryExportKeepsTheConvention) {
-    ASSERT_NE(module_, nullptr);
+    ASSERT_NE(dll_module, nullptr);
     char name[] = "user";
     char password[] = "secret";
     const char key[] = "0123456789AB";
@@ -504,11 +511,12 @@ TEST_F(Loaded, EveryExportKeepsTheConvention) {
     std::uint32_t info = 0;
     std::int32_t seconds = 0;
     auto free_string = [](std::uint64_t result) {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the register an export returned its BSTR in
         SysFreeString(reinterpret_cast<BSTR>(static_cast<std::uintptr_t>(result)));
     };
 
     for (const Export& e : kExports) {
-        const void* fn = Proc(e.ordinal);
+        const void* fn = proc(e.ordinal);
         ASSERT_NE(fn, nullptr) << e.name;
         std::vector<Arg> args;
         switch (e.ordinal) {
@@ -550,7 +558,7 @@ TEST_F(Loaded, EveryExportKeepsTheConvention) {
                         Ptr(e.ordinal == 13 ? static_cast<void*>(&tm) : &u)};
                 break;
         }
-        const std::uint64_t result = Call(fn, args, e.removed, e.name);
+        const std::uint64_t result = call(fn, args, e.removed, e.name);
         if (e.ordinal == 4) {
             EXPECT_EQ(static_cast<std::uint32_t>(result), 1u);
             EXPECT_EQ(seconds, 951827415);

@@ -23,7 +23,9 @@ std::string_view View(const py::bytes& b) {
     return {data, static_cast<std::size_t>(size)};
 }
 
-std::string Text(const vostrel::DigestText& d) { return d.str(); }
+std::string Text(const vostrel::DigestText& d) {
+    return d.str();
+}
 
 }  // namespace
 
@@ -33,9 +35,10 @@ PYBIND11_MODULE(_vostrel, m) {
     py::class_<vostrel::Key>(m, "Key")
         .def(py::init([](const py::bytes& raw) {
                  const std::string_view b = View(raw);
-                 if (b.size() != 6)
+                 if (b.size() != 6) {
                      throw vostrel::Error("key: " + std::to_string(b.size()) +
                                           " bytes, expected exactly 6");
+                 }
                  std::array<std::uint8_t, 6> bytes{};
                  for (std::size_t i = 0; i < 6; ++i) bytes[i] = static_cast<std::uint8_t>(b[i]);
                  return vostrel::Key(bytes);
@@ -65,18 +68,17 @@ PYBIND11_MODULE(_vostrel, m) {
                               const std::optional<vostrel::Key>& key, std::int32_t version) {
         return Text(vostrel::change_string(View(name), View(password), key, version));
     });
-    m.def("login_answer",
-          [](const py::bytes& name, const py::bytes& password, std::uint32_t challenge,
-             const std::optional<vostrel::Key>& key, std::int32_t version) {
-              return Text(vostrel::login_answer(View(name), View(password), challenge, key, version));
-          });
-    m.def("verify_login_answer",
-          [](const py::bytes& name, const py::bytes& password, std::uint32_t challenge,
-             const std::optional<vostrel::Key>& key, std::int32_t version,
-             const py::bytes& answer) {
-              return vostrel::verify_login_answer(View(name), View(password), challenge, key,
-                                                  version, View(answer));
-          });
+    m.def("login_answer", [](const py::bytes& name, const py::bytes& password,
+                             std::uint32_t challenge, const std::optional<vostrel::Key>& key,
+                             std::int32_t version) {
+        return Text(vostrel::login_answer(View(name), View(password), challenge, key, version));
+    });
+    m.def("verify_login_answer", [](const py::bytes& name, const py::bytes& password,
+                                    std::uint32_t challenge, const std::optional<vostrel::Key>& key,
+                                    std::int32_t version, const py::bytes& answer) {
+        return vostrel::verify_login_answer(View(name), View(password), challenge, key, version,
+                                            View(answer));
+    });
 
     py::class_<vostrel::Digester>(m, "Digester")
         .def(py::init<const std::optional<vostrel::Key>&>(), py::arg("key") = std::nullopt)
@@ -122,5 +124,6 @@ PYBIND11_MODULE(_vostrel, m) {
     m.def("format_iso8601_utc", &vostrel::format_iso8601_utc, py::arg("seconds"),
           py::arg("millis") = std::nullopt);
     m.def("format_iso8601_local", &vostrel::format_iso8601_local);
-    m.def("parse_iso8601", [](const py::bytes& text) { return vostrel::parse_iso8601(View(text)); });
+    m.def("parse_iso8601",
+          [](const py::bytes& text) { return vostrel::parse_iso8601(View(text)); });
 }

@@ -7,12 +7,11 @@ int main() {
     const auto key = vostrel::Key::parse("0123456789AB");
     const vostrel::DigestText answer =
         vostrel::login_answer("alice", "secret", 0x1234ABCD, key, 0x104001);
-    const bool ok = vostrel::verify_login_answer("alice", "secret", 0x1234ABCD, key, 0x104001,
-                                                 answer.view()) &&
-                    !vostrel::verify_login_answer("alice", "wrong", 0x1234ABCD, key, 0x104001,
-                                                  answer.view()) &&
-                    vostrel::login_answer("alice", "secret", 0x1234ABCD, std::nullopt, 0x104001)
-                            .str() == "6c4484351fe04fb914ba86170581bedb";
+    const bool ok =
+        vostrel::verify_login_answer("alice", "secret", 0x1234ABCD, key, 0x104001, answer.view()) &&
+        !vostrel::verify_login_answer("alice", "wrong", 0x1234ABCD, key, 0x104001, answer.view()) &&
+        vostrel::login_answer("alice", "secret", 0x1234ABCD, std::nullopt, 0x104001).str() ==
+            "6c4484351fe04fb914ba86170581bedb";
     try {
         vostrel::Key::parse("not a key");
         return 1;
