@@ -21,7 +21,11 @@ set_target_properties(vostrel PROPERTIES VERSION ${PROJECT_VERSION}
                                          SOVERSION ${PROJECT_VERSION_MAJOR})
 # Symbols bound at load time: no lazy-binding trampoline runs (and saves the vector registers,
 # secrets included, to the stack) on a first call, and the relocations are read-only after.
-target_link_options(vostrel PRIVATE -Wl,--version-script=${VOSTREL_MAP} -Wl,-z,now -Wl,-z,relro)
+# The library's calls to its own functions are bound inside it: a host that defines a
+# SysAllocString or a constant_time_equal of its own receives no change string and changes no
+# verdict.
+target_link_options(vostrel PRIVATE -Wl,--version-script=${VOSTREL_MAP} -Wl,-Bsymbolic-functions)
+target_link_libraries(vostrel PRIVATE vostrel_hardening)
 if(NOT VOSTREL_SANITIZE)  # the sanitizers' runtimes come with the executable, not the library
   target_link_options(vostrel PRIVATE -Wl,--no-undefined)
 endif()

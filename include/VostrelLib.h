@@ -94,7 +94,8 @@ typedef uint64_t bigtime;
 /*
  * OLE Automation strings, which Linux lacks: the layout of the Windows allocator. The pointer
  * addresses 16-bit units; the 32-bit byte length sits just before it and a zero unit follows
- * the text. SysAllocString(NULL) returns NULL; SysFreeString(NULL) does nothing.
+ * the text. SysAllocString(NULL) returns NULL; SysFreeString(NULL) does nothing. This
+ * SysFreeString clears a string (length, units and terminator) before it frees it.
  */
 typedef uint16_t OLECHAR;
 typedef OLECHAR* BSTR;
@@ -122,6 +123,13 @@ VOSTREL_API uint16_t VOSTREL_CALL ShortSwap(uint16_t value);
  * Both functions digest a credential text with MD5 whose initial state may be keyed, and return
  * 32 lower-case hexadecimal characters packed two to a 16-bit unit in a new BSTR (32 bytes,
  * 16 units). The caller owns the result and releases it with SysFreeString.
+ *
+ * A change string works as the password itself (the login answer to any challenge follows from
+ * it), so clear the 32 bytes before freeing the result: OLE Automation's SysFreeString on
+ * Windows does not clear them and may keep freed strings in a cache (SecureZeroMemory(result,
+ * 32); SysFreeString(result);). The library's own SysFreeString, off Windows, clears them itself.
+ * The library leaves no copy of the texts, the key or the digests on the stack: each password
+ * function burns the stack its work used before it returns.
  *
  * version > 0x104000 (signed): the credential text is the upper-cased name followed by the
  *   upper-cased password; both are upper-cased IN PLACE (ASCII a-z only, no locale).

@@ -3,6 +3,7 @@
 // to fail on demand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,21 @@ extern "C" BSTR __real_SysAllocString(const OLECHAR* text);
 extern "C" BSTR __wrap_SysAllocString(const OLECHAR* text) {
     ++g_allocations;
     return g_fail_allocation ? nullptr : __real_SysAllocString(text);
+}
+
+// The block of the BSTR being watched, and whether it was all zeros when it was freed.
+const void* g_watched_block = nullptr;
+bool g_watched_block_was_clear = false;
+std::size_t g_watched_size = 0;
+
+extern "C" void __real_free(void* block);
+extern "C" void __wrap_free(void* block) {
+    if (block != nullptr && block == g_watched_block) {
+        const auto* bytes = static_cast<const unsigned char*>(block);
+        g_watched_block_was_clear =
+            std::all_of(bytes, bytes + g_watched_size, [](unsigned char b) { return b == 0; });
+    }
+    __real_free(block);
 }
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
@@ -56,8 +72,24 @@ TEST(AllocationFailure, GivesNullResultsAndStillWipesTheWorkingCopies) {
 
         EXPECT_EQ(g_allocations, 1) << login;  // the path really ran into the allocator
         EXPECT_EQ(result, nullptr) << login;
-        EXPECT_TRUE(found.empty()) << vostrel::test::Describe(found) << ' ' << login;
+        if (vostrel::test::kStackScansApply) {
+            EXPECT_TRUE(found.empty()) << vostrel::test::Describe(found) << ' ' << login;
+        }
     }
+}
+
+// SysFreeString clears the whole block (length, units, terminator) before it frees it.
+TEST(FreedStrings, AreClearedBeforeTheirMemoryGoesBack) {
+    std::vector<char> name = {'e', 'v', 'e', '\0'};
+    std::vector<char> password = {'p', 'w', '\0'};
+    BSTR result = EncryptPasswordChangeString(name.data(), password.data(), nullptr, 0x104001);
+    ASSERT_NE(result, nullptr);
+    g_watched_block = reinterpret_cast<const unsigned char*>(result) - 4;
+    g_watched_size = 4 + 32 + 2;
+    g_watched_block_was_clear = false;
+    SysFreeString(result);
+    g_watched_block = nullptr;
+    EXPECT_TRUE(g_watched_block_was_clear);
 }
 
 TEST(AllocationFailure, TheNextCallSucceeds) {

@@ -3,6 +3,7 @@
 // scans; whatever a call left in its frames and did not wipe is still there.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,10 +13,35 @@ namespace vostrel::test {
 
 inline constexpr std::size_t kScanDepth = 16 * 1024;
 
-// Zeroes somewhat more than the scanned area below the caller's frame.
-[[gnu::noinline]] inline void ClearStackBelow() {
+// The scans hold the stack of an optimised, uninstrumented build: the product's. A sanitizer's
+// or an unoptimised build lays its frames out otherwise (redzones, fake stacks, no registers)
+// and burns all it may instead of the measured depth, so there the scans say nothing.
+#if defined(__has_feature)
+#define VOSTREL_TEST_SANITIZED __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#else
+#define VOSTREL_TEST_SANITIZED 0
+#endif
+#if !defined(__OPTIMIZE__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || \
+    VOSTREL_TEST_SANITIZED
+inline constexpr bool kStackScansApply = false;
+#else
+inline constexpr bool kStackScansApply = true;
+#endif
+#define VOSTREL_SKIP_UNLESS_STACK_SCANS_APPLY()                                      \
+    do {                                                                            \
+        if (!::vostrel::test::kStackScansApply) {                                   \
+            GTEST_SKIP() << "stack layout of an instrumented or unoptimised build"; \
+        }                                                                           \
+    } while (false)
+
+// Fills somewhat more than the scanned area below the caller's frame with a byte.
+[[gnu::noinline]] inline void FillStackBelow(unsigned char byte) {
     volatile unsigned char area[kScanDepth + 4096];
-    for (std::size_t i = 0; i < sizeof area; ++i) area[i] = 0;
+    for (std::size_t i = 0; i < sizeof area; ++i) area[i] = byte;
+}
+
+inline void ClearStackBelow() {
+    FillStackBelow(0);
 }
 
 // The result of call, made from below a gap of 1 KiB in this frame: the frames of the calls it
@@ -58,13 +84,44 @@ struct Found {
     return found;
 }
 
+// The deepest byte below this function's frame that is no longer fill, as its depth, and
+// whether the zero_run bytes above it (towards the frame) are all zero: true when the deepest
+// stack that a call used was last written by a burn, not by the frames of its work.
+struct DeepestUse {
+    std::size_t depth;
+    bool burnt;
+};
+
+[[gnu::noinline, gnu::no_sanitize_address]] inline DeepestUse DeepestUseBelow(
+    unsigned char fill, std::size_t zero_run) {
+    const auto top = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    const std::uintptr_t bottom = top - kScanDepth;
+    const auto* area = reinterpret_cast<const volatile unsigned char*>(bottom);  // NOLINT
+    std::size_t at = 0;
+    while (at < kScanDepth && area[at] == fill) ++at;
+    bool burnt = at + zero_run <= kScanDepth;
+    for (std::size_t i = at; burnt && i < at + zero_run; ++i) burnt = area[i] == 0;
+    return {kScanDepth - at, burnt};
+}
+
 // What was found, for a failure message (the secrets of a test are test data).
 inline std::string Describe(const std::vector<Found>& found) {
     std::string text = std::to_string(found.size()) + " secrets left on the stack:";
     for (const Found& f : found) {
-        text += " \"";
-        for (const char c : f.needle) text += (c >= 0x20 && c < 0x7F) ? c : '?';
-        text += "\" " + std::to_string(f.depth) + " bytes down;";
+        const bool printable = std::all_of(f.needle.begin(), f.needle.end(),
+                                           [](char c) { return c >= 0x20 && c < 0x7F; });
+        text += printable ? " \"" : " bytes ";
+        for (const char c : f.needle) {
+            static constexpr char kDigits[] = "0123456789abcdef";
+            if (printable) {
+                text += c;
+            } else {
+                text += kDigits[static_cast<unsigned char>(c) >> 4];
+                text += kDigits[static_cast<unsigned char>(c) & 15];
+            }
+        }
+        text += printable ? "\" " : " ";
+        text += std::to_string(f.depth) + " bytes down;";
     }
     return text;
 }

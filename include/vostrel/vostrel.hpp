@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -33,9 +34,17 @@ class VOSTREL_CXX_API Error : public std::invalid_argument {
 
 // ---- Password strings -------------------------------------------------------------------
 
-// 32 lower-case hexadecimal characters: a keyed MD5 digest as text.
+// Overwrites size bytes with zeros in a way the compiler cannot drop: for a caller's copies of
+// secrets (a password, a key text, a change string).
+VOSTREL_CXX_API void secure_wipe(void* data, std::size_t size);
+
+// 32 lower-case hexadecimal characters: a keyed MD5 digest as text. A change string works as
+// the password itself, so each DigestText wipes its characters when it is destroyed; copies
+// made of them (str(), a std::string) are the caller's to wipe.
 struct DigestText {
     std::array<char, 32> chars{};
+
+    VOSTREL_CXX_API ~DigestText();
 
     std::string_view view() const { return {chars.data(), chars.size()}; }
     std::string str() const { return std::string(view()); }
@@ -46,7 +55,11 @@ struct DigestText {
 // README and VostrelLib.h).
 class VOSTREL_CXX_API Key {
   public:
-    explicit constexpr Key(const std::array<std::uint8_t, 6>& bytes) : bytes_(bytes) {}
+    explicit Key(const std::array<std::uint8_t, 6>& bytes) : bytes_(bytes) {}
+    // A key is a secret: each Key wipes its bytes when it is destroyed.
+    ~Key();
+    Key(const Key&) = default;
+    Key& operator=(const Key&) = default;
 
     // Exactly twelve hexadecimal digits, either case; nullopt for anything else.
     static std::optional<Key> try_parse(std::string_view text);

@@ -7,6 +7,7 @@
 
 #include "common/hex.h"
 #include "common/wipe.h"
+#include "frame/stack_depth.h"
 #include "password/digest.h"
 #include "password/password.h"
 #include "time/calendar.h"
@@ -39,20 +40,48 @@ cal::TmFields ToCore(const CivilTime& t) {
     return {t.second, t.minute, t.hour, t.day, t.month - 1, t.year - 1900, 0, 0, 0};
 }
 
+// Runs the work of an entry point that handles a secret in frames of its own, then burns them:
+// what the work spilled or copied there (chaining words, key bytes) goes with them. A result
+// left in the caller's storage is the caller's.
+template <typename Work>
+[[gnu::noinline]] auto RunApart(const Work& work) {
+    return work();
+}
+template <typename Work>
+auto Burned(const Work& work) {
+    auto result = RunApart(work);
+    common::BurnStack<frame::kSecretStackBytes>();
+    return result;
+}
+
 }  // namespace
+
+void secure_wipe(void* data, std::size_t size) {
+    common::SecureWipe(data, size);
+}
+
+DigestText::~DigestText() {
+    common::SecureWipe(chars);
+}
+
+Key::~Key() {
+    common::SecureWipe(bytes_);
+}
 
 // ---- Key ------------------------------------------------------------------------------------
 
 std::optional<Key> Key::try_parse(std::string_view text) {
-    if (text.size() != pw::kKeyTextChars) return std::nullopt;
-    std::array<std::uint8_t, 6> parsed{};
-    for (std::size_t i = 0; i < parsed.size(); ++i) {
-        const int high = common::HexDigitValue(text[2 * i]),
-                  low = common::HexDigitValue(text[2 * i + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
-        parsed[i] = static_cast<std::uint8_t>(high << 4 | low);
-    }
-    return Key(parsed);
+    return Burned([text]() -> std::optional<Key> {
+        if (text.size() != pw::kKeyTextChars) return std::nullopt;
+        std::array<std::uint8_t, 6> parsed{};
+        for (std::size_t i = 0; i < parsed.size(); ++i) {
+            const int high = common::HexDigitValue(text[2 * i]),
+                      low = common::HexDigitValue(text[2 * i + 1]);
+            if (high < 0 || low < 0) return std::nullopt;
+            parsed[i] = static_cast<std::uint8_t>(high << 4 | low);
+        }
+        return Key(parsed);
+    });
 }
 
 Key Key::parse(std::string_view text) {
@@ -69,12 +98,15 @@ Key Key::parse(std::string_view text) {
 }
 
 std::optional<Key> Key::lenient(std::string_view text) {
-    // As the exports read a key text: a zero byte within the first twelve characters ends it.
-    pw::KeyBytes read{};
-    if (text.size() < pw::kKeyTextChars || !pw::KeyFromText(text.data(), read)) return std::nullopt;
-    const Key key(read);
-    common::SecureWipe(read);
-    return key;
+    return Burned([text]() -> std::optional<Key> {
+        // As the exports read a key text: a zero byte within the first twelve characters ends
+        // it.
+        pw::KeyBytes read{};
+        if (text.size() < pw::kKeyTextChars || !pw::KeyFromText(text.data(), read)) {
+            return std::nullopt;
+        }
+        return Key(read);
+    });
 }
 
 std::string Key::text() const {
@@ -89,10 +121,12 @@ std::string Key::text() const {
 // ---- Digests ---------------------------------------------------------------------------------
 
 DigestText digest_text(std::string_view data, const std::optional<Key>& key) {
-    char out[32];
-    pw::MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(data.data()), data.size(),
-                       KeyOf(key));
-    return ToDigestText(out);
+    return Burned([&] {
+        char out[32];
+        pw::MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(data.data()), data.size(),
+                           KeyOf(key));
+        return ToDigestText(out);
+    });
 }
 
 Digester::Digester(const std::optional<Key>& key) : keyed_(key.has_value()) {
@@ -106,38 +140,56 @@ Digester::~Digester() {
 }
 
 void Digester::update(std::string_view data) {
-    pw::DigestUpdateAll(ContextOf(context_), reinterpret_cast<const std::uint8_t*>(data.data()),
-                        data.size());
+    Burned([&] {
+        pw::DigestUpdateAll(ContextOf(context_),
+                            reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+        return true;
+    });
 }
 
 DigestText Digester::finish() {
-    char out[32];
-    pw::DigestFinalText(out, ContextOf(context_));
-    pw::DigestInit(ContextOf(context_), keyed_ ? key_.data() : nullptr);
-    return ToDigestText(out);
+    return Burned([&] {
+        char out[32];
+        pw::DigestFinalText(out, ContextOf(context_));
+        pw::DigestInit(ContextOf(context_), keyed_ ? key_.data() : nullptr);
+        DigestText result = ToDigestText(out);
+        return result;
+    });
 }
+
+namespace {
+
+void ChangeStringText(char (&out)[32], std::string_view name, std::string_view password,
+                      const std::optional<Key>& key, std::int32_t version) {
+    pw::CredentialDigestText(out, {name.data(), name.size()}, {password.data(), password.size()},
+                             KeyOf(key), pw::IsJoinedForm(version));
+}
+
+DigestText LoginAnswer(std::string_view name, std::string_view password, std::uint32_t challenge,
+                       const std::optional<Key>& key, std::int32_t version) {
+    char first[32];
+    ChangeStringText(first, name, password, key, version);
+    char answer[32];
+    pw::LoginAnswerText(answer, first, challenge, KeyOf(key));
+    DigestText result = ToDigestText(answer);
+    return result;
+}
+
+}  // namespace
 
 DigestText change_string(std::string_view name, std::string_view password,
                          const std::optional<Key>& key, std::int32_t version) {
-    char out[32];
-    pw::CredentialDigestText(out, {name.data(), name.size()}, {password.data(), password.size()},
-                             KeyOf(key), pw::IsJoinedForm(version));
-    const DigestText result = ToDigestText(out);
-    common::SecureWipe(out);
-    return result;
+    return Burned([&] {
+        char out[32];
+        ChangeStringText(out, name, password, key, version);
+        DigestText result = ToDigestText(out);
+        return result;
+    });
 }
 
 DigestText login_answer(std::string_view name, std::string_view password, std::uint32_t challenge,
                         const std::optional<Key>& key, std::int32_t version) {
-    char first[32];
-    pw::CredentialDigestText(first, {name.data(), name.size()}, {password.data(), password.size()},
-                             KeyOf(key), pw::IsJoinedForm(version));
-    char answer[32];
-    pw::LoginAnswerText(answer, first, challenge, KeyOf(key));
-    common::SecureWipe(first);
-    const DigestText result = ToDigestText(answer);
-    common::SecureWipe(answer);
-    return result;
+    return Burned([&] { return LoginAnswer(name, password, challenge, key, version); });
 }
 
 bool constant_time_equal(std::string_view a, std::string_view b) {
@@ -154,10 +206,10 @@ bool verify_login_answer(std::string_view name, std::string_view password, std::
                          const std::optional<Key>& key, std::int32_t version,
                          std::string_view answer) {
     if (answer.size() != 32) return false;
-    DigestText expected = login_answer(name, password, challenge, key, version);
-    const bool match = constant_time_equal(expected.view(), answer);
-    common::SecureWipe(expected);
-    return match;
+    return Burned([&] {
+        const DigestText expected = LoginAnswer(name, password, challenge, key, version);
+        return constant_time_equal(expected.view(), answer);
+    });
 }
 
 // ---- Time -----------------------------------------------------------------------------------

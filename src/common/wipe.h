@@ -18,4 +18,16 @@ inline void SecureWipe(T& object) {
     SecureWipe(&object, sizeof object);
 }
 
+// A call that handled a secret leaves, in the frames of the functions it called, spill slots and
+// copies (chaining words, key bytes) that no wipe of a named buffer reaches. An entry point that
+// handles a secret does its work in a function of its own and then calls this, which is not
+// inlined, so that its frame lies where that work's frames lay and clears Bytes of them.
+// Bytes stays under a page: a Windows frame that large needs no stack probe.
+template <std::size_t Bytes>
+[[gnu::noinline]] void BurnStack() {
+    static_assert(Bytes < 4096);
+    unsigned char area[Bytes];
+    SecureWipe(area, sizeof area);
+}
+
 }  // namespace vostrel::common

@@ -1,9 +1,12 @@
 // OLE Automation strings for platforms that lack them, with the Windows layout: a 32-bit byte
-// length just before the returned pointer, then the 16-bit units, then one zero unit.
+// length just before the returned pointer, then the 16-bit units, then one zero unit. A string
+// is cleared, length and terminator included, before its memory goes back: a change string is
+// as good as the password.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "common/wipe.h"
 #include "frame/platform.h"
 
 namespace {
@@ -33,7 +36,10 @@ BSTR SysAllocString(const OLECHAR* text) {
 }
 
 void SysFreeString(BSTR text) {
-    if (text != nullptr) std::free(PrefixOf(text));
+    if (text == nullptr) return;
+    std::uint32_t* block = PrefixOf(text);
+    vostrel::common::SecureWipe(block, kPrefix + *block + sizeof(OLECHAR));
+    std::free(block);
 }
 
 uint32_t SysStringByteLen(BSTR text) {

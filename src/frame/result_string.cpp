@@ -1,6 +1,5 @@
 #include <cstring>
 
-#include "common/wipe.h"
 #include "frame/platform.h"
 
 namespace vostrel::frame {
@@ -11,9 +10,7 @@ BSTR MakeResultString(const char (&text)[32]) {
     OLECHAR units[17];
     std::memcpy(units, text, sizeof text);
     units[16] = 0;
-    BSTR result = SysAllocString(units);
-    vostrel::common::SecureWipe(units);  // a change string is as good as the password
-    return result;
+    return SysAllocString(units);
 }
 
 }  // namespace vostrel::frame

@@ -134,7 +134,6 @@ void TransformBlocks(std::uint32_t* state, const std::uint8_t* blocks, std::size
     state[1] = b;
     state[2] = c;
     state[3] = d;
-    common::SecureWipe(x);
 }
 
 // The 32 characters of the digest text, no terminator.
@@ -218,7 +217,6 @@ void DigestFinalText(char* out, DigestContext& context) {
     std::uint8_t digest[kDigestBytes];
     DigestFinal(digest, context);
     EncodeHex(out, digest);
-    common::SecureWipe(digest);
 }
 
 void MakeDigestText(char* out, const std::uint8_t* data, std::size_t length, const KeyBytes* key) {
@@ -244,8 +242,6 @@ void MakeDigestText(char* out, const std::uint8_t* data, std::size_t length, con
     TransformBlocks(state, last, blocks);
 
     EncodeStateHex(out, state);
-    common::SecureWipe(last, 64 * blocks);
-    common::SecureWipe(state);
 }
 
 }  // namespace vostrel::password

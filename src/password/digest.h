@@ -5,6 +5,11 @@
 // (null for none); the exports read it from twelve characters of hexadecimal text once, at the
 // ABI edge (KeyFromText). The digest leaves as 32 lower-case hexadecimal characters.
 //
+// Working copies on the stack (message words, the last block, the chaining words) are not wiped
+// here: every entry point that handles a secret burns the stack its work used (BurnStack), which
+// reaches spill slots that no wipe of a named buffer does. A context in the caller's storage is
+// wiped by DigestFinal.
+//
 // The Init/Update/Final/Transform operations keep the RFC's structure (explicit little-endian
 // encode and decode, so the result is right on any host). MakeDigestText, the one operation the
 // password strings call, digests a whole input in one pass without staging it through the

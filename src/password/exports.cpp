@@ -4,8 +4,13 @@
 // The key text is read once, here. A null text that would be read, or a key text that ends
 // within its first twelve characters, gives a null result and writes nothing; a joined text of
 // any length is digested whole.
+//
+// Each export does its work in a function of its own and then burns the stack that work used:
+// the key, the credential text, the first digest and their copies in the core's frames go with
+// it, so no buffer of the work is wiped by name.
 #include "common/wipe.h"
 #include "frame/platform.h"
+#include "frame/stack_depth.h"
 #include "password/password.h"
 
 namespace {
@@ -25,8 +30,7 @@ std::size_t UpperCaseInPlace(char* text) {
     return n;
 }
 
-// The caller's key text, read once: none for a null text, or its six bytes. Wiped when the call
-// ends.
+// The caller's key text, read once: none for a null text, or its six bytes.
 class EdgeKey {
   public:
     // False when a non-null key text ends within its first twelve characters.
@@ -36,7 +40,6 @@ class EdgeKey {
         return present_;
     }
     const pw::KeyBytes* get() const { return present_ ? &bytes_ : nullptr; }
-    ~EdgeKey() { vostrel::common::SecureWipe(bytes_); }
 
   private:
     pw::KeyBytes bytes_{};
@@ -62,32 +65,51 @@ bool FirstDigestText(char (&out)[pw::kDigestTextChars], char* name, char* passwo
     return true;
 }
 
+// The work of EncryptPasswordString, in a frame of its own that the export burns after it.
+[[gnu::noinline]] BSTR LoginAnswerString(char* name, char* password, int32_t challenge,
+                                         const char* keyText, int32_t version) {
+    EdgeKey key;
+    char first[pw::kDigestTextChars];
+    if (!key.read(keyText) || !FirstDigestText(first, name, password, key.get(), version)) {
+        return nullptr;
+    }
+    char answer[pw::kDigestTextChars];
+    pw::LoginAnswerText(answer, first, static_cast<uint32_t>(challenge), key.get());
+    BSTR result = vostrel::frame::MakeResultString(answer);
+    return result;
+}
+
+// The work of EncryptPasswordChangeString, likewise.
+[[gnu::noinline]] BSTR ChangeString(char* name, char* password, const char* keyText,
+                                    int32_t version) {
+    EdgeKey key;
+    char text[pw::kDigestTextChars];
+    if (!key.read(keyText) || !FirstDigestText(text, name, password, key.get(), version)) {
+        return nullptr;
+    }
+    BSTR result = vostrel::frame::MakeResultString(text);
+    return result;
+}
+
+void BurnSecretFrames() {
+    vostrel::common::BurnStack<vostrel::frame::kSecretStackBytes>();
+}
+
 }  // namespace
 
 extern "C" {
 
 BSTR VOSTREL_CALL EncryptPasswordString(char* name, char* password, int32_t challenge,
                                         const char* keyText, int32_t version) {
-    EdgeKey key;
-    char first[pw::kDigestTextChars];
-    if (!key.read(keyText) || !FirstDigestText(first, name, password, key.get(), version))
-        return nullptr;
-    char answer[pw::kDigestTextChars];
-    pw::LoginAnswerText(answer, first, static_cast<uint32_t>(challenge), key.get());
-    vostrel::common::SecureWipe(first);
-    BSTR result = vostrel::frame::MakeResultString(answer);
-    vostrel::common::SecureWipe(answer);
+    BSTR result = LoginAnswerString(name, password, challenge, keyText, version);
+    BurnSecretFrames();
     return result;
 }
 
 BSTR VOSTREL_CALL EncryptPasswordChangeString(char* name, char* password, const char* keyText,
                                               int32_t version) {
-    EdgeKey key;
-    char text[pw::kDigestTextChars];
-    if (!key.read(keyText) || !FirstDigestText(text, name, password, key.get(), version))
-        return nullptr;
-    BSTR result = vostrel::frame::MakeResultString(text);
-    vostrel::common::SecureWipe(text);
+    BSTR result = ChangeString(name, password, keyText, version);
+    BurnSecretFrames();
     return result;
 }
 

@@ -1,7 +1,6 @@
 #include "password/password.h"
 
 #include "common/hex.h"
-#include "common/wipe.h"
 
 namespace vostrel::password {
 namespace {
@@ -18,7 +17,6 @@ void UpdateUpperCased(DigestContext& context, Text text) {
         text.data += n;
         text.size -= n;
     }
-    common::SecureWipe(chunk);
 }
 
 }  // namespace
@@ -38,7 +36,6 @@ void CredentialDigestText(char* out, Text name, Text password, const KeyBytes* k
         for (std::size_t i = 0; i < password.size; ++i)
             joined_text[name.size + i] = static_cast<std::uint8_t>(UpperCase(password.data[i]));
         MakeDigestText(out, joined_text, name.size + password.size, key);
-        common::SecureWipe(joined_text, name.size + password.size);
         return;
     }
     DigestContext context;
@@ -57,7 +54,6 @@ void LoginAnswerText(char* out, const char* first_digest_text, std::uint32_t cha
         challenge_text[8 + i] = UpperCase(first_digest_text[i]);
     MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(challenge_text),
                    sizeof challenge_text, key);
-    common::SecureWipe(challenge_text);
 }
 
 }  // namespace vostrel::password
