@@ -8,7 +8,7 @@ source scripts/deps.sh
 vostrel_install_deps
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
-for target in digest password time; do
+for target in digest password time iso8601 key info number; do
   mkdir -p "build/fuzz/corpus/$target"
   echo "== ${target}_fuzz for ${seconds}s"
   log=build/fuzz/$target.log

@@ -21,6 +21,8 @@ echo "== 64-bit Windows tests under Wine"
 ctest --preset win64
 echo "== consumers of dist/"
 tests/consumers/run.sh
+echo "== hardening of the native binaries"
+tests/hardening.sh
 echo "== the bindings: Python, .NET, Pascal, and the interop guide's examples"
 bindings/run-tests.sh
 

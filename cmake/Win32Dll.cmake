@@ -21,6 +21,8 @@ else()
   set(VOSTREL_DLLTOOL_MACHINE i386)
   set(VOSTREL_ENTRY _DllEntryPoint@12)
   set(VOSTREL_TARGET_OPTIONS -fno-asynchronous-unwind-tables -fno-unwind-tables)
+  # The DLL installs no structured exception handler, and its image says so.
+  set(VOSTREL_TARGET_LINK_OPTIONS -Wl,--no-seh)
   # Every copy and fill through memcpy and memset (src/frame/freestanding.cpp), never an inline
   # rep movs/stos, whose start-up cost dominated the short paths (docs/PERFORMANCE.md).
   list(APPEND VOSTREL_TARGET_OPTIONS -mstringop-strategy=libcall)
@@ -50,7 +52,8 @@ target_link_options(VostrelLib PRIVATE
   -Wl,--kill-at                         # export LongSwap, not LongSwap@4
   -Wl,--entry,${VOSTREL_ENTRY}
   -Wl,--no-insert-timestamp             # reproducible image
-  -Wl,--enable-auto-image-base)
+  -Wl,--enable-auto-image-base
+  ${VOSTREL_TARGET_LINK_OPTIONS})
 target_link_libraries(VostrelLib PRIVATE oleaut32)
 
 # GNU ld marks the version resource's section writable whatever its input says; the image must

@@ -11,7 +11,7 @@ vostrel_packages=(
   python3 python3-dev python3-pybind11 python3-pytest python3-hypothesis python3-venv python3-pip
   python3-setuptools python3-wheel
   mono-mcs mono-runtime fp-compiler
-  clang libclang-rt-14-dev gcovr clang-tidy clang-format cppcheck shellcheck
+  clang libclang-rt-14-dev gcovr clang-tidy clang-format cppcheck shellcheck gdb devscripts
 )
 
 # A package counts as installed when dpkg has it for the architecture asked for (PKG:ARCH), or

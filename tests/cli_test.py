@@ -18,6 +18,7 @@ import pty
 import re
 import resource
 import select
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -297,6 +298,8 @@ CASES = [
     case("swap --json", ["--json", "swap", "16", "1"], Json({"swapped": "0x0100"})),
     error("swap, bad width", ["swap", "12", "1"], 'bits "12" is not 16, 32 or 64'),
     error("swap, bad number", ["swap", "32", "0xZZ"], '32-bit value "0xZZ" is not a number'),
+    error("a second 0x is no number", ["swap", "32", "0x0x10"],
+          '32-bit value "0x0x10" is not a number'),
     error("swap, out of range", ["swap", "16", "65536"], "16-bit value 65536 is out of range"),
 
     # -- the command line itself
@@ -458,6 +461,90 @@ def terminal_cases():
     return problems
 
 
+def waiting_to_read(pid):
+    """Whether the process is blocked in read(2) on its standard input."""
+    try:
+        with open(f"/proc/{pid}/syscall") as f:
+            fields = f.read().split()
+    except OSError:
+        return False
+    return len(fields) > 1 and fields[0] == "0" and fields[1] == "0x0"
+
+
+def as_nobody():
+    """For a child: drops root, so that the process checks hold for an ordinary user."""
+    if os.geteuid() == 0:
+        os.setgid(65534)
+        os.setuid(65534)
+
+
+def runnable_by_nobody(work):
+    """The tool and the libraries of this build that it loads, copied where any user may run
+    them: the build tree may lie in a folder that only root can enter."""
+    folder = tempfile.mkdtemp(dir=work)
+    os.chmod(work, 0o755)
+    os.chmod(folder, 0o755)
+    tool = os.path.join(folder, "vostrel")
+    shutil.copy(COMMAND[-1], tool)
+    ldd = subprocess.run(["ldd", COMMAND[-1]], capture_output=True, text=True, check=True).stdout
+    for line in ldd.splitlines():
+        m = re.search(r"(libvostrel[^ ]*) => (/\S+)", line)
+        if m:
+            shutil.copy(m.group(2), os.path.join(folder, m.group(1)))
+    return [tool], {"LD_LIBRARY_PATH": folder}
+
+
+def process_cases(work):
+    """The tool while it holds a key and waits for the password: another process of the same
+    user can neither read its memory nor its key on its command line, and no core holds the
+    key's text (a core taken by root, who can still take one, holds only the key's bytes)."""
+    problems = {n: [] for n in ("key off the command line", "no core dump",
+                                "not readable by the same user", "no copy of the key text")}
+    # A key whose text no digit table of the C library holds, as KEY's is.
+    key = "C0FFEE15BEEF"
+    args = LOGIN + ["--key", key, "--password-stdin"]
+    command, env = runnable_by_nobody(work) if os.geteuid() == 0 else (COMMAND, {})
+    p = subprocess.Popen(command + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, env=environment(env), preexec_fn=as_nobody)
+    try:
+        deadline = time.monotonic() + 20
+        while not waiting_to_read(p.pid) and time.monotonic() < deadline:
+            time.sleep(0.01)
+        if not waiting_to_read(p.pid):
+            return {"the tool waits for the password": ["it never read its standard input"]}
+        with open(f"/proc/{p.pid}/cmdline", "rb") as f:
+            if key.encode() in f.read():
+                problems["key off the command line"].append("/proc/<pid>/cmdline shows the key")
+        with open(f"/proc/{p.pid}/limits") as f:
+            core = [line.split()[4:6] for line in f if line.startswith("Max core file size")]
+        if core != [["0", "0"]]:
+            problems["no core dump"].append(f"core limit {core}")
+        probe = subprocess.run(["head", "-c", "1", f"/proc/{p.pid}/environ"],
+                               preexec_fn=as_nobody, capture_output=True)
+        if probe.returncode == 0:
+            problems["not readable by the same user"].append("/proc/<pid>/environ was read")
+        core_file = os.path.join(work, "tool-core")
+        dumped = subprocess.run(["gcore", "-o", core_file, str(p.pid)], capture_output=True)
+        cores = [f for f in os.listdir(work) if f.startswith("tool-core")]
+        if dumped.returncode != 0 or not cores:
+            problems["no copy of the key text"].append(f"gcore failed: {dumped.stderr[-300:]!r}")
+        else:
+            with open(os.path.join(work, cores[0]), "rb") as f:
+                image = f.read()
+            for text in (key.encode(), key.lower().encode()):
+                if text in image:
+                    problems["no copy of the key text"].append(f"the memory holds {text!r}")
+            os.remove(os.path.join(work, cores[0]))
+        out, _ = p.communicate(PW, timeout=30)
+        if p.returncode != 0 or not re.fullmatch(r"[0-9a-f]{32}\n", out.decode()):
+            problems["no copy of the key text"].append(f"exit {p.returncode}, stdout {out!r}")
+    finally:
+        if p.poll() is None:
+            p.kill()
+            p.wait()
+    return problems
+
+
 def start_wine():
     """Starts the Wine server and its services here, not in the first case: services started by
     a case would hold that case's pipes open until they exit, seconds later."""
@@ -483,6 +570,8 @@ def main():
             results[c["name"]] = run_case(c, work)
         if not WINE:
             results.update(terminal_cases())
+            if not SANITIZED:  # a sanitizer's shadow memory makes a core of terabytes
+                results.update(process_cases(work))
     for name, problems in results.items():
         if problems:
             failed += 1

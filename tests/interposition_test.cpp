@@ -41,10 +41,10 @@ TEST(Interposition, TheExportsAllocateWithTheLibrarysOwnAllocator) {
 
 TEST(Interposition, VerifyingCallsTheLibrarysOwnComparison) {
     const std::string wrong(32, '0');
-    EXPECT_FALSE(vostrel::verify_login_answer("alice", "secret", 0x1234ABCD, std::nullopt,
-                                              0x104001, wrong));
-    EXPECT_TRUE(vostrel::verify_login_answer("alice", "secret", 0x1234ABCD, std::nullopt,
-                                             0x104001, "6c4484351fe04fb914ba86170581bedb"));
+    EXPECT_FALSE(
+        vostrel::verify_login_answer("alice", "secret", 0x1234ABCD, std::nullopt, 0x104001, wrong));
+    EXPECT_TRUE(vostrel::verify_login_answer("alice", "secret", 0x1234ABCD, std::nullopt, 0x104001,
+                                             "6c4484351fe04fb914ba86170581bedb"));
     EXPECT_EQ(g_host_comparisons, 0);
 }
 

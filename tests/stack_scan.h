@@ -27,7 +27,7 @@ inline constexpr bool kStackScansApply = false;
 #else
 inline constexpr bool kStackScansApply = true;
 #endif
-#define VOSTREL_SKIP_UNLESS_STACK_SCANS_APPLY()                                      \
+#define VOSTREL_SKIP_UNLESS_STACK_SCANS_APPLY()                                     \
     do {                                                                            \
         if (!::vostrel::test::kStackScansApply) {                                   \
             GTEST_SKIP() << "stack layout of an instrumented or unoptimised build"; \

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -26,9 +25,9 @@ namespace {
 using vostrel::test::AsciiUpper;
 using vostrel::test::CallBelowGap;
 using vostrel::test::ClearStackBelow;
-using vostrel::test::Describe;
 using vostrel::test::DeepestUse;
 using vostrel::test::DeepestUseBelow;
+using vostrel::test::Describe;
 using vostrel::test::DigestOf;
 using vostrel::test::FillStackBelow;
 using vostrel::test::Found;
@@ -70,9 +69,9 @@ std::vector<std::string> KeyedStateWords() {
 struct Secrets {
     std::string name, password, joined, first, first_upper, answer;
     std::vector<std::string> all() const {
-        std::vector<std::string> needles = {
-            password, AsciiUpper(password), joined, first, first_upper, answer, kKeyBytes,
-            BytesOf(first)};
+        std::vector<std::string> needles = {password,  AsciiUpper(password), joined,
+                                            first,     first_upper,          answer,
+                                            kKeyBytes, BytesOf(first)};
         for (const std::string& word : WordsOf(BytesOf(first))) needles.push_back(word);
         for (const std::string& word : KeyedStateWords()) needles.push_back(word);
         return needles;
@@ -170,10 +169,8 @@ TEST(Wipe, ApiFunctionsLeaveNoSecretOnTheStack) {
              digester.update(in.joined);
              new (out) DigestText(digester.finish());
          }},
-        {"Key::parse",
-         [](const Secrets&, const std::optional<Key>&, unsigned char* out) {
-             new (out) Key(Key::parse(kKeyText));
-         }},
+        {"Key::parse", [](const Secrets&, const std::optional<Key>&,
+                          unsigned char* out) { new (out) Key(Key::parse(kKeyText)); }},
         {"Key::try_parse",
          [](const Secrets&, const std::optional<Key>&, unsigned char* out) {
              new (out) std::optional<Key>(Key::try_parse(kKeyText));
@@ -233,10 +230,11 @@ TEST(Wipe, TheBurnReachesAsDeepAsTheWorkOfEachEntry) {
 #if defined(_WIN32)
     entries.erase(entries.begin(), entries.begin() + 2);
 #endif
-    for (const auto& [what, call] : entries) {
+    for (const auto& entry : entries) {
+        const char* what = entry.first;
         FillStackBelow(kFill);
         CallBelowGap([&] {
-            call();
+            entry.second();
             return 0;
         });
         const DeepestUse use = DeepestUseBelow(kFill, kZeroRun);

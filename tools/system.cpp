@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <cwchar>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -12,6 +14,8 @@
 #include <shellapi.h>
 #else
 #include <iconv.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -203,12 +207,33 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
     if (wide != nullptr) {
         std::vector<std::string> arguments;
-        for (int i = 0; i < n; ++i) arguments.push_back(Narrow(wide[i], -1).c_str());
+        for (int i = 0; i < n; ++i) {
+            arguments.push_back(Narrow(wide[i], -1).c_str());
+            // A secret typed on the command line leaves no copy here.
+            common::SecureWipe(wide[i], std::wcslen(wide[i]) * sizeof(wchar_t));
+        }
         LocalFree(static_cast<void*>(wide));
         return arguments;
     }
 #endif
     return {argv, argv + argc};
+}
+
+void WipeArgument(int argc, char** argv, std::size_t index, std::size_t offset) {
+    if (index >= static_cast<std::size_t>(argc)) return;
+    char* text = argv[index];
+    const std::size_t size = std::strlen(text);
+    if (offset < size) common::SecureWipe(text + offset, size - offset);
+}
+
+void ProtectProcessMemory() {
+#if defined(__linux__)
+    // As ssh-agent and sudo do: no other process of this user may attach to this one or read its
+    // memory, and no core dump holds it.
+    static_cast<void>(prctl(PR_SET_DUMPABLE, 0, 0, 0, 0));
+    const struct rlimit no_core = {0, 0};
+    static_cast<void>(setrlimit(RLIMIT_CORE, &no_core));
+#endif
 }
 
 std::FILE* OpenFile(const std::string& utf8_name, const char* mode) {

@@ -28,6 +28,10 @@ class Secret {
     const char* c_str() const { return bytes_; }
     std::size_t size() const { return size_; }
     std::string_view view() const { return {bytes_, size_}; }
+    void wipe() {
+        common::SecureWipe(bytes_);
+        size_ = 0;
+    }
     // Sets the size after data() was written; n is at most Capacity.
     void resize(std::size_t n) {
         size_ = n;
@@ -77,6 +81,15 @@ void SetStdinBinary();
 
 // The command line as UTF-8: argv itself on POSIX, the UTF-16 command line on Windows.
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
+// Wipes argv[index] from its offset on: the text the system shows as this process's command
+// line (/proc/<pid>/cmdline). A secret typed there is visible to other users until then.
+void WipeArgument(int argc, char** argv, std::size_t index, std::size_t offset);
+
+// Keeps this process's memory from other processes and core dumps while it holds secrets: on
+// Linux it is made not dumpable (no ptrace attach, no /proc/<pid>/mem for the same user) and its
+// core limit is set to 0.
+void ProtectProcessMemory();
 
 // fopen for a UTF-8 file name.
 std::FILE* OpenFile(const std::string& utf8_name, const char* mode);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "VostrelLib.h"
+#include "numbers.h"
 #include "system.h"
 #include "text.h"
 #include "vostrel/vostrel.hpp"
@@ -49,60 +50,10 @@ std::string Quoted(const std::string& text) {
 
 // ---- numbers --------------------------------------------------------------------------------
 
-struct Number {
-    bool negative = false;
-    bool overflow = false;  // beyond 64 bits
-    std::uint64_t magnitude = 0;
-};
-
-// A decimal or 0x-hexadecimal integer with an optional minus sign, and nothing else.
-std::optional<Number> ReadNumber(const std::string& text) {
-    const char* p = text.c_str();
-    Number n;
-    if (*p == '-') {
-        n.negative = true;
-        ++p;
-    }
-    int base = 10;
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-        base = 16;
-        p += 2;
-    }
-    const char first = *p;
-    const bool digit =
-        (first >= '0' && first <= '9') ||
-        (base == 16 && ((first >= 'a' && first <= 'f') || (first >= 'A' && first <= 'F')));
-    if (!digit) return std::nullopt;
-    errno = 0;
-    char* end = nullptr;
-    n.magnitude = std::strtoull(p, &end, base);
-    if (*end != '\0') return std::nullopt;
-    n.overflow = errno == ERANGE;
-    return n;
-}
-
-// A number in [min, max]; Error naming what it is, the text and what is wrong otherwise.
-std::int64_t ParseNumber(const std::string& text, const std::string& what, std::int64_t min,
-                         std::uint64_t max) {
-    const std::optional<Number> n = ReadNumber(text);
-    if (!n) throw Error(what + " " + Quoted(text) + " is not a number (decimal, or hex after 0x)");
-    const std::uint64_t lowest = min < 0 ? static_cast<std::uint64_t>(-(min + 1)) + 1u : 0;
-    const bool in_range = n->overflow   ? false
-                          : n->negative ? n->magnitude <= lowest && (n->magnitude == 0 || min < 0)
-                                        : n->magnitude <= max;
-    if (!in_range) {
-        char range[96];
-        static_cast<void>(std::snprintf(range, sizeof range, "%" PRId64 " to %" PRIu64, min, max));
-        throw Error(what + " " + text + " is out of range: expected " + range);
-    }
-    return n->negative ? -static_cast<std::int64_t>(n->magnitude - 1) - 1
-                       : static_cast<std::int64_t>(n->magnitude);
-}
-
-// A 32-bit word given as signed or unsigned.
-std::uint32_t ParseWord(const std::string& text, const std::string& what) {
-    return static_cast<std::uint32_t>(ParseNumber(text, what, INT32_MIN, UINT32_MAX));
-}
+using tool::Number;
+using tool::ParseNumber;
+using tool::ParseWord;
+using tool::ReadNumber;
 
 std::string Hex32(std::uint32_t v) {
     char text[16];
@@ -111,6 +62,33 @@ std::string Hex32(std::uint32_t v) {
 }
 
 // ---- secrets --------------------------------------------------------------------------------
+
+// --key's value, taken off the command line before the parser sees it: the parser and every
+// copy of the arguments get a placeholder, the text is wiped from argv (which other users see as
+// /proc/<pid>/cmdline), and the one copy is this fixed buffer, wiped once the key is parsed.
+tool::Secret<kMaxPasswordBytes> g_key_argument;
+constexpr std::string_view kKeyPlaceholder = "(key)";
+
+void TakeKeyArguments(std::vector<std::string>& args, int argc, char** argv) {
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        std::size_t index = i, offset = 0;
+        if (args[i] == "--") break;
+        if (args[i] == "--key" && i + 1 < args.size()) {
+            index = ++i;
+        } else if (args[i].rfind("--key=", 0) == 0) {
+            offset = 6;
+        } else {
+            continue;
+        }
+        std::string& value = args[index];
+        const std::size_t n = std::min(value.size() - offset, kMaxPasswordBytes);
+        std::memcpy(g_key_argument.data(), value.data() + offset, n);
+        g_key_argument.resize(n);
+        vostrel::common::SecureWipe(value.data() + offset, value.size() - offset);
+        value.replace(offset, std::string::npos, kKeyPlaceholder);
+        tool::WipeArgument(argc, argv, index, offset);
+    }
+}
 
 // A key in use, wiped when it goes.
 struct KeyInUse {
@@ -156,8 +134,11 @@ struct KeySource {
         if (given == 0) return;
         if (given > 1) throw Error("give the key once: --key, --key-file or --key-env");
         if (text_option->count() > 0) {
-            out.key = vostrel::Key::parse(text);
-            vostrel::common::SecureWipe(text.data(), text.size());
+            // Parsed once; the text goes, parsed or refused.
+            struct WipeAfter {
+                ~WipeAfter() { g_key_argument.wipe(); }
+            } wipe_after;
+            out.key = vostrel::Key::parse(g_key_argument.view());
             return;
         }
         if (variable_option->count() > 0) {
@@ -815,8 +796,11 @@ int Flushed(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tool::ProtectProcessMemory();
     try {
-        return Flushed(Run(tool::Utf8Arguments(argc, argv)));
+        std::vector<std::string> args = tool::Utf8Arguments(argc, argv);
+        TakeKeyArguments(args, argc, argv);
+        return Flushed(Run(args));
     } catch (const std::exception& e) {
         static_cast<void>(std::fprintf(stderr, "vostrel: %s\n", e.what()));
         return kUsageError;

@@ -16,6 +16,11 @@ setup(
             ["src/module.cpp"] + [os.path.join(ROOT, f) for f in CORE],
             include_dirs=[os.path.join(ROOT, "src"), os.path.join(ROOT, "include")],
             cxx_std=20,
+            # Hardened as Debian builds its packages, and exporting PyInit__vostrel alone.
+            extra_compile_args=["-fstack-protector-strong", "-fstack-clash-protection",
+                                "-fcf-protection=full", "-D_FORTIFY_SOURCE=2"],
+            extra_link_args=["-Wl,--version-script=" + os.path.join(HERE, "src", "module.map"),
+                             "-Wl,-z,relro", "-Wl,-z,now"],
         )
     ],
 )

@@ -141,8 +141,8 @@ Digester::~Digester() {
 
 void Digester::update(std::string_view data) {
     Burned([&] {
-        pw::DigestUpdateAll(ContextOf(context_),
-                            reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+        pw::DigestUpdateAll(ContextOf(context_), reinterpret_cast<const std::uint8_t*>(data.data()),
+                            data.size());
         return true;
     });
 }

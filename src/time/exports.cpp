@@ -85,14 +85,14 @@ int32_t VOSTREL_CALL GetSwappedGotoTime(uint32_t* info, int32_t* seconds, int32_
                                         int32_t year) {
     // The struct tm of the date read as UTC: tm_mon from 0, tm_year from 1900, tm_isdst 0.
     const TmFields t{second,
-                      minute,
-                      hour,
-                      day,
-                      static_cast<int32_t>(static_cast<uint32_t>(month) - 1u),
-                      static_cast<int32_t>(static_cast<uint32_t>(year) + 100u),
-                      0,
-                      0,
-                      0};
+                     minute,
+                     hour,
+                     day,
+                     static_cast<int32_t>(static_cast<uint32_t>(month) - 1u),
+                     static_cast<int32_t>(static_cast<uint32_t>(year) + 100u),
+                     0,
+                     0,
+                     0};
     const time_u goto_time = to_time_u(t);
     // The seconds word first: a caller that passes one word twice is left with the info word.
     *seconds = goto_time.seconds;

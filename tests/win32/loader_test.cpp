@@ -426,6 +426,47 @@ TEST_F(Loaded, OnlyTheImportTableIsWritable) {
     EXPECT_EQ(writable, 1);
 }
 
+// The headers of an image on disk, read as a file: two builds of the same sources give the same
+// bytes, so the images carry no link time.
+std::vector<unsigned char> FileBytes(const char* name) {
+    std::vector<unsigned char> bytes;
+    if (std::FILE* f = std::fopen(name, "rb")) {
+        int c;
+        while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<unsigned char>(c));
+        static_cast<void>(std::fclose(f));
+    }
+    return bytes;
+}
+
+const IMAGE_NT_HEADERS* HeadersOf(const std::vector<unsigned char>& image) {
+    if (image.size() < sizeof(IMAGE_DOS_HEADER)) return nullptr;
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image.data());
+    if (static_cast<std::size_t>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS) > image.size()) {
+        return nullptr;
+    }
+    return reinterpret_cast<const IMAGE_NT_HEADERS*>(image.data() + dos->e_lfanew);
+}
+
+TEST(Images, TheDllAndTheToolCarryNoLinkTime) {
+    for (const char* name : {"VostrelLib.dll", "vostrel.exe"}) {
+        const std::vector<unsigned char> image = FileBytes(name);
+        const IMAGE_NT_HEADERS* headers = HeadersOf(image);
+        ASSERT_NE(headers, nullptr) << name;
+        EXPECT_EQ(headers->FileHeader.TimeDateStamp, 0u) << name;
+    }
+}
+
+// The DLL installs no exception handler of its own; the 32-bit image says so, so that a host's
+// review (and the loader's SafeSEH checks) need look for none.
+TEST_F(Loaded, SaysItHasNoStructuredExceptionHandler) {
+    ASSERT_NE(dll_module, nullptr);
+#if defined(__i386__)
+    EXPECT_NE(nt()->OptionalHeader.DllCharacteristics & IMAGE_DLLCHARACTERISTICS_NO_SEH, 0);
+#else
+    GTEST_SKIP() << "x64 images have table-based unwinding, not SEH chains";
+#endif
+}
+
 TEST_F(Loaded, CarriesAVersionResource) {
     ASSERT_NE(dll_module, nullptr);
     char path[MAX_PATH];

@@ -1,0 +1,89 @@
+// The key parsers on arbitrary text. The strict reading (Key::try_parse, Key::parse) takes
+// exactly twelve hexadecimal digits of either case; Key::parse's error says what is wrong and
+// where in fixed words, never the text. The
+// lenient reading (Key::lenient) takes the first twelve characters of any text that has twelve
+// before a zero byte, each counting c - 55 when its code lies from 0x3A to 0x7F and c - 48
+// otherwise (the formula the peers share), written out here on its own.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vostrel/vostrel.hpp"
+
+namespace {
+
+void Check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "mismatch: %s\n", what);
+        std::abort();
+    }
+}
+
+int Hex(char c) {
+    const std::string_view digits = "0123456789abcdef";
+    const char lower = (c >= 'A' && c <= 'F') ? static_cast<char>(c + 32) : c;
+    const std::size_t at = digits.find(lower);
+    return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
+
+unsigned Lenient(char ch) {
+    const unsigned c = static_cast<unsigned char>(ch);
+    return (c >= 0x3A && c <= 0x7F) ? c - 55u : c - 48u;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(input), size);
+
+    std::optional<std::array<std::uint8_t, 6>> strict;
+    if (text.size() == 12) {
+        std::array<std::uint8_t, 6> bytes{};
+        bool all_hex = true;
+        for (std::size_t i = 0; i < 6 && all_hex; ++i) {
+            const int high = Hex(text[2 * i]), low = Hex(text[2 * i + 1]);
+            all_hex = high >= 0 && low >= 0;
+            bytes[i] = static_cast<std::uint8_t>(16 * high + low);
+        }
+        if (all_hex) strict = bytes;
+    }
+    const std::optional<vostrel::Key> parsed = vostrel::Key::try_parse(text);
+    Check(parsed.has_value() == strict.has_value(), "try_parse takes twelve hex digits");
+    if (parsed) Check(parsed->bytes() == *strict, "try_parse's bytes");
+    try {
+        const vostrel::Key key = vostrel::Key::parse(text);
+        Check(strict && key.bytes() == *strict, "parse agrees with try_parse");
+        Check(vostrel::Key::lenient(key.text()) == key, "the lenient reading of a key's text");
+    } catch (const vostrel::Error& e) {
+        Check(!strict, "parse throws exactly when try_parse refuses");
+        // What is wrong and where, in fixed words: never the text.
+        std::string expected = "key: ";
+        if (text.size() != 12) {
+            expected += std::to_string(text.size()) + " characters";
+        } else {
+            std::size_t at = 0;
+            while (Hex(text[at]) >= 0) ++at;
+            expected += "character " + std::to_string(at + 1) + " is not hexadecimal";
+        }
+        expected += ", expected exactly 12 hexadecimal digits (0-9, A-F)";
+        Check(e.what() == expected, "parse's error says what and where, not the text");
+    }
+
+    std::optional<std::array<std::uint8_t, 6>> lenient;
+    if (text.size() >= 12 && text.substr(0, 12).find('\0') == std::string::npos) {
+        std::array<std::uint8_t, 6> bytes{};
+        for (std::size_t i = 0; i < 6; ++i) {
+            bytes[i] =
+                static_cast<std::uint8_t>(16u * Lenient(text[2 * i]) + Lenient(text[2 * i + 1]));
+        }
+        lenient = bytes;
+    }
+    const std::optional<vostrel::Key> read = vostrel::Key::lenient(text);
+    Check(read.has_value() == lenient.has_value(), "lenient needs twelve characters");
+    if (read) Check(read->bytes() == *lenient, "lenient's bytes by the shared formula");
+    return 0;
+}

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The native binaries of dist/ as a security review reads them: Debian's hardening-check on the
+# library, the tool and the Python extension (stack protector, fortified calls, read-only and
+# immediately bound relocations, stack clash protection), and the extension's exports.
+# Debian 12's own C runtime objects carry no control-flow (CET) marks, so no binary linked with
+# them can show one: that line is not required.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dist=$root/dist
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+command -v hardening-check >/dev/null || { echo "hardening-check is missing (devscripts)"; exit 1; }
+wheels=("$dist"/python/vostrel-*.whl)
+[ -f "${wheels[0]}" ] || { echo "no wheel in $dist/python: run ./build.sh"; exit 1; }
+python3 -m zipfile -e "${wheels[0]}" "$work/wheel"
+extension=$(find "$work/wheel" -name '_vostrel*.so')
+[ -n "$extension" ] || { echo "the wheel holds no extension"; exit 1; }
+
+hardening-check --nocfprotection "$dist"/linux/lib/libvostrel.so.1.*.* "$dist/linux/bin/vostrel" \
+  "$extension"
+
+exports=$(nm -D --defined-only "$extension" | awk '{print $3}')
+if [ "$exports" != PyInit__vostrel ]; then
+  echo "the extension exports more than PyInit__vostrel:"; echo "$exports"; exit 1
+fi
+echo "the extension exports PyInit__vostrel only"
