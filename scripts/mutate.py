@@ -171,10 +171,24 @@ class Worker:
     def make(self) -> bool:
         return run(["cmake", "--build", "build", "-j", "2"], self.tree, 900)
 
-    def tests(self, exhaustive: bool) -> bool:
-        select = ["-L", "exhaustive"] if exhaustive else ["-LE", "exhaustive"]
-        return run(["ctest", "--test-dir", "build", "-j", "2", "--timeout", "120", *select],
-                   self.tree, 1800)
+    def tests(self, exhaustive: bool, mutant: Mutant | None = None) -> bool:
+        """The native tests, quickest and most telling first, each run only while all before it
+        passed: the same verdict as running them all, found sooner."""
+        if exhaustive:
+            return run(["ctest", "--test-dir", "build", "-L", "exhaustive", "--timeout", "900"],
+                       self.tree, 1800)
+        bin_dir = self.build / "bin"
+        quick = [[str(bin_dir / "vostrel_tests"), "--gtest_brief=1",
+                  "--gtest_filter=-*FourGibibytes*"],
+                 [str(bin_dir / "vostrel_alloc_failure_tests"), "--gtest_brief=1"],
+                 [str(bin_dir / "vostrel_interposition_tests"), "--gtest_brief=1"]]
+        cli = [[sys.executable, str(self.tree / "tests" / "cli_test.py"), str(bin_dir / "vostrel")]]
+        steps = cli + quick if mutant and mutant.path.startswith("tools/") else quick + cli
+        for step in steps:
+            if not run(step, self.tree, 300):
+                return False
+        return run(["ctest", "--test-dir", "build", "-j", "4", "--timeout", "300", "-LE",
+                    "exhaustive"], self.tree, 1800)
 
     def verdict(self, mutant: Mutant) -> str:
         target = self.tree / mutant.path
@@ -187,7 +201,7 @@ class Worker:
                 return "stillborn"
             if objects_digest(self.build) == self.baseline:
                 return "equivalent"
-            if not self.tests(exhaustive=False):
+            if not self.tests(exhaustive=False, mutant=mutant):
                 return "killed"
             if mutant.path.startswith("src/time/") and not self.tests(exhaustive=True):
                 return "killed"
@@ -231,6 +245,8 @@ def main() -> int:
         while queue:
             mutant = queue.pop()
             verdicts[mutant] = worker.verdict(mutant)
+            if verdicts[mutant] == "survived":
+                print(f"  survived {mutant.path}:{mutant.line}: {mutant.what}", flush=True)
             done = len(verdicts)
             if done % 25 == 0:
                 print(f"  {done}/{len(mutants)}", flush=True)

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "VostrelLib.h"
-#include "digest_support.h"
+#include "support.h"
 #include "stack_scan.h"
 
 namespace {

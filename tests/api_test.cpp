@@ -73,11 +73,7 @@ TEST(Key, LenientReadingMatchesTheExports) {
     EXPECT_EQ(vostrel::Key::lenient(key.text()), key);
 }
 
-std::vector<char> Writable(const std::string& s) {
-    std::vector<char> v(s.begin(), s.end());
-    v.push_back('\0');
-    return v;
-}
+using vostrel::test::WritableText;
 
 TEST(PasswordApi, AgreesWithTheExportsOnAnyBytes) {
     std::mt19937 rng(6);
@@ -92,12 +88,12 @@ TEST(PasswordApi, AgreesWithTheExportsOnAnyBytes) {
         const std::string key_text = key ? key->text() : "";
         const char* key_arg = key ? key_text.c_str() : nullptr;
 
-        auto n = Writable(name), p = Writable(password);
+        auto n = WritableText(name), p = WritableText(password);
         EXPECT_EQ(vostrel::login_answer(name, password, challenge, key, version).str(),
                   TakeResult(EncryptPasswordString(
                       n.data(), p.data(), static_cast<std::int32_t>(challenge), key_arg, version)));
-        n = Writable(name);
-        p = Writable(password);
+        n = WritableText(name);
+        p = WritableText(password);
         EXPECT_EQ(vostrel::change_string(name, password, key, version).str(),
                   TakeResult(EncryptPasswordChangeString(n.data(), p.data(), key_arg, version)));
     }

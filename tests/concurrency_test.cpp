@@ -52,9 +52,8 @@ Results Round(std::uint32_t seed) {
     r.swap16 = ShortSwap(static_cast<std::uint16_t>(seed));
 
     std::string n = "user" + std::to_string(seed % 1000), p = "Pass" + std::to_string(seed);
-    std::vector<char> name(n.begin(), n.end()), password(p.begin(), p.end());
-    name.push_back('\0');
-    password.push_back('\0');
+    std::vector<char> name = vostrel::test::WritableText(n);
+    std::vector<char> password = vostrel::test::WritableText(p);
     r.login = vostrel::test::TakeResult(EncryptPasswordString(
         name.data(), password.data(), static_cast<std::int32_t>(seed), nullptr, 0x104001));
     r.change = vostrel::test::TakeResult(

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "digest_support.h"
+#include "support.h"
 #include "password/digest.h"
 
 namespace {
@@ -133,12 +133,6 @@ TEST(HexPairToByte, FollowsTheLenientFormula) {
             << std::hex << +static_cast<unsigned char>(c.pair[0]) << ' '
             << +static_cast<unsigned char>(c.pair[1]);
     }
-}
-
-TEST(KeyAssignment, IsSixDistinctStateBytes) {
-    std::set<unsigned> used(kKeyStateBytes.begin(), kKeyStateBytes.end());
-    EXPECT_EQ(used.size(), kKeyBytes);
-    for (unsigned b : used) EXPECT_LT(b, 16u);
 }
 
 // The assignment is a protocol constant: peers implement it from the published table.

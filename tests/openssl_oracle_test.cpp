@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "VostrelLib.h"
-#include "digest_support.h"
 #include "openssl_reference.h"
 #include "password/digest.h"
 #include "support.h"
@@ -75,9 +74,8 @@ TEST(PasswordAgainstOpenssl, UnkeyedLoginAnswersAndChangeStrings) {
         const std::string first = OpensslHex(credential);
         const std::string answer = OpensslHex(prefix + AsciiUpper(first));
 
-        std::vector<char> n(name.begin(), name.end()), p(password.begin(), password.end());
-        n.push_back('\0');
-        p.push_back('\0');
+        std::vector<char> n = vostrel::test::WritableText(name);
+        std::vector<char> p = vostrel::test::WritableText(password);
         EXPECT_EQ(vostrel::test::TakeResult(EncryptPasswordString(
                       n.data(), p.data(), static_cast<std::int32_t>(challenge), nullptr, version)),
                   answer);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "VostrelLib.h"
-#include "digest_support.h"
 #include "guarded_page.h"
 #include "support.h"
 
@@ -33,10 +32,7 @@ std::string Upper(const std::string& s) {
 struct Credentials {
     std::vector<char> name, password;
     Credentials(const std::string& n, const std::string& p)
-        : name(n.begin(), n.end()), password(p.begin(), p.end()) {
-        name.push_back('\0');
-        password.push_back('\0');
-    }
+        : name(vostrel::test::WritableText(n)), password(vostrel::test::WritableText(p)) {}
     std::string name_text() const { return name.data(); }
     std::string password_text() const { return password.data(); }
 };

@@ -1,5 +1,7 @@
-// Shared by the tests: reading result strings, and the std::chrono civil calendar as the oracle
-// for every date the library computes.
+// Shared by the tests and fuzz targets: writable texts and reading result strings; the digest
+// text of a whole input, the same through the streaming operations, and the login answer
+// composed from digests; and the std::chrono civil calendar as the oracle for every date the
+// library computes.
 #pragma once
 
 #include <chrono>
@@ -8,10 +10,20 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "VostrelLib.h"
+#include "password/digest.h"
 
 namespace vostrel::test {
+
+// A zero-terminated copy of a text that the password exports may upper-case in place, as a host
+// passes its buffers.
+inline std::vector<char> WritableText(const std::string& text) {
+    std::vector<char> v(text.begin(), text.end());
+    v.push_back('\0');
+    return v;
+}
 
 // The 8-bit characters packed in a result string, after checking its layout: a byte length of
 // 32 (16 units) just before the text and a zero unit after it. Frees the string.
@@ -87,6 +99,54 @@ inline std::int64_t SecondsOf(std::int64_t tm_year, std::int64_t tm_mon, std::in
     const sys_days month_start{first + months{tm_mon}};
     const std::int64_t day = month_start.time_since_epoch().count() + mday - 1;
     return ((day * 24 + hour) * 60 + min) * 60 + sec;
+}
+
+// ---- digests --------------------------------------------------------------------------
+
+// MakeDigestText of a whole input, keyed by a key text of twelve characters (or none).
+inline std::string DigestOf(const std::string& data, const char* keyText = nullptr) {
+    password::KeyBytes key{};
+    if (keyText != nullptr && !password::KeyFromText(keyText, key)) return "<short key text>";
+    char out[32];
+    password::MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(data.data()), data.size(),
+                             keyText != nullptr ? &key : nullptr);
+    return std::string(out, 32);
+}
+
+// The RFC's structure: init, updates at the given split points, final, hex.
+inline std::string StreamedDigestOf(const std::string& data, const std::uint8_t* key,
+                                    const std::vector<std::size_t>& cuts = {}) {
+    password::DigestContext context;
+    password::DigestInit(context, key);
+    std::size_t at = 0;
+    for (std::size_t cut : cuts) {
+        password::DigestUpdate(context, reinterpret_cast<const std::uint8_t*>(data.data()) + at,
+                               static_cast<std::uint32_t>(cut - at));
+        at = cut;
+    }
+    password::DigestUpdate(context, reinterpret_cast<const std::uint8_t*>(data.data()) + at,
+                           static_cast<std::uint32_t>(data.size() - at));
+    std::uint8_t digest[16];
+    password::DigestFinal(digest, context);
+    char text[33];
+    password::DigestToHex(text, digest);
+    return std::string(text, 32);
+}
+
+// ASCII a-z to A-Z, nothing else.
+inline std::string AsciiUpper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+    return s;
+}
+
+// The login answer for a credential text: the digest of "%08X" of the challenge followed by the
+// first digest text in upper case.
+inline std::string ReferenceAnswer(const std::string& credential, std::uint32_t challenge,
+                                   const char* keyText) {
+    char prefix[9];
+    std::snprintf(prefix, sizeof prefix, "%08X", challenge);
+    return DigestOf(prefix + AsciiUpper(DigestOf(credential, keyText)), keyText);
 }
 
 }  // namespace vostrel::test

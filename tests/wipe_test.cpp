@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "VostrelLib.h"
-#include "digest_support.h"
 #include "password/digest.h"
 #include "stack_scan.h"
 #include "support.h"
@@ -87,12 +86,6 @@ Secrets SecretsOf(const std::string& name, const std::string& password, std::uin
     return s;
 }
 
-std::vector<char> Writable(const std::string& text) {
-    std::vector<char> v(text.begin(), text.end());
-    v.push_back('\0');
-    return v;
-}
-
 // Each export alone, in both forms: a later call would overwrite what an earlier one left.
 TEST(Wipe, ExportsLeaveNoSecretOnTheStack) {
     VOSTREL_SKIP_UNLESS_STACK_SCANS_APPLY();
@@ -101,7 +94,7 @@ TEST(Wipe, ExportsLeaveNoSecretOnTheStack) {
             const Secrets s =
                 SecretsOf("Mallory", "Tr0ub4dor&3horse", 0x5EC7E7, version > 0x104000);
             const std::vector<std::string> needles = s.all();
-            std::vector<char> name = Writable(s.name), password = Writable(s.password);
+            std::vector<char> name = vostrel::test::WritableText(s.name), password = vostrel::test::WritableText(s.password);
             ClearStackBelow();
             BSTR result = CallBelowGap([&] {
                 return login ? EncryptPasswordString(name.data(), password.data(), 0x5EC7E7,
@@ -209,13 +202,13 @@ TEST(Wipe, TheBurnReachesAsDeepAsTheWorkOfEachEntry) {
     std::vector<std::pair<const char*, std::function<void()>>> entries = {
         {"EncryptPasswordString",
          [&] {
-             std::vector<char> n = Writable("Mallory"), p = Writable(long_password);
+             std::vector<char> n = vostrel::test::WritableText("Mallory"), p = vostrel::test::WritableText(long_password);
              vostrel::test::TakeResult(
                  EncryptPasswordString(n.data(), p.data(), 7, kKeyText, 0x104001));
          }},
         {"EncryptPasswordChangeString",
          [&] {
-             std::vector<char> n = Writable("Mallory"), p = Writable("secret");
+             std::vector<char> n = vostrel::test::WritableText("Mallory"), p = vostrel::test::WritableText("secret");
              vostrel::test::TakeResult(
                  EncryptPasswordChangeString(n.data(), p.data(), kKeyText, 0x104001));
          }},

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "VostrelLib.h"
-#include "digest_support.h"
+#include "support.h"
 
 namespace {
 

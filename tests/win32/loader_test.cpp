@@ -428,9 +428,14 @@ TEST_F(Loaded, OnlyTheImportTableIsWritable) {
 
 // The headers of an image on disk, read as a file: two builds of the same sources give the same
 // bytes, so the images carry no link time.
+// A file beside this test program, which the build puts with the DLL and the tool.
 std::vector<unsigned char> FileBytes(const char* name) {
+    char path[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string file(path, n);
+    file = file.substr(0, file.find_last_of("\\/") + 1) + name;
     std::vector<unsigned char> bytes;
-    if (std::FILE* f = std::fopen(name, "rb")) {
+    if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
         int c;
         while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<unsigned char>(c));
         static_cast<void>(std::fclose(f));
