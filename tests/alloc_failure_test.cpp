@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "VostrelLib.h"
-#include "support.h"
 #include "stack_scan.h"
+#include "support.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "support.h"
 #include "password/digest.h"
+#include "support.h"
 
 namespace {
 

@@ -94,7 +94,8 @@ TEST(Wipe, ExportsLeaveNoSecretOnTheStack) {
             const Secrets s =
                 SecretsOf("Mallory", "Tr0ub4dor&3horse", 0x5EC7E7, version > 0x104000);
             const std::vector<std::string> needles = s.all();
-            std::vector<char> name = vostrel::test::WritableText(s.name), password = vostrel::test::WritableText(s.password);
+            std::vector<char> name = vostrel::test::WritableText(s.name),
+                              password = vostrel::test::WritableText(s.password);
             ClearStackBelow();
             BSTR result = CallBelowGap([&] {
                 return login ? EncryptPasswordString(name.data(), password.data(), 0x5EC7E7,
@@ -202,13 +203,15 @@ TEST(Wipe, TheBurnReachesAsDeepAsTheWorkOfEachEntry) {
     std::vector<std::pair<const char*, std::function<void()>>> entries = {
         {"EncryptPasswordString",
          [&] {
-             std::vector<char> n = vostrel::test::WritableText("Mallory"), p = vostrel::test::WritableText(long_password);
+             std::vector<char> n = vostrel::test::WritableText("Mallory"),
+                               p = vostrel::test::WritableText(long_password);
              vostrel::test::TakeResult(
                  EncryptPasswordString(n.data(), p.data(), 7, kKeyText, 0x104001));
          }},
         {"EncryptPasswordChangeString",
          [&] {
-             std::vector<char> n = vostrel::test::WritableText("Mallory"), p = vostrel::test::WritableText("secret");
+             std::vector<char> n = vostrel::test::WritableText("Mallory"),
+                               p = vostrel::test::WritableText("secret");
              vostrel::test::TakeResult(
                  EncryptPasswordChangeString(n.data(), p.data(), kKeyText, 0x104001));
          }},
