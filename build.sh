@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds VostrelLib for Linux x86-64 and for 32- and 64-bit Windows, installs each into dist/ and
-# packs each into an archive there; builds the Python package's wheel into dist/python.
+# packs each into an archive there; builds the Python package's wheel into dist/python and the
+# Debian packages into dist/deb.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -22,5 +23,7 @@ for preset in native win32 win64; do
   cpack --config "build/$preset/CPackConfig.cmake" -B "$PWD/build/$preset/packages" >/dev/null
   mv build/$preset/packages/*.{zip,tar.gz} dist/ 2>/dev/null || true
 done
+# The Debian packages libvostrel1, libvostrel-dev and vostrel, into dist/deb.
+scripts/build-debs.sh >/dev/null
 echo "Installed into $(pwd)/dist:"
 ls dist

@@ -23,6 +23,10 @@ echo "== consumers of dist/"
 tests/consumers/run.sh
 echo "== hardening of the native binaries"
 tests/hardening.sh
+echo "== the ABI of libvostrel.so.1 against its baseline"
+tests/abi.sh
+echo "== the Debian packages: lintian, and installed in a bare Debian 12 root"
+tests/debian-packages.sh
 echo "== the bindings: Python, .NET, Pascal, and the interop guide's examples"
 bindings/run-tests.sh
 

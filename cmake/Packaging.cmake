@@ -17,10 +17,23 @@ if(NOT WIN32)
   install(FILES ${PROJECT_BINARY_DIR}/vostrel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endif()
 
+# Every archive carries what it needs to be read: the README (which the headers refer to), the
+# license and the guides; the Windows ones also the C# and Pascal declarations.
+if(VOSTREL_RELOCATABLE)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/INTEROP.md ${PROJECT_SOURCE_DIR}/docs/PERFORMANCE.md
+          DESTINATION docs)
+  if(WIN32)
+    install(FILES ${PROJECT_SOURCE_DIR}/bindings/dotnet/VostrelLib.cs DESTINATION bindings/dotnet)
+    install(FILES ${PROJECT_SOURCE_DIR}/bindings/pascal/VostrelLib.pas DESTINATION bindings/pascal)
+  endif()
+endif()
+
 set(CPACK_PACKAGE_NAME VostrelLib)
 set(CPACK_PACKAGE_VENDOR VostrelLib)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)

@@ -13,9 +13,12 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(VOSTREL_TARGET_OPTIONS "")
   # One calling convention and no decorations: the .def's names without their byte counts.
   file(READ ${VOSTREL_DEF} def_text)
+  string(REGEX REPLACE "^(;[^\n]*\n)+" "" def_text "${def_text}")
   string(REGEX REPLACE "([A-Za-z_]+)@[0-9]+( +@)" "\\1\\2" def_text "${def_text}")
   set(VOSTREL_DEF ${PROJECT_BINARY_DIR}/VostrelLib.def)
-  file(WRITE ${VOSTREL_DEF} "; x86-64: made from src/frame/VostrelLib.def, the byte counts removed.\n${def_text}")
+  file(WRITE ${VOSTREL_DEF} "; The export table of the x86-64 VostrelLib.dll, made from the 32-bit DLL's. The Windows x64\n"
+    "; convention has no stdcall and no decorations: names are the plain export names, with the\n"
+    "; same ordinals.\n${def_text}")
 else()
   set(VOSTREL_WIN64 OFF)
   set(VOSTREL_DLLTOOL_MACHINE i386)

@@ -6,8 +6,12 @@
  * from any number of threads at once as long as concurrent calls do not share a buffer that one
  * of them writes. Nothing is validated and nothing is reported, except where noted below.
  *
- * On 32-bit Windows the functions live in VostrelLib.dll and use the stdcall convention (the
- * callee removes its arguments); natively they are plain C functions of libvostrel.
+ * On Windows the functions live in VostrelLib.dll: the 32-bit DLL uses the stdcall convention
+ * (the callee removes its arguments), the 64-bit DLL the Windows x64 convention, by the same
+ * names and ordinals. Natively they are plain C functions of libvostrel. README.md describes
+ * each, and docs/INTEROP.md the declarations for other languages: in every archive they stand
+ * beside the include/ folder; the Debian package libvostrel-dev has them in
+ * /usr/share/doc/libvostrel-dev/.
  *
  * Usable from C (C99 or later) and C++.
  */

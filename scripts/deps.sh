@@ -12,6 +12,7 @@ vostrel_packages=(
   python3-setuptools python3-wheel
   mono-mcs mono-runtime fp-compiler
   clang libclang-rt-14-dev gcovr clang-tidy clang-format cppcheck shellcheck gdb devscripts
+  dpkg-dev lintian debootstrap abigail-tools
 )
 
 # A package counts as installed when dpkg has it for the architecture asked for (PKG:ARCH), or

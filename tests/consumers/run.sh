@@ -9,6 +9,27 @@ work=$root/build/consumers
 rm -rf "$work" && mkdir -p "$work"
 here=$root/tests/consumers
 
+echo "== the archives carry their documents"
+# contents ARCHIVE: the paths it holds, below its top folder.
+contents() {
+  case $1 in
+    *.zip) python3 -m zipfile -l "$1" | awk 'NR > 1 {print $1}' ;;
+    *) tar -tzf "$1" ;;
+  esac | sed 's|^[^/]*/||'
+}
+for archive in "$dist"/*.zip "$dist"/*.tar.gz; do
+  listing=$(contents "$archive")
+  needed=(README.md LICENSE docs/INTEROP.md include/VostrelLib.h)
+  case $archive in
+    *win32.zip | *win64.zip) needed+=(bindings/dotnet/VostrelLib.cs bindings/pascal/VostrelLib.pas) ;;
+    *) needed+=(include/vostrel/vostrel.hpp share/man/man1/vostrel.1) ;;
+  esac
+  for path in "${needed[@]}"; do
+    grep -qxF "$path" <<<"$listing" || { echo "$(basename "$archive") lacks $path"; exit 1; }
+  done
+  echo "ok   $(basename "$archive"): ${needed[*]}"
+done
+
 echo "== find_package(Vostrel) against dist/linux"
 cmake -S "$here/cmake" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$dist/linux" >/dev/null
 cmake --build "$work/cmake" >/dev/null

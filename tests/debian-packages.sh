@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The Debian packages where a peer installs them: lintian on dist/deb/, then a bare Debian 12
+# root (debootstrap --variant=minbase, kept in build/debian12 between runs) that installs the
+# three packages with apt, builds a C peer through pkg-config and a C++ peer and a static C host
+# through find_package (neither sets a language level of its own), runs the tool and its man
+# page, purges the packages and checks that nothing of them is left. Needs root; without it,
+# says so and fails, so that a run that could not check the packages never passes as one that
+# did, unless VOSTREL_SKIP_ROOT_CHECKS=1 asks for the rest of ./test.sh to run without it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+debs=("$root"/dist/deb/*.deb)
+[ -f "${debs[0]}" ] || { echo "no packages in dist/deb: run ./build.sh"; exit 1; }
+
+echo "== lintian"
+lintian --fail-on error,warning "${debs[@]}" 2> >(grep -v 'root privileges' >&2)
+echo "lintian: no error, no warning"
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "NOT RUN: the packages were not installed in a Debian root, which needs root" \
+    "(debootstrap, chroot)"
+  [ "${VOSTREL_SKIP_ROOT_CHECKS:-0}" = 1 ] && exit 0
+  echo "run ./test.sh as root, or with VOSTREL_SKIP_ROOT_CHECKS=1 to leave this check out"
+  exit 1
+fi
+target=$root/build/debian12
+if [ ! -f "$target/.vostrel-ready" ]; then
+  echo "== a bare Debian 12 root in $target"
+  rm -rf "$target"
+  debootstrap --variant=minbase bookworm "$target" >"$root/build/debootstrap.log" 2>&1 ||
+    { tail -n 20 "$root/build/debootstrap.log"; exit 1; }
+  touch "$target/.vostrel-ready"
+fi
+cleanup() {
+  umount "$target/proc" 2>/dev/null || true
+  rm -rf "$target/tmp/vostrel"
+}
+trap cleanup EXIT
+mount -t proc proc "$target/proc"
+cp /etc/resolv.conf "$target/etc/resolv.conf"
+in_root() {
+  chroot "$target" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
+    DEBIAN_FRONTEND=noninteractive "$@"
+}
+apt() { in_root apt-get -q -o Dpkg::Use-Pty=0 "$@"; }
+
+echo "== what a peer builds with"
+apt update >/dev/null
+apt install -y --no-install-recommends gcc g++ make cmake pkg-config man-db \
+  >/dev/null
+
+# What the root holds before the packages, to compare after the purge.
+listing() {
+  in_root find / -xdev \( -path /proc -o -path /tmp -o -path /var/cache -o -path /var/log \
+    -o -path /var/lib/apt -o -path /var/lib/dpkg \) -prune -o -print | LC_ALL=C sort
+}
+listing >"$root/build/debian12-before.txt"
+
+echo "== installing the three packages with apt"
+rm -rf "$target/tmp/vostrel" && mkdir -p "$target/tmp/vostrel"
+cp "${debs[@]}" "$target/tmp/vostrel/"
+cp -r "$root/tests/consumers" "$target/tmp/vostrel/consumers"
+inside=()
+for deb in "${debs[@]}"; do inside+=("/tmp/vostrel/$(basename "$deb")"); done
+apt install -y "${inside[@]}" >/dev/null
+in_root dpkg -s libvostrel1 libvostrel-dev vostrel >/dev/null
+
+echo "== a C peer through pkg-config"
+# shellcheck disable=SC2016  # expanded by the root's shell
+in_root sh -c 'cd /tmp/vostrel && cc -std=c99 -Wall -Werror -o host consumers/host.c \
+  $(pkg-config --cflags --libs vostrel) && ./host'
+echo "== a C++ peer and a static C host through find_package"
+in_root sh -c 'cmake -S /tmp/vostrel/consumers/cmake -B /tmp/vostrel/cmake >/dev/null &&
+  cmake --build /tmp/vostrel/cmake >/dev/null && /tmp/vostrel/cmake/peer &&
+  /tmp/vostrel/cmake/static_host'
+echo "== the tool and its man page"
+answer=$(printf 'secret\n' | in_root vostrel login --name alice --challenge 0x1234ABCD \
+  --password-stdin)
+[ "$answer" = 6c4484351fe04fb914ba86170581bedb ] || { echo "vostrel login gave '$answer'"; exit 1; }
+echo "ok   vostrel login"
+page=$(in_root man -P cat vostrel 2>/dev/null)
+case $page in
+  *"vostrel login"*) echo "ok   man vostrel" ;;
+  *) echo "man vostrel shows no page"; exit 1 ;;
+esac
+
+echo "== purging"
+apt purge -y vostrel libvostrel-dev libvostrel1 >/dev/null
+rm -rf "$target/tmp/vostrel"
+listing >"$root/build/debian12-after.txt"
+if ! diff -u "$root/build/debian12-before.txt" "$root/build/debian12-after.txt"; then
+  echo "the purge left the files above"; exit 1
+fi
+echo "ok   nothing is left"
