@@ -6,19 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/check.h"
 #include "openssl_reference.h"
 #include "password/digest.h"
 
 namespace {
 
-using namespace vostrel::password;
+using vostrel::fuzz::Check;
 
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "mismatch: %s\n", what);
-        std::abort();
-    }
-}
+using namespace vostrel::password;
 
 }  // namespace
 

@@ -7,18 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/check.h"
 #include "vostrel/vostrel.hpp"
 
-namespace {
-
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "mismatch: %s\n", what);
-        std::abort();
-    }
-}
-
-}  // namespace
+using vostrel::fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t size) {
     std::uint32_t w[5] = {};

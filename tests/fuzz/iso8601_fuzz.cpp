@@ -9,16 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/check.h"
 #include "vostrel/vostrel.hpp"
 
 namespace {
 
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "mismatch: %s\n", what);
-        std::abort();
-    }
-}
+using vostrel::fuzz::Check;
 
 bool Digits(std::string_view s) {
     for (const char c : s) {

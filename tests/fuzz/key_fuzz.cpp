@@ -12,16 +12,12 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/check.h"
 #include "vostrel/vostrel.hpp"
 
 namespace {
 
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "mismatch: %s\n", what);
-        std::abort();
-    }
-}
+using vostrel::fuzz::Check;
 
 int Hex(char c) {
     const std::string_view digits = "0123456789abcdef";

@@ -8,17 +8,13 @@
 #include <optional>
 #include <string>
 
+#include "fuzz/check.h"
 #include "numbers.h"
 #include "vostrel/vostrel.hpp"
 
 namespace {
 
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "mismatch: %s\n", what);
-        std::abort();
-    }
-}
+using vostrel::fuzz::Check;
 
 struct Reference {
     bool number = false, negative = false, overflow = false;

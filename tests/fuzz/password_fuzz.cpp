@@ -11,16 +11,12 @@
 #include <vector>
 
 #include "VostrelLib.h"
+#include "fuzz/check.h"
 #include "support.h"
 
 namespace {
 
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "mismatch: %s\n", what);
-        std::abort();
-    }
-}
+using vostrel::fuzz::Check;
 
 using vostrel::test::DigestOf;
 // Exactly the bytes given, on the heap, so that any read past them is caught.

@@ -9,16 +9,12 @@
 #include <cstring>
 
 #include "VostrelLib.h"
+#include "fuzz/check.h"
 #include "support.h"
 
 namespace {
 
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "mismatch: %s\n", what);
-        std::abort();
-    }
-}
+using vostrel::fuzz::Check;
 
 std::int32_t Wrap(std::int64_t v) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
