@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace vostrel::common {
 
@@ -23,11 +24,17 @@ inline void SecureWipe(T& object) {
 // handles a secret does its work in a function of its own and then calls this, which is not
 // inlined, so that its frame lies where that work's frames lay and clears Bytes of them.
 // Bytes stays under a page: a Windows frame that large needs no stack probe.
+// The area is cleared by one store of each aligned 16-byte block, written out (not a loop the
+// compiler would turn back into a call to memset), so a short call pays for the stores alone.
 template <std::size_t Bytes>
 [[gnu::noinline]] void BurnStack() {
-    static_assert(Bytes < 4096);
-    unsigned char area[Bytes];
-    SecureWipe(area, sizeof area);
+    static_assert(Bytes % 16 == 0 && Bytes < 4096);
+    using Block = unsigned char __attribute__((vector_size(16)));
+    Block area[Bytes / 16];
+    [&area]<std::size_t... I>(std::index_sequence<I...>) {
+        ((area[I] = Block{}), ...);
+    }(std::make_index_sequence<Bytes / 16>{});
+    __asm__ __volatile__("" : : "r"(area) : "memory");
 }
 
 }  // namespace vostrel::common
