@@ -33,7 +33,8 @@ template <std::size_t Bytes>
     Block area[Bytes / 16];
     [&area]<std::size_t... I>(std::index_sequence<I...>) {
         ((area[I] = Block{}), ...);
-    }(std::make_index_sequence<Bytes / 16>{});
+    }
+    (std::make_index_sequence<Bytes / 16>{});
     __asm__ __volatile__("" : : "r"(area) : "memory");
 }
 
