@@ -31,6 +31,16 @@ const void* g_watched_block = nullptr;
 bool g_watched_block_was_clear = false;
 std::size_t g_watched_size = 0;
 
+// The size of the last allocation made while watched.
+bool g_watch_allocation = false;
+std::size_t g_allocated = 0;
+
+extern "C" void* __real_malloc(std::size_t size);
+extern "C" void* __wrap_malloc(std::size_t size) {
+    if (g_watch_allocation) g_allocated = size;
+    return __real_malloc(size);
+}
+
 extern "C" void __real_free(void* block);
 extern "C" void __wrap_free(void* block) {
     if (block != nullptr && block == g_watched_block) {
@@ -90,6 +100,19 @@ TEST(FreedStrings, AreClearedBeforeTheirMemoryGoesBack) {
     SysFreeString(result);
     g_watched_block = nullptr;
     EXPECT_TRUE(g_watched_block_was_clear);
+}
+
+// A string takes its 32-bit length, its units and a zero unit: no byte less.
+TEST(FreedStrings, AnAllocationHoldsTheLengthTheUnitsAndTheTerminator) {
+    const OLECHAR units[] = {'a', 'b', 'c', 0};
+    g_watch_allocation = true;
+    BSTR text = SysAllocString(units);
+    g_watch_allocation = false;
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(g_allocated, 4u + 3 * sizeof(OLECHAR) + sizeof(OLECHAR));
+    EXPECT_EQ(SysStringLen(text), 3u);
+    EXPECT_EQ(text[3], 0);
+    SysFreeString(text);
 }
 
 TEST(AllocationFailure, TheNextCallSucceeds) {

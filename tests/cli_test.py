@@ -11,6 +11,7 @@ also checks that standard error never shows a password or a key, and every case 
 time limit. A few cases need Linux itself (a pseudo-terminal, a memory limit, file names that
 are not UTF-8) and run natively only.
 """
+import codecs
 import hashlib
 import json
 import os
@@ -63,16 +64,38 @@ KEYED = {
 }
 
 ANSWER = login(b"alice", b"secret", 0x1234ABCD)
+
+# The JSON text of a file name: each byte that is not part of well-formed UTF-8 becomes U+FFFD,
+# by Python's own UTF-8 decoder, resumed one byte after each error.
+codecs.register_error("vostrel-per-byte", lambda e: ("\ufffd", e.start + 1))
+# Names at each edge of well-formed UTF-8: lone continuation bytes, overlong forms, surrogates,
+# the last code point and one past it, a truncated sequence.
+UTF8_EDGES = [b"\x80", b"\xc1\x81", b"\xc2\x80", b"\xdf\xbf", b"\xe0\x9f\xbf", b"\xe0\xa0\x80",
+              b"\xed\x9f\xbf", b"\xed\xa0\x80", b"\xef\xbf\xbf", b"\xf0\x8f\xbf\xbf",
+              b"\xf0\x90\x80\x80", b"\xf4\x8f\xbf\xbf", b"\xf4\x90\x80\x80", b"\xf5\x80\x80\x80",
+              b"\xe2\x82", b"\xe2\x82x"]
+
+
+def name_record(name: bytes) -> dict:
+    record = {"file": name.decode("utf-8", "vostrel-per-byte")}
+    try:
+        name.decode("utf-8")
+    except UnicodeDecodeError:
+        record["file_hex"] = name.hex()
+    record["digest"] = md5(b"abc")
+    return record
 CHANGE = change(b"alice", b"secret")
 
 
 # ---- the table ----------------------------------------------------------------------------
 
 class Search:
-    """Standard output that must contain these patterns, in any order."""
+    """Standard output that must contain these patterns, in any order, and none of those given
+    as lacks."""
 
-    def __init__(self, *patterns):
+    def __init__(self, *patterns, lacks=()):
         self.patterns = patterns
+        self.lacks = lacks
 
 
 class Json:
@@ -192,6 +215,13 @@ CASES = [
     error("verify, answer in upper case", VERIFY + ["--answer", ANSWER.upper(),
                                                     "--password-stdin"],
           "upper-case", stdin=PW),
+    error("verify, answer with an upper-case letter", VERIFY + ["--answer", "A" + ANSWER[1:],
+                                                                "--password-stdin"],
+          "answer: character 1 is upper-case", stdin=PW),
+    case("the key as the last argument", ["digest", "--key", KEY],
+         "b1503012428bdfbce7fcc9d7d6934643  -\n", stdin=b"abc"),
+    case("the key as --key=", ["digest", "--key=" + KEY],
+         "b1503012428bdfbce7fcc9d7d6934643  -\n", stdin=b"abc"),
     error("verify, answer too short", VERIFY + ["--answer", ANSWER[:31], "--password-stdin"],
           "answer: 31 characters", stdin=PW),
 
@@ -217,6 +247,19 @@ CASES = [
           "password: byte 4 is not UTF-8", stdin=b"sec\xffret\n"),
     error("an unknown encoding", CHANGE_CMD + ["--encoding", "klingon", "--password-stdin"],
           'encoding "klingon" is not known', stdin=PW),
+    case("name in cp1250", ["change", "--name", "Žofia", "--encoding", "cp1250",
+                            "--password-stdin"],
+         change("Žofia".encode("cp1250"), b"secret") + "\n", stdin=PW),
+    case("name in iso-8859-1", ["change", "--name", "ålice", "--encoding", "iso-8859-1",
+                                "--password-stdin"],
+         change("ålice".encode("latin1"), b"secret") + "\n", stdin=PW),
+    *[error(f"no encoding {name}", CHANGE_CMD + ["--encoding", name, "--password-stdin"],
+            f'encoding "{name}" is not known', stdin=PW)
+      for name in ["iso-8859-0", "iso-8859-17", "cp65001", "cpx"]],
+    error("where a character the code page lacks stands", ["change", "--name", "aé☃",
+                                                            "--encoding", "cp1252",
+                                                            "--password-stdin"],
+          "name: character 3 cannot be written in cp1252", stdin=PW),
 
     # -- digest
     case("digest equals md5sum", ["digest", "random.bin", "abc.txt"],
@@ -238,6 +281,10 @@ CASES = [
     case("a name with quotes, backslash and control characters, as JSON",
          ["--json", "digest", 'q"b\\c\td\x7f'],
          Json({"file": 'q"b\\c\td\x7f', "digest": md5(b"abc")}), native_only=True),
+    *[case(f"the name {name!r} as JSON", ["--json", "digest", os.fsdecode(name)],
+           Json(name_record(name)), native_only=True) for name in UTF8_EDGES],
+    case("a space in a name is written as it is", ["--json", "digest", "a b"],
+         Search(r'"file": "a b"'), native_only=True),
     case("md5sum's escape of a backslash", ["digest", "back\\slash"],
          f"\\{md5(b'abc')}  back\\\\slash\n", native_only=True),
 
@@ -298,6 +345,20 @@ CASES = [
     case("swap --json", ["--json", "swap", "16", "1"], Json({"swapped": "0x0100"})),
     error("swap, bad width", ["swap", "12", "1"], 'bits "12" is not 16, 32 or 64'),
     error("swap, bad number", ["swap", "32", "0xZZ"], '32-bit value "0xZZ" is not a number'),
+    *[case(f"swap {bits} {value}", ["swap", bits, value], out + "\n") for bits, value, out in [
+        ("16", "-32768", "0x0080"), ("32", "-2147483648", "0x00000080"),
+        ("64", "-9223372036854775808", "0x0000000000000080"), ("16", "-0", "0x0000")]],
+    *[error(f"swap {bits} {value}", ["swap", bits, value], "out of range") for bits, value in [
+        ("16", "-32769"), ("32", "-2147483649"), ("64", "-9223372036854775809"),
+        ("16", "65536")]],
+    case("a bigtime of 0", ["time", "--as", "bigtime", "0"], Search(r"input +bigtime")),
+    error("a negative bigtime", ["time", "--as", "bigtime", "-1"], "bigtime -1 is out of range"),
+    case("a local time at the lowest count", ["time", "0", "-2147483648"],
+         Search(r"utc +1901-12-13T20:45:52.000Z", lacks=[r"wrapped"])),
+    case("a local time past the highest count", ["time", "0x400", "2147482000"],
+         Search(r"note +the local time is beyond a 32-bit time_t")),
+    case("a local time before the lowest count", ["time", "0xFC00", "-2147483000"],
+         Search(r"note +the local time is beyond a 32-bit time_t")),
     error("a second 0x is no number", ["swap", "32", "0x0x10"],
           '32-bit value "0x0x10" is not a number'),
     error("swap, out of range", ["swap", "16", "65536"], "16-bit value 65536 is out of range"),
@@ -334,7 +395,8 @@ def prepare(work):
         with open(os.path.join(work, name), "wb") as f:
             f.write(data)
     if not WINE:
-        for name in ["odd\xff".encode("latin1"), b'q"b\\c\td\x7f', b"back\\slash"]:
+        for name in ["odd\xff".encode("latin1"), b'q"b\\c\td\x7f', b"back\\slash", b"a b",
+                     *UTF8_EDGES]:
             with open(os.path.join(work.encode(), name), "wb") as f:
                 f.write(b"abc")
 
@@ -357,7 +419,10 @@ def check_output(c, out):
         return None if out == expected else f"stdout {out!r}, expected {expected!r}"
     if isinstance(expected, Search):
         missing = [p for p in expected.patterns if not re.search(p, out)]
-        return f"stdout {out!r} lacks {missing}" if missing else None
+        present = [p for p in expected.lacks if re.search(p, out)]
+        if missing or present:
+            return f"stdout {out!r} lacks {missing} or holds {present}"
+        return None
     try:
         documents = [json.loads(line) for line in out.splitlines()]
     except ValueError as e:

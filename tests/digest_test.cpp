@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "guarded_page.h"
 #include "password/digest.h"
 #include "support.h"
 
@@ -78,6 +79,21 @@ TEST(Digest, FinalWipesTheContextAndInitLeavesTheBuffer) {
     DigestFinal(digest, context);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(&context);
     EXPECT_TRUE(std::all_of(bytes, bytes + sizeof context, [](std::uint8_t b) { return b == 0; }));
+}
+
+// The digest is sixteen bytes and not one more: written against the end of a page that is
+// followed by one that cannot be touched.
+TEST(Digest, FinalWritesSixteenBytes) {
+    const vostrel::test::GuardedPage page;
+    ASSERT_TRUE(page.ok());
+    auto* digest = reinterpret_cast<std::uint8_t*>(page.end()) - 16;
+    DigestContext context;
+    DigestInit(context, nullptr);
+    DigestUpdate(context, reinterpret_cast<const std::uint8_t*>("abc"), 3);
+    DigestFinal(digest, context);
+    char text[33];
+    DigestToHex(text, digest);
+    EXPECT_STREQ(text, "900150983cd24fb0d6963f7d28e17f72");
 }
 
 TEST(Digest, CountsBitsModulo2To64AcrossTheLowWord) {

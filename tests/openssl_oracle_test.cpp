@@ -1,5 +1,6 @@
 // OpenSSL's MD5 as the outside oracle: the digest, keyed and unkeyed, and the login answer.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstdio>
 #include <random>
@@ -52,6 +53,26 @@ TEST(DigestAgainstOpenssl, OneMebibyte) {
     std::mt19937 rng(5);
     for (char& c : data) c = static_cast<char>(rng());
     EXPECT_EQ(DigestOf(data), OpensslDigest(data));
+}
+
+// An input of 2^29 bytes or more in one call: its bit count passes 32 bits, so the high words of
+// the count (DigestUpdate) and of the length block (MakeDigestText) carry. The input is a mapping
+// of zero pages, which costs no memory.
+TEST(DigestAgainstOpenssl, OneCallOfHalfAGibibyteOrMore) {
+    constexpr std::size_t kLength = (std::size_t{1} << 29) + 5;
+    void* mapping = mmap(nullptr, kLength, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapping, MAP_FAILED);
+    const auto* data = static_cast<const std::uint8_t*>(mapping);
+    const std::string expected = OpensslDigest(data, kLength);
+    char text[32];
+    vostrel::password::MakeDigestText(text, data, kLength, nullptr);
+    EXPECT_EQ(std::string(text, 32), expected);
+    vostrel::password::DigestContext context;
+    vostrel::password::DigestInit(context, nullptr);
+    vostrel::password::DigestUpdate(context, data, static_cast<std::uint32_t>(kLength));
+    vostrel::password::DigestFinalText(text, context);
+    EXPECT_EQ(std::string(text, 32), expected);
+    munmap(mapping, kLength);
 }
 
 std::string OpensslHex(const std::string& text) {

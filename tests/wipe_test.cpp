@@ -239,6 +239,12 @@ TEST(Wipe, TheBurnReachesAsDeepAsTheWorkOfEachEntry) {
     }
 }
 
+TEST(Wipe, SecureWipeZeroesEveryByte) {
+    char text[] = "a password";
+    vostrel::secure_wipe(text, sizeof text);
+    EXPECT_EQ(std::count(text, text + sizeof text, 0), static_cast<std::ptrdiff_t>(sizeof text));
+}
+
 TEST(Wipe, DigestTextWipesItselfWhenDestroyed) {
     alignas(vostrel::DigestText) unsigned char storage[sizeof(vostrel::DigestText)] = {};
     auto* text = new (storage) vostrel::DigestText(vostrel::digest_text("secret"));

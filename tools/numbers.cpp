@@ -41,10 +41,10 @@ std::int64_t ParseNumber(const std::string& text, const std::string& what, std::
     if (!n) {
         throw Error(what + " \"" + text + "\" is not a number (decimal, or hex after 0x)");
     }
+    // The magnitude of min, which -min cannot hold for INT64_MIN.
     const std::uint64_t lowest = min < 0 ? static_cast<std::uint64_t>(-(min + 1)) + 1u : 0;
-    const bool in_range = n->overflow   ? false
-                          : n->negative ? n->magnitude <= lowest && (n->magnitude == 0 || min < 0)
-                                        : n->magnitude <= max;
+    const bool in_range =
+        !n->overflow && (n->negative ? n->magnitude <= lowest : n->magnitude <= max);
     if (!in_range) {
         char range[96];
         static_cast<void>(std::snprintf(range, sizeof range, "%" PRId64 " to %" PRIu64, min, max));
