@@ -256,6 +256,9 @@ CASES = [
     *[error(f"no encoding {name}", CHANGE_CMD + ["--encoding", name, "--password-stdin"],
             f'encoding "{name}" is not known', stdin=PW)
       for name in ["iso-8859-0", "iso-8859-17", "cp65001", "cpx"]],
+    error("a code page that cannot be converted to", CHANGE_CMD + ["--encoding", "cp65000",
+                                                                   "--password-stdin"],
+          'encoding "cp65000" is not known', stdin=PW, native_only=True),
     error("where a character the code page lacks stands", ["change", "--name", "aé☃",
                                                             "--encoding", "cp1252",
                                                             "--password-stdin"],
@@ -353,6 +356,8 @@ CASES = [
         ("16", "65536")]],
     case("a bigtime of 0", ["time", "--as", "bigtime", "0"], Search(r"input +bigtime")),
     error("a negative bigtime", ["time", "--as", "bigtime", "-1"], "bigtime -1 is out of range"),
+    case("millis 999 is in its range", ["time", "0x3E70000", "0"],
+         Search(r"utc +1970-01-01T00:00:00\.999Z", lacks=[r"out of its range"])),
     case("a local time at the lowest count", ["time", "0", "-2147483648"],
          Search(r"utc +1901-12-13T20:45:52.000Z", lacks=[r"wrapped"])),
     case("a local time past the highest count", ["time", "0x400", "2147482000"],

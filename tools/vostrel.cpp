@@ -495,8 +495,9 @@ Decoded DecodeTime(const std::vector<std::string>& values, const std::string& as
 std::optional<std::string> FirstLeftOver(const CLI::App& app,
                                          const std::vector<std::string>& args) {
     const std::vector<std::string> left = app.remaining(true);
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        if (std::find(left.begin(), left.end(), args[i]) != left.end()) return args[i];
+    // The arguments after the program's name.
+    for (const std::string& arg : std::vector<std::string>(args.begin() + 1, args.end())) {
+        if (std::find(left.begin(), left.end(), arg) != left.end()) return arg;
     }
     if (!left.empty()) return left.front();
     return std::nullopt;

@@ -1,5 +1,6 @@
 #include "password/digest.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/hex.h"
@@ -162,7 +163,7 @@ void EncodeState(std::uint8_t* digest, const std::uint32_t* state) {
 
 void DigestInit(DigestContext& context, const std::uint8_t* key) {
     const std::array<std::uint32_t, 4> state = InitialState(key);
-    for (std::size_t i = 0; i < 4; ++i) context.state[i] = state[i];
+    std::copy(state.begin(), state.end(), context.state);
     context.count[0] = 0;
     context.count[1] = 0;
 }
