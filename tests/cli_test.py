@@ -350,7 +350,9 @@ CASES = [
     error("swap, bad number", ["swap", "32", "0xZZ"], '32-bit value "0xZZ" is not a number'),
     *[case(f"swap {bits} {value}", ["swap", bits, value], out + "\n") for bits, value, out in [
         ("16", "-32768", "0x0080"), ("32", "-2147483648", "0x00000080"),
-        ("64", "-9223372036854775808", "0x0000000000000080"), ("16", "-0", "0x0000")]],
+        ("64", "-9223372036854775808", "0x0000000000000080"), ("16", "-0", "0x0000"),
+        ("16", "0xF", "0x0F00"), ("16", "0X10", "0x1000"), ("16", "0100", "0x6400")]],
+    error("swap without a value", ["swap", "16"], "swap needs BITS"),
     *[error(f"swap {bits} {value}", ["swap", bits, value], "out of range") for bits, value in [
         ("16", "-32769"), ("32", "-2147483649"), ("64", "-9223372036854775809"),
         ("16", "65536")]],
@@ -466,6 +468,11 @@ def run_case(c, work):
     problems = []
     if p.returncode != c["rc"]:
         problems.append(f"exit {p.returncode}, expected {c['rc']}")
+    if isinstance(c["out"], Json):
+        try:
+            (p.stdout or b"").decode("utf-8")
+        except UnicodeDecodeError as e:
+            problems.append(f"the JSON output is not UTF-8: {e}")
     if c["stdout"] is None:
         problem = check_output(c, out)
         if problem:

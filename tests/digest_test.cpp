@@ -106,6 +106,17 @@ TEST(Digest, CountsBitsModulo2To64AcrossTheLowWord) {
     EXPECT_EQ(context.count[1], 1u);
 }
 
+TEST(Digest, FinalTextWritesThirtyTwoCharactersAndLeavesByte32) {
+    DigestContext context;
+    DigestInit(context, nullptr);
+    DigestUpdate(context, reinterpret_cast<const std::uint8_t*>("abc"), 3);
+    char out[34];
+    std::memset(out, '#', sizeof out);
+    DigestFinalText(out, context);
+    EXPECT_EQ(std::string(out, 32), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(out[32], '#');
+}
+
 TEST(MakeDigestText, WritesThirtyTwoCharactersAndLeavesByte32) {
     char out[34];
     std::memset(out, '#', sizeof out);

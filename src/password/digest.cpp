@@ -228,7 +228,7 @@ void MakeDigestText(char* out, const std::uint8_t* data, std::size_t length, con
     std::uint32_t state[4];
     const std::array<std::uint32_t, 4> initial =
         InitialState(key != nullptr ? key->data() : nullptr);
-    for (std::size_t i = 0; i < 4; ++i) state[i] = initial[i];
+    std::copy(initial.begin(), initial.end(), state);
 
     // Whole blocks straight from the input, then the tail with its padding and the bit count in
     // one or two blocks of our own: the same bytes DigestUpdate and DigestFinal would transform.
