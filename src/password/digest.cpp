@@ -163,7 +163,7 @@ void EncodeState(std::uint8_t* digest, const std::uint32_t* state) {
 
 void DigestInit(DigestContext& context, const std::uint8_t* key) {
     const std::array<std::uint32_t, 4> state = InitialState(key);
-    std::copy(state.begin(), state.end(), context.state);
+    std::memcpy(context.state, state.data(), sizeof context.state);
     context.count[0] = 0;
     context.count[1] = 0;
 }
