@@ -539,13 +539,19 @@ def terminal_cases():
 
 
 def waiting_to_read(pid):
-    """Whether the process is blocked in read(2) on its standard input."""
+    """Whether the process is blocked in read(2) on its standard input. Only root may read the
+    system call of a process that is not dumpable; its own user sees it sleep."""
     try:
         with open(f"/proc/{pid}/syscall") as f:
             fields = f.read().split()
+        return len(fields) > 1 and fields[0] == "0" and fields[1] == "0x0"
+    except PermissionError:
+        with open(f"/proc/{pid}/stat") as f:
+            sleeping = f.read().rsplit(")", 1)[1].split()[0] == "S"
+        time.sleep(0.2)  # past the start, which sleeps on nothing of ours
+        return sleeping
     except OSError:
         return False
-    return len(fields) > 1 and fields[0] == "0" and fields[1] == "0x0"
 
 
 def as_nobody():
@@ -573,8 +579,8 @@ def runnable_by_nobody(work):
 
 def process_cases(work):
     """The tool while it holds a key and waits for the password: another process of the same
-    user can neither read its memory nor its key on its command line, and no core holds the
-    key's text (a core taken by root, who can still take one, holds only the key's bytes)."""
+    user can neither read its memory nor its key on its command line nor take a core of it, and
+    the core that root can still take holds no copy of the key's text, only its bytes."""
     problems = {n: [] for n in ("key off the command line", "no core dump",
                                 "not readable by the same user", "no copy of the key text")}
     # A key whose text no digit table of the C library holds, as KEY's is.
@@ -603,7 +609,11 @@ def process_cases(work):
         core_file = os.path.join(work, "tool-core")
         dumped = subprocess.run(["gcore", "-o", core_file, str(p.pid)], capture_output=True)
         cores = [f for f in os.listdir(work) if f.startswith("tool-core")]
-        if dumped.returncode != 0 or not cores:
+        if os.geteuid() != 0:
+            # Only root may take a core of a process that is not dumpable; its own user may not.
+            if cores:
+                problems["not readable by the same user"].append("its user took a core of it")
+        elif dumped.returncode != 0 or not cores:
             problems["no copy of the key text"].append(f"gcore failed: {dumped.stderr[-300:]!r}")
         else:
             with open(os.path.join(work, cores[0]), "rb") as f:
