@@ -55,6 +55,12 @@ template <typename Call>
     return result;
 }
 
+// The kScanDepth bytes below a frame, by address: an integer-to-pointer cast on purpose.
+inline const volatile unsigned char* AreaBelow(const void* frame) {
+    const auto top = reinterpret_cast<std::uintptr_t>(frame);
+    return reinterpret_cast<const volatile unsigned char*>(top - kScanDepth);  // NOLINT
+}
+
 // A needle found, and how far below the scanning frame it lies.
 struct Found {
     std::string needle;
@@ -65,10 +71,7 @@ struct Found {
 // and lies at the top of the area the caller's previous calls used.
 [[gnu::noinline, gnu::no_sanitize_address]] inline std::vector<Found> FoundBelow(
     const std::vector<std::string>& needles) {
-    const auto top = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    // The region below this frame, by address: an integer-to-pointer cast on purpose.
-    const std::uintptr_t bottom = top - kScanDepth;
-    const auto* area = reinterpret_cast<const volatile unsigned char*>(bottom);  // NOLINT
+    const volatile unsigned char* area = AreaBelow(__builtin_frame_address(0));
 
     std::vector<Found> found;
     for (const std::string& needle : needles) {
@@ -94,9 +97,7 @@ struct DeepestUse {
 
 [[gnu::noinline, gnu::no_sanitize_address]] inline DeepestUse DeepestUseBelow(
     unsigned char fill, std::size_t zero_run) {
-    const auto top = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    const std::uintptr_t bottom = top - kScanDepth;
-    const auto* area = reinterpret_cast<const volatile unsigned char*>(bottom);  // NOLINT
+    const volatile unsigned char* area = AreaBelow(__builtin_frame_address(0));
     std::size_t at = 0;
     while (at < kScanDepth && area[at] == fill) ++at;
     bool burnt = at + zero_run <= kScanDepth;

@@ -40,18 +40,11 @@ cal::TmFields ToCore(const CivilTime& t) {
     return {t.second, t.minute, t.hour, t.day, t.month - 1, t.year - 1900, 0, 0, 0};
 }
 
-// Runs the work of an entry point that handles a secret in frames of its own, then burns them:
-// what the work spilled or copied there (chaining words, key bytes) goes with them. A result
-// left in the caller's storage is the caller's.
-template <typename Work>
-[[gnu::noinline]] auto RunApart(const Work& work) {
-    return work();
-}
+// Every entry that handles a secret burns the stack of its work: the depth measured for this
+// target.
 template <typename Work>
 auto Burned(const Work& work) {
-    auto result = RunApart(work);
-    common::BurnStack<frame::kSecretStackBytes>();
-    return result;
+    return common::Burned<frame::kSecretStackBytes>(work);
 }
 
 }  // namespace

@@ -38,4 +38,31 @@ template <std::size_t Bytes>
     __asm__ __volatile__("" : : "r"(area) : "memory");
 }
 
+// Runs the work of an entry point that handles a secret in frames of its own, then burns
+// Bytes of them: what the work spilled or copied there (chaining words, key bytes) goes with
+// them. A result left in the caller's storage, or returned, is the caller's.
+template <typename Work>
+[[gnu::noinline]] auto RunApart(const Work& work) {
+    return work();
+}
+template <std::size_t Bytes, typename Work>
+auto Burned(const Work& work) {
+    auto result = RunApart(work);
+    BurnStack<Bytes>();
+    return result;
+}
+
+// The same for a function known at compile time, its arguments passed as they are (no closure
+// to reach them through): the form of the exports' short paths.
+template <auto Work, typename... Args>
+[[gnu::noinline]] auto CallApart(Args... args) {
+    return Work(args...);
+}
+template <std::size_t Bytes, auto Work, typename... Args>
+auto BurnedCall(Args... args) {
+    auto result = CallApart<Work>(args...);
+    BurnStack<Bytes>();
+    return result;
+}
+
 }  // namespace vostrel::common

@@ -65,9 +65,9 @@ bool FirstDigestText(char (&out)[pw::kDigestTextChars], char* name, char* passwo
     return true;
 }
 
-// The work of EncryptPasswordString, in a frame of its own that the export burns after it.
-[[gnu::noinline]] BSTR LoginAnswerString(char* name, char* password, int32_t challenge,
-                                         const char* keyText, int32_t version) {
+// The work of EncryptPasswordString.
+BSTR LoginAnswerString(char* name, char* password, int32_t challenge, const char* keyText,
+                       int32_t version) {
     EdgeKey key;
     char first[pw::kDigestTextChars];
     if (!key.read(keyText) || !FirstDigestText(first, name, password, key.get(), version)) {
@@ -75,24 +75,17 @@ bool FirstDigestText(char (&out)[pw::kDigestTextChars], char* name, char* passwo
     }
     char answer[pw::kDigestTextChars];
     pw::LoginAnswerText(answer, first, static_cast<uint32_t>(challenge), key.get());
-    BSTR result = vostrel::frame::MakeResultString(answer);
-    return result;
+    return vostrel::frame::MakeResultString(answer);
 }
 
-// The work of EncryptPasswordChangeString, likewise.
-[[gnu::noinline]] BSTR ChangeString(char* name, char* password, const char* keyText,
-                                    int32_t version) {
+// The work of EncryptPasswordChangeString.
+BSTR ChangeString(char* name, char* password, const char* keyText, int32_t version) {
     EdgeKey key;
     char text[pw::kDigestTextChars];
     if (!key.read(keyText) || !FirstDigestText(text, name, password, key.get(), version)) {
         return nullptr;
     }
-    BSTR result = vostrel::frame::MakeResultString(text);
-    return result;
-}
-
-void BurnSecretFrames() {
-    vostrel::common::BurnStack<vostrel::frame::kSecretStackBytes>();
+    return vostrel::frame::MakeResultString(text);
 }
 
 }  // namespace
@@ -101,16 +94,14 @@ extern "C" {
 
 BSTR VOSTREL_CALL EncryptPasswordString(char* name, char* password, int32_t challenge,
                                         const char* keyText, int32_t version) {
-    BSTR result = LoginAnswerString(name, password, challenge, keyText, version);
-    BurnSecretFrames();
-    return result;
+    return vostrel::common::BurnedCall<vostrel::frame::kSecretStackBytes, LoginAnswerString>(
+        name, password, challenge, keyText, version);
 }
 
 BSTR VOSTREL_CALL EncryptPasswordChangeString(char* name, char* password, const char* keyText,
                                               int32_t version) {
-    BSTR result = ChangeString(name, password, keyText, version);
-    BurnSecretFrames();
-    return result;
+    return vostrel::common::BurnedCall<vostrel::frame::kSecretStackBytes, ChangeString>(
+        name, password, keyText, version);
 }
 
 }  // extern "C"
