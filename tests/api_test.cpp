@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "VostrelLib.h"
@@ -252,6 +253,40 @@ TEST(TimeApi, ParsesIso8601) {
         EXPECT_NO_THROW(vostrel::parse_iso8601(good)) << good;
 }
 
+// Every text the format functions write reads back as the moment it was written from.
+TEST(TimeApi, Iso8601ReadsWhatIsWritten) {
+    using T = vostrel::Iso8601Time;
+    for (const std::int32_t s : {0, -1, 951827415, 2147483647, -2147483647 - 1}) {
+        EXPECT_EQ(vostrel::parse_iso8601_time(vostrel::format_iso8601_utc(s)), (T{s, {}, {}}));
+        EXPECT_EQ(vostrel::parse_iso8601_time(vostrel::format_iso8601_utc(s, 7)), (T{s, 7, {}}));
+    }
+    // +06:00 (zone 5, DST 1) and -01:00, with millis 123 and 999.
+    EXPECT_EQ(vostrel::parse_iso8601_time(vostrel::format_iso8601_local({0x7B1580, 951782400})),
+              (T{951782400, 123, 360}));
+    EXPECT_EQ(vostrel::parse_iso8601_time(vostrel::format_iso8601_local({0x3E7FC80, 3600})),
+              (T{3600, 999, -60}));
+    EXPECT_EQ(vostrel::parse_iso8601_time("2000-02-29T12:30:15.5-00:30"),
+              (T{951827415 + 1800, 500, -30}));
+    EXPECT_EQ(vostrel::parse_iso8601("2000-03-01T01:30:15+13:00"),
+              vostrel::parse_iso8601("2000-02-29T12:30:15"));
+}
+
+// Offsets of 24 hours or more (zone 31 with DST 3 reaches 34) have no RFC 3339 text.
+TEST(TimeApi, Iso8601RefusesOffsetsRfc3339CannotWrite) {
+    EXPECT_EQ(vostrel::format_iso8601_local({vostrel::InfoWord{0, 0, 23, 0}.pack(), 0}),
+              "1970-01-01T23:00:00.000+23:00");
+    for (const auto& [dst, zone] : {std::pair{1u, 23}, std::pair{3u, 31}, std::pair{0u, -24},
+                                    std::pair{0u, -32}}) {
+        const vostrel::TimeU t{vostrel::InfoWord{0, dst, zone, 0}.pack(), 0};
+        try {
+            vostrel::format_iso8601_local(t);
+            ADD_FAILURE() << "no error for offset " << t.fields().offset_hours();
+        } catch (const vostrel::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("hours has no ISO 8601 text"), std::string::npos);
+        }
+    }
+}
+
 // Each case breaks one limit on a day where no other limit rejects it, and the message names
 // the field and the value.
 TEST(TimeApi, Iso8601ErrorsNameTheFieldAndTheValue) {
@@ -276,7 +311,14 @@ TEST(TimeApi, Iso8601ErrorsNameTheFieldAndTheValue) {
         {"", "expected YYYY-MM-DDTHH:MM:SS"},
         {"2000-02-29", "expected YYYY-MM-DDTHH:MM:SS"},
         {"2000-2-29T12:30:15", "expected YYYY-MM-DDTHH:MM:SS"},
-        {"2000-02-29T12:30:15+01:00", "expected YYYY-MM-DDTHH:MM:SS"},
+        {"2000-02-29T12:30:15+1:00", "expected YYYY-MM-DDTHH:MM:SS"},
+        {"2000-02-29T12:30:15.", "expected YYYY-MM-DDTHH:MM:SS"},
+        {"2000-02-29T12:30:15.1234", "expected YYYY-MM-DDTHH:MM:SS"},
+        {"2000-02-29T12:30:15Z+01:00", "expected YYYY-MM-DDTHH:MM:SS"},
+        {"2000-02-29T12:30:15+24:00", "offset is not -23:59 to +23:59"},
+        {"2000-02-29T12:30:15+01:60", "offset is not -23:59 to +23:59"},
+        {"2038-01-19T04:14:08+01:00", "outside the 32-bit count of seconds"},
+        {"2100-02-30T00:00:00", "outside the 32-bit count of seconds"},
         {"20000-02-29T12:30:15", "expected YYYY-MM-DDTHH:MM:SS"},
         {"2000-02-29X12:30:15", "expected YYYY-MM-DDTHH:MM:SS"},
         {"2000/02/29T12:30:15", "expected YYYY-MM-DDTHH:MM:SS"},

@@ -23,6 +23,7 @@
 #include "numbers.h"
 #include "system.h"
 #include "text.h"
+#include "time/iso8601.h"
 #include "vostrel/vostrel.hpp"
 
 #ifndef VOSTREL_VERSION
@@ -382,6 +383,11 @@ struct Decoded {
     std::vector<std::string> notes;
 };
 
+// RFC 3339 writes offsets from -23:59 to +23:59; a record's reach 34 hours.
+bool OffsetWritable(const vostrel::InfoWord& f) {
+    return vostrel::time::iso8601_offset_writable(f.offset_hours());
+}
+
 void PrintTime(const Decoded& d, bool json) {
     const vostrel::TimeU t{d.record.info, d.record.seconds};
     const vostrel::InfoWord f = t.fields();
@@ -391,11 +397,15 @@ void PrintTime(const Decoded& d, bool json) {
     const bool millis_ok = f.millis <= vostrel::InfoWord::kMaxMillis;
     const std::string utc = vostrel::format_iso8601_utc(
         t.seconds, millis_ok ? std::optional<std::uint32_t>(f.millis) : std::nullopt);
-    std::string local_text = vostrel::format_iso8601_local(
-        millis_ok ? t
-                  : vostrel::TimeU{vostrel::InfoWord{f.flags, f.dst_hours, f.zone_hours, 0}.pack(),
-                                   t.seconds});
-    if (!millis_ok) local_text.erase(local_text.find(".000"), 4);
+    std::string local_text = utc;
+    if (OffsetWritable(f)) {
+        local_text = vostrel::format_iso8601_local(
+            millis_ok
+                ? t
+                : vostrel::TimeU{vostrel::InfoWord{f.flags, f.dst_hours, f.zone_hours, 0}.pack(),
+                                 t.seconds});
+        if (!millis_ok) local_text.erase(local_text.find(".000"), 4);
+    }
     if (json) {
         std::printf("{\"input\": %s, \"time_t\": %" PRId32
                     ", \"utc\": %s, \"local\": %s, "
@@ -486,6 +496,10 @@ Decoded DecodeTime(const std::vector<std::string>& values, const std::string& as
         static_cast<std::int64_t>(d.record.seconds) + std::int64_t{3600} * f.offset_hours();
     if (local < INT32_MIN || local > INT32_MAX)
         d.notes.push_back("the local time is beyond a 32-bit time_t: it wrapped modulo 2^32");
+    if (!OffsetWritable(f)) {
+        d.notes.push_back("the offset " + std::to_string(f.offset_hours()) +
+                          " hours has no ISO 8601 text: the local time is given in UTC");
+    }
     return d;
 }
 

@@ -188,16 +188,30 @@ struct BigTime {
     friend bool operator==(const BigTime&, const BigTime&) = default;
 };
 
-// ISO 8601: "2000-02-29T12:30:15Z", with ".123" when millis is given. Throws Error for millis
-// above 999, which no ISO 8601 text can hold.
+// ISO 8601 in RFC 3339's profile: "2000-02-29T12:30:15Z", with ".123" when millis is given.
+// Throws Error for millis above 999, which no ISO 8601 text can hold.
 VOSTREL_CXX_API std::string format_iso8601_utc(std::int32_t seconds,
                                                std::optional<std::uint32_t> millis = {});
 // The local time a time_u denotes, with its offset: "2000-02-29T18:30:15.123+06:00". Throws
-// Error when the record's millis is above 999.
+// Error when the record's millis is above 999, or its offset (zone plus DST hours) is 24 hours
+// or more, which RFC 3339 cannot write.
 VOSTREL_CXX_API std::string format_iso8601_local(const TimeU& time);
-// Parses "YYYY-MM-DDTHH:MM:SS" (a space may stand for the T; a trailing Z is allowed), a real
-// UTC date and time within the 32-bit count of seconds. Throws Error naming the text and what is
-// wrong with it (the field, or the range) otherwise.
+
+// A moment read from an ISO 8601 text.
+struct Iso8601Time {
+    std::int32_t seconds = 0;                   // UTC
+    std::optional<std::uint32_t> millis;        // when the text has a fraction
+    std::optional<std::int32_t> offset_minutes; // when the text has +HH:MM or -HH:MM
+    friend bool operator==(const Iso8601Time&, const Iso8601Time&) = default;
+};
+
+// Reads "YYYY-MM-DDTHH:MM:SS", then optionally a fraction of one to three digits, then "Z" or
+// an offset "+HH:MM"/"-HH:MM" (none means UTC); a space or 't' may stand for the T, 'z' for the
+// Z. Reads every text the two format functions write. The moment must be a real date and time
+// within the 32-bit count of seconds. Throws Error naming the text and what is wrong with it
+// (the field, or the range) otherwise.
+VOSTREL_CXX_API Iso8601Time parse_iso8601_time(std::string_view text);
+// The UTC date and time of such a text, to the second.
 VOSTREL_CXX_API CivilTime parse_iso8601(std::string_view text);
 
 }  // namespace vostrel

@@ -1,7 +1,6 @@
 #include "vostrel/vostrel.hpp"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -11,6 +10,7 @@
 #include "password/digest.h"
 #include "password/password.h"
 #include "time/calendar.h"
+#include "time/iso8601.h"
 
 namespace vostrel {
 namespace {
@@ -270,95 +270,89 @@ void CheckMillis(std::optional<std::uint32_t> millis) {
     }
 }
 
-std::string FormatClock(const CivilTime& t, std::optional<std::uint32_t> millis) {
-    char text[40];
-    // Every field is in range (a breakdown), so the text always fits.
-    static_cast<void>(std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year,
-                                    t.month, t.day, t.hour, t.minute, t.second));
-    std::string result = text;
-    if (millis) {
-        static_cast<void>(std::snprintf(text, sizeof text, ".%03u", *millis));
-        result += text;
+std::string FormatIso8601(std::int32_t clock_seconds, std::optional<std::uint32_t> millis,
+                          bool utc, std::int32_t offset_hours) {
+    CheckMillis(millis);
+    char text[cal::kMaxIso8601Chars];
+    const std::size_t n =
+        cal::format_iso8601(text, cal::breakdown(clock_seconds),
+                            millis ? static_cast<std::int32_t>(*millis) : cal::kNoMillis, utc,
+                            offset_hours);
+    return {text, n};
+}
+
+const char* const kMonthNames[] = {"January", "February", "March",     "April",
+                                   "May",     "June",     "July",      "August",
+                                   "September", "October", "November", "December"};
+
+// The moment of a text, or Error naming the text and what is wrong with it.
+cal::Iso8601Moment ReadIso8601(std::string_view text) {
+    const cal::Iso8601Moment m = cal::parse_iso8601(text.data(), text.size());
+    if (m.error == cal::Iso8601Error::kNone) return m;
+    std::string what;
+    switch (m.error) {
+        case cal::Iso8601Error::kPattern:
+            what = "expected YYYY-MM-DDTHH:MM:SS, with .mmm and Z or +HH:MM optional (no zone is "
+                   "UTC), for example 2000-02-29T12:30:15Z";
+            break;
+        case cal::Iso8601Error::kMonth:
+            what = "month " + std::to_string(m.month) + " is not 1 to 12";
+            break;
+        case cal::Iso8601Error::kDay:
+            what = "there is no day " + std::to_string(m.day) + " in " +
+                   kMonthNames[m.month - 1] + " " + std::to_string(m.year) + " (it has " +
+                   std::to_string(cal::days_in_month(m.year - 1900, m.month - 1)) + " days)";
+            break;
+        case cal::Iso8601Error::kHour:
+            what = "hour " + std::to_string(m.hour) + " is not 0 to 23";
+            break;
+        case cal::Iso8601Error::kMinute:
+            what = "minute " + std::to_string(m.minute) + " is not 0 to 59";
+            break;
+        case cal::Iso8601Error::kSecond:
+            what = "second " + std::to_string(m.second) + " is not 0 to 59";
+            break;
+        case cal::Iso8601Error::kOffset:
+            what = "the offset is not -23:59 to +23:59";
+            break;
+        case cal::Iso8601Error::kRange:
+        case cal::Iso8601Error::kNone:
+            what = "outside the 32-bit count of seconds, 1901-12-13T20:45:52Z to "
+                   "2038-01-19T03:14:07Z";
+            break;
     }
-    return result;
+    std::string message = "bad date and time \"";
+    message.append(text).append("\": ").append(what);
+    throw Error(message);
 }
 
 }  // namespace
 
 std::string format_iso8601_utc(std::int32_t seconds, std::optional<std::uint32_t> millis) {
-    CheckMillis(millis);
-    return FormatClock(civil_from_seconds(seconds), millis) + "Z";
+    return FormatIso8601(seconds, millis, true, 0);
 }
 
 std::string format_iso8601_local(const TimeU& time) {
     const InfoWord f = time.fields();
-    CheckMillis(f.millis);
     const std::int32_t offset = f.offset_hours();
-    char zone[16];
-    static_cast<void>(std::snprintf(zone, sizeof zone, "%c%02d:00", offset < 0 ? '-' : '+',
-                                    offset < 0 ? -offset : offset));
-    return FormatClock(civil_from_seconds(time.local_seconds()), f.millis) + zone;
+    if (!cal::iso8601_offset_writable(offset)) {
+        throw Error("offset " + std::string(offset < 0 ? "-" : "+") +
+                    std::to_string(offset < 0 ? -offset : offset) +
+                    " hours has no ISO 8601 text (RFC 3339 offsets run from -23:59 to +23:59)");
+    }
+    return FormatIso8601(time.local_seconds(), f.millis, false, offset);
 }
 
 CivilTime parse_iso8601(std::string_view text) {
-    // YYYY-MM-DDTHH:MM:SS, digits where the pattern has 9.
-    constexpr std::string_view kPattern = "9999-99-99T99:99:99";
-    std::string quoted(1, '"');
-    quoted.append(text).push_back('"');
-    std::string_view body = text;
-    if (!body.empty() && (body.back() == 'Z' || body.back() == 'z')) body.remove_suffix(1);
-    bool ok = body.size() == kPattern.size();
-    for (std::size_t i = 0; ok && i < body.size(); ++i) {
-        const char c = body[i], p = kPattern[i];
-        ok = p == '9' ? (c >= '0' && c <= '9') : (c == p || (p == 'T' && (c == ' ' || c == 't')));
-    }
-    if (!ok) {
-        throw Error("bad date and time " + quoted +
-                    ": expected YYYY-MM-DDTHH:MM:SS (UTC), for example 2000-02-29T12:30:15");
-    }
-    auto number = [&](std::size_t at) { return 10 * (body[at] - '0') + (body[at + 1] - '0'); };
-    CivilTime t;
-    t.year = 100 * number(0) + number(2);
-    t.month = number(5);
-    t.day = number(8);
-    t.hour = number(11);
-    t.minute = number(14);
-    t.second = number(17);
+    return civil_from_seconds(ReadIso8601(text).seconds);
+}
 
-    auto bad = [&](const std::string& what) {
-        return Error("bad date and time " + quoted + ": " + what);
-    };
-    if (t.month < 1 || t.month > 12)
-        throw bad("month " + std::to_string(t.month) + " is not 1 to 12");
-    // The four-year rule is the Gregorian calendar on the whole 32-bit range; a year outside it
-    // is refused below whatever its day.
-    const std::int32_t month_days = cal::days_in_month(t.year - 1900, t.month - 1);
-    if (t.day < 1 || t.day > month_days) {
-        static constexpr const char* kMonths[] = {"January",   "February", "March",    "April",
-                                                  "May",       "June",     "July",     "August",
-                                                  "September", "October",  "November", "December"};
-        throw bad("there is no day " + std::to_string(t.day) + " in " + kMonths[t.month - 1] + " " +
-                  std::to_string(t.year) + " (it has " + std::to_string(month_days) + " days)");
-    }
-    if (t.hour > 23) throw bad("hour " + std::to_string(t.hour) + " is not 0 to 23");
-    if (t.minute > 59) throw bad("minute " + std::to_string(t.minute) + " is not 0 to 59");
-    if (t.second > 59) throw bad("second " + std::to_string(t.second) + " is not 0 to 59");
-
-    // Within the 32-bit count of seconds. The four-year rule is the Gregorian calendar over the
-    // whole range, so the count is exact for every year that can lie in it.
-    const bool in_years = t.year >= 1901 && t.year <= 2038;
-    const std::int64_t seconds =
-        in_years ? std::int64_t{cal::struct_tm_to_days(t.year - 1900, t.month - 1, t.day)} *
-                           cal::kSecondsPerDay +
-                       (t.hour * 60 + t.minute) * 60 + t.second
-                 : 0;
-    if (!in_years || seconds < INT32_MIN || seconds > INT32_MAX) {
-        throw bad(
-            "outside the 32-bit count of seconds, 1901-12-13T20:45:52 to 2038-01-19T03:14:07");
-    }
-    const CivilTime normal = civil_from_seconds(static_cast<std::int32_t>(seconds));
-    t.weekday = normal.weekday;
-    t.yearday = normal.yearday;
+Iso8601Time parse_iso8601_time(std::string_view text) {
+    const cal::Iso8601Moment m = ReadIso8601(text);
+    Iso8601Time t;
+    t.seconds = m.seconds;
+    if (m.millis != cal::kNoMillis) t.millis = static_cast<std::uint32_t>(m.millis);
+    if (m.has_offset) t.offset_minutes = m.offset_minutes;
     return t;
 }
 

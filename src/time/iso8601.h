@@ -1,0 +1,179 @@
+// ISO 8601 texts of moments, in RFC 3339's profile: "2000-02-29T12:30:15Z",
+// "2000-02-29T12:30:15.123Z", "2000-02-29T18:30:15.123+06:00".
+//
+// Written: four-digit year, 'T', millis as three digits when there are any, 'Z' or an offset of
+// whole hours. RFC 3339 writes offsets of at most 23:59, so an offset of 24 hours or more (a
+// record's zone and daylight-saving hours reach 34) has no text: iso8601_offset_writable says
+// which can be written. Read: the same, with 't' or a space for the 'T', 'z' for the 'Z', one to
+// three digits of a second's fraction, any offset RFC 3339 allows, and no zone at all meaning UTC.
+// The moment read must lie within the 32-bit count of seconds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "time/calendar.h"
+
+namespace vostrel::time {
+
+inline constexpr std::int32_t kMaxIso8601OffsetHours = 23;
+// "YYYY-MM-DDTHH:MM:SS.mmm+HH:MM"
+inline constexpr std::size_t kMaxIso8601Chars = 29;
+// The millis of a text that has none.
+inline constexpr std::int32_t kNoMillis = -1;
+
+constexpr bool iso8601_offset_writable(std::int32_t offset_hours) {
+    return offset_hours >= -kMaxIso8601OffsetHours && offset_hours <= kMaxIso8601OffsetHours;
+}
+
+// Writes the text of a clock reading (a breakdown: every field in range) with millis (0 to 999,
+// or kNoMillis) and a zone: 'Z' when utc, else the offset (iso8601_offset_writable). Returns the
+// number of characters written, at most kMaxIso8601Chars; no terminator.
+constexpr std::size_t format_iso8601(char* out, const TmFields& clock, std::int32_t millis,
+                                     bool utc, std::int32_t offset_hours) {
+    std::size_t n = 0;
+    auto digits = [&](std::int32_t value, int count) {
+        for (int i = count - 1; i >= 0; --i) {
+            out[n + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+        n += static_cast<std::size_t>(count);
+    };
+    auto put = [&](char c) { out[n++] = c; };
+    digits(clock.year + 1900, 4);
+    put('-');
+    digits(clock.mon + 1, 2);
+    put('-');
+    digits(clock.mday, 2);
+    put('T');
+    digits(clock.hour, 2);
+    put(':');
+    digits(clock.min, 2);
+    put(':');
+    digits(clock.sec, 2);
+    if (millis != kNoMillis) {
+        put('.');
+        digits(millis, 3);
+    }
+    if (utc) {
+        put('Z');
+    } else {
+        put(offset_hours < 0 ? '-' : '+');
+        digits(offset_hours < 0 ? -offset_hours : offset_hours, 2);
+        put(':');
+        digits(0, 2);
+    }
+    return n;
+}
+
+// What a text fails on, in the order it is checked.
+enum class Iso8601Error : std::int32_t {
+    kNone = 0,
+    kPattern,  // not YYYY-MM-DDTHH:MM:SS[.fff][Z|+HH:MM|-HH:MM]
+    kMonth,    // month not 1 to 12
+    kRange,    // the moment lies outside the 32-bit count of seconds
+    kDay,      // no such day in the month
+    kHour,     // hour not 0 to 23
+    kMinute,   // minute not 0 to 59
+    kSecond,   // second not 0 to 59
+    kOffset,   // offset minutes not 0 to 59
+};
+
+struct Iso8601Moment {
+    Iso8601Error error;
+    std::int32_t year, month, day, hour, minute, second;  // as written: month 1 to 12
+    std::int32_t millis;          // 0 to 999, or kNoMillis when the text has none
+    std::int32_t offset_minutes;  // how far the clock runs ahead of UTC; 0 for Z or no zone
+    bool has_offset;              // an explicit +HH:MM or -HH:MM
+    std::int32_t seconds;         // the UTC moment, when error is kNone
+};
+
+constexpr Iso8601Moment parse_iso8601(const char* text, std::size_t size) {
+    Iso8601Moment m{};
+    m.millis = kNoMillis;
+    std::size_t at = 0;
+    auto is_digit = [&](std::size_t i) { return i < size && text[i] >= '0' && text[i] <= '9'; };
+    // A two-digit number at the cursor, which then moves past it; -1 when there is none.
+    auto two = [&]() -> std::int32_t {
+        if (!is_digit(at) || !is_digit(at + 1)) return -1;
+        const std::int32_t v = 10 * (text[at] - '0') + (text[at + 1] - '0');
+        at += 2;
+        return v;
+    };
+    auto take = [&](char a, char b = '\0', char c = '\0') {
+        if (at < size && (text[at] == a || (b != '\0' && text[at] == b) ||
+                          (c != '\0' && text[at] == c))) {
+            ++at;
+            return true;
+        }
+        return false;
+    };
+    auto fail = [&](Iso8601Error e) {
+        m.error = e;
+        return m;
+    };
+
+    const std::int32_t century = two(), year = two();
+    if (century < 0 || year < 0 || !take('-')) return fail(Iso8601Error::kPattern);
+    m.year = 100 * century + year;
+    if ((m.month = two()) < 0 || !take('-') || (m.day = two()) < 0 || !take('T', 't', ' ') ||
+        (m.hour = two()) < 0 || !take(':') || (m.minute = two()) < 0 || !take(':') ||
+        (m.second = two()) < 0) {
+        return fail(Iso8601Error::kPattern);
+    }
+    if (take('.')) {
+        std::int32_t count = 0;
+        m.millis = 0;
+        for (; is_digit(at) && count < 3; ++at, ++count) m.millis = 10 * m.millis + (text[at] - '0');
+        if (count == 0 || is_digit(at)) return fail(Iso8601Error::kPattern);
+        for (; count < 3; ++count) m.millis *= 10;
+    }
+    std::int32_t offset_hour = 0, offset_minute = 0;
+    if (at < size && (text[at] == '+' || text[at] == '-')) {
+        const bool behind = text[at++] == '-';
+        if ((offset_hour = two()) < 0 || !take(':') || (offset_minute = two()) < 0) {
+            return fail(Iso8601Error::kPattern);
+        }
+        m.has_offset = true;
+        const std::int32_t minutes = offset_hour * 60 + offset_minute;
+        m.offset_minutes = behind ? -minutes : minutes;
+    } else {
+        static_cast<void>(take('Z', 'z'));
+    }
+    if (at != size) return fail(Iso8601Error::kPattern);
+
+    if (m.month < 1 || m.month > 12) return fail(Iso8601Error::kMonth);
+    // Every moment of the 32-bit range lies, read on any clock within a day of UTC, in the years
+    // 1901 to 2038, where the four-year rule is the Gregorian calendar.
+    if (m.year < 1901 || m.year > 2038) return fail(Iso8601Error::kRange);
+    if (m.day < 1 || m.day > days_in_month(m.year - 1900, m.month - 1)) {
+        return fail(Iso8601Error::kDay);
+    }
+    if (m.hour > 23) return fail(Iso8601Error::kHour);
+    if (m.minute > 59) return fail(Iso8601Error::kMinute);
+    if (m.second > 59) return fail(Iso8601Error::kSecond);
+    if (offset_hour > kMaxIso8601OffsetHours || offset_minute > 59) {
+        return fail(Iso8601Error::kOffset);
+    }
+    const std::int64_t seconds =
+        std::int64_t{struct_tm_to_days(m.year - 1900, m.month - 1, m.day)} * kSecondsPerDay +
+        (m.hour * 60 + m.minute) * 60 + m.second - std::int64_t{m.offset_minutes} * 60;
+    if (seconds < INT32_MIN || seconds > INT32_MAX) return fail(Iso8601Error::kRange);
+    m.seconds = static_cast<std::int32_t>(seconds);
+    return m;
+}
+
+static_assert([] {
+    char text[kMaxIso8601Chars] = {};
+    const TmFields t = breakdown(951827415);  // 2000-02-29T12:30:15Z
+    const std::size_t n = format_iso8601(text, t, 123, false, -7);
+    constexpr char kExpected[] = "2000-02-29T12:30:15.123-07:00";
+    for (std::size_t i = 0; i < n; ++i) {
+        if (text[i] != kExpected[i]) return false;
+    }
+    const Iso8601Moment m = parse_iso8601(text, n);
+    return n == kMaxIso8601Chars && m.error == Iso8601Error::kNone &&
+           m.seconds == 951827415 + 7 * 3600 && m.millis == 123 && m.offset_minutes == -420;
+}());
+
+}  // namespace vostrel::time
