@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds VostrelLib for Linux x86-64 and for 32- and 64-bit Windows, installs each into dist/ and
 # packs each into an archive there; builds the Python package's wheel into dist/python and the
-# Debian packages into dist/deb.
+# Debian packages into dist/deb, and the npm package into dist/npm.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -25,5 +25,7 @@ for preset in native win32 win64; do
 done
 # The Debian packages libvostrel1, libvostrel-dev and vostrel, into dist/deb.
 scripts/build-debs.sh >/dev/null
+# The core as WebAssembly, in the npm package dist/npm/vostrel-<version>.tgz.
+scripts/build-wasm.sh
 echo "Installed into $(pwd)/dist:"
 ls dist

@@ -4,6 +4,7 @@
 #   - through the 32- and the 64-bit DLL, under Wine;
 #   - the consumers of dist/ (find_package, pkg-config, the MinGW import library);
 #   - the Python package, the .NET and Pascal declarations and the examples of docs/INTEROP.md;
+#   - the npm package (the core as WebAssembly) in Node, in headless Chromium and under tsc;
 #   - the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test
 #     under ThreadSanitizer, each fuzz target for a short while;
 #   - clang-tidy and cppcheck on src/.
@@ -29,6 +30,8 @@ echo "== the Debian packages: lintian, and installed in a bare Debian 12 root"
 tests/debian-packages.sh
 echo "== the bindings: Python, .NET, Pascal, and the interop guide's examples"
 bindings/run-tests.sh
+echo "== the npm package: in Node, in Chromium, and under tsc --strict"
+bindings/js/run-tests.sh
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset asan >/dev/null

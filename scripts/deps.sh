@@ -13,7 +13,12 @@ vostrel_packages=(
   mono-mcs mono-runtime fp-compiler
   clang libclang-rt-14-dev gcovr clang-tidy clang-format cppcheck shellcheck gdb devscripts
   dpkg-dev lintian debootstrap abigail-tools
+  wasi-libc libc++-14-dev-wasm32 nodejs node-typescript chromium
+  mypy python3-build fpc-source
 )
+# npm comes with Debian's nodejs as a package of its own, and within other builds of Node.js:
+# asked for only when there is no npm command.
+command -v npm >/dev/null || vostrel_packages+=(npm)
 
 # A package counts as installed when dpkg has it for the architecture asked for (PKG:ARCH), or
 # for this machine's own or for all architectures (PKG alone). dpkg lists a package once per

@@ -3,7 +3,8 @@
 # anything:
 #   - clang-tidy (.clang-tidy) on every C++ file of src/, tools/, bindings/python/src/, bench/
 #     and tests/: the native ones over a configuration that builds everything natively, the
-#     Windows-only ones over the 32-bit cross configuration, read by clang for that target;
+#     Windows-only ones over the 32-bit cross configuration, read by clang for that target, the
+#     WebAssembly module's over the database of its build (so after ./build.sh);
 #   - clang-format --dry-run -Werror (.clang-format) on every C and C++ file;
 #   - cppcheck on src/;
 #   - shellcheck on every shell script.
@@ -35,10 +36,11 @@ for arch in win32:i686 win64:x86_64; do
 done
 
 in_db() { grep -qF "\"file\": \"$PWD/$2\"" "$1/compile_commands.json"; }
-native=() windows=() alone=()
+native=() windows=() wasm=() alone=()
 for f in "${cxx_files[@]}"; do
   if in_db build/checks "$f"; then native+=("$f")
   elif in_db build/checks-win32/clang "$f"; then windows+=("$f")
+  elif [ -f build/wasm/compile_commands.json ] && in_db build/wasm "$f"; then wasm+=("$f")
   else alone+=("$f"); fi
 done
 # What no build compiles: the Python extension, the i686 benchmark (a -m32 build) and the
@@ -58,6 +60,8 @@ for arch in win32 win64; do
     xargs -r -P "$(nproc)" -n 1 bash -c 'tidy -p "build/checks-$0/clang" "$1"' "$arch" \
     >>build/clang-tidy.log 2>&1 || status=1
 done
+# The WebAssembly module's own file, over the database scripts/build-wasm.sh writes.
+for f in "${wasm[@]}"; do tidy -p build/wasm "$f" >>build/clang-tidy.log 2>&1 || status=1; done
 for f in "${alone[@]}"; do
   case $f in
     bindings/python/src/*)

@@ -275,8 +275,8 @@ TEST(TimeApi, Iso8601ReadsWhatIsWritten) {
 TEST(TimeApi, Iso8601RefusesOffsetsRfc3339CannotWrite) {
     EXPECT_EQ(vostrel::format_iso8601_local({vostrel::InfoWord{0, 0, 23, 0}.pack(), 0}),
               "1970-01-01T23:00:00.000+23:00");
-    for (const auto& [dst, zone] : {std::pair{1u, 23}, std::pair{3u, 31}, std::pair{0u, -24},
-                                    std::pair{0u, -32}}) {
+    for (const auto& [dst, zone] :
+         {std::pair{1u, 23}, std::pair{3u, 31}, std::pair{0u, -24}, std::pair{0u, -32}}) {
         const vostrel::TimeU t{vostrel::InfoWord{0, dst, zone, 0}.pack(), 0};
         try {
             vostrel::format_iso8601_local(t);

@@ -199,9 +199,9 @@ VOSTREL_CXX_API std::string format_iso8601_local(const TimeU& time);
 
 // A moment read from an ISO 8601 text.
 struct Iso8601Time {
-    std::int32_t seconds = 0;                   // UTC
-    std::optional<std::uint32_t> millis;        // when the text has a fraction
-    std::optional<std::int32_t> offset_minutes; // when the text has +HH:MM or -HH:MM
+    std::int32_t seconds = 0;                    // UTC
+    std::optional<std::uint32_t> millis;         // when the text has a fraction
+    std::optional<std::int32_t> offset_minutes;  // when the text has +HH:MM or -HH:MM
     friend bool operator==(const Iso8601Time&, const Iso8601Time&) = default;
 };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/constant_time.h"
 #include "common/hex.h"
 #include "common/wipe.h"
 #include "frame/stack_depth.h"
@@ -65,14 +66,8 @@ Key::~Key() {
 
 std::optional<Key> Key::try_parse(std::string_view text) {
     return Burned([text]() -> std::optional<Key> {
-        if (text.size() != pw::kKeyTextChars) return std::nullopt;
-        std::array<std::uint8_t, 6> parsed{};
-        for (std::size_t i = 0; i < parsed.size(); ++i) {
-            const int high = common::HexDigitValue(text[2 * i]),
-                      low = common::HexDigitValue(text[2 * i + 1]);
-            if (high < 0 || low < 0) return std::nullopt;
-            parsed[i] = static_cast<std::uint8_t>(high << 4 | low);
-        }
+        pw::KeyBytes parsed{};
+        if (!pw::StrictKeyFromText(text.data(), text.size(), parsed).read) return std::nullopt;
         return Key(parsed);
     });
 }
@@ -80,13 +75,13 @@ std::optional<Key> Key::try_parse(std::string_view text) {
 Key Key::parse(std::string_view text) {
     if (std::optional<Key> key = try_parse(text)) return *key;
     // What is wrong and where, never the text itself: a key is a secret.
+    pw::KeyBytes unused{};
+    const pw::StrictKeyText check = pw::StrictKeyFromText(text.data(), text.size(), unused);
     if (text.size() != pw::kKeyTextChars) {
         throw Error("key: " + std::to_string(text.size()) +
                     " characters, expected exactly 12 hexadecimal digits (0-9, A-F)");
     }
-    std::size_t at = 0;
-    while (common::HexDigitValue(text[at]) >= 0) ++at;
-    throw Error("key: character " + std::to_string(at + 1) +
+    throw Error("key: character " + std::to_string(check.bad_char + 1) +
                 " is not hexadecimal, expected exactly 12 hexadecimal digits (0-9, A-F)");
 }
 
@@ -186,13 +181,7 @@ DigestText login_answer(std::string_view name, std::string_view password, std::u
 }
 
 bool constant_time_equal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    // Volatile reads keep every byte compared: the loop cannot end early or become memcmp.
-    const volatile unsigned char* x = reinterpret_cast<const unsigned char*>(a.data());
-    const volatile unsigned char* y = reinterpret_cast<const unsigned char*>(b.data());
-    unsigned difference = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned>(x[i] ^ y[i]);
-    return difference == 0;
+    return a.size() == b.size() && common::ConstantTimeEqual(a.data(), b.data(), a.size());
 }
 
 bool verify_login_answer(std::string_view name, std::string_view password, std::uint32_t challenge,
@@ -270,20 +259,19 @@ void CheckMillis(std::optional<std::uint32_t> millis) {
     }
 }
 
-std::string FormatIso8601(std::int32_t clock_seconds, std::optional<std::uint32_t> millis,
-                          bool utc, std::int32_t offset_hours) {
+std::string FormatIso8601(std::int32_t clock_seconds, std::optional<std::uint32_t> millis, bool utc,
+                          std::int32_t offset_hours) {
     CheckMillis(millis);
     char text[cal::kMaxIso8601Chars];
-    const std::size_t n =
-        cal::format_iso8601(text, cal::breakdown(clock_seconds),
-                            millis ? static_cast<std::int32_t>(*millis) : cal::kNoMillis, utc,
-                            offset_hours);
+    const std::size_t n = cal::format_iso8601(
+        text, cal::breakdown(clock_seconds),
+        millis ? static_cast<std::int32_t>(*millis) : cal::kNoMillis, utc, offset_hours);
     return {text, n};
 }
 
-const char* const kMonthNames[] = {"January", "February", "March",     "April",
-                                   "May",     "June",     "July",      "August",
-                                   "September", "October", "November", "December"};
+const char* const kMonthNames[] = {"January",   "February", "March",    "April",
+                                   "May",       "June",     "July",     "August",
+                                   "September", "October",  "November", "December"};
 
 // The moment of a text, or Error naming the text and what is wrong with it.
 cal::Iso8601Moment ReadIso8601(std::string_view text) {
@@ -292,15 +280,16 @@ cal::Iso8601Moment ReadIso8601(std::string_view text) {
     std::string what;
     switch (m.error) {
         case cal::Iso8601Error::kPattern:
-            what = "expected YYYY-MM-DDTHH:MM:SS, with .mmm and Z or +HH:MM optional (no zone is "
-                   "UTC), for example 2000-02-29T12:30:15Z";
+            what =
+                "expected YYYY-MM-DDTHH:MM:SS, with .mmm and Z or +HH:MM optional (no zone is "
+                "UTC), for example 2000-02-29T12:30:15Z";
             break;
         case cal::Iso8601Error::kMonth:
             what = "month " + std::to_string(m.month) + " is not 1 to 12";
             break;
         case cal::Iso8601Error::kDay:
-            what = "there is no day " + std::to_string(m.day) + " in " +
-                   kMonthNames[m.month - 1] + " " + std::to_string(m.year) + " (it has " +
+            what = "there is no day " + std::to_string(m.day) + " in " + kMonthNames[m.month - 1] +
+                   " " + std::to_string(m.year) + " (it has " +
                    std::to_string(cal::days_in_month(m.year - 1900, m.month - 1)) + " days)";
             break;
         case cal::Iso8601Error::kHour:
@@ -317,8 +306,9 @@ cal::Iso8601Moment ReadIso8601(std::string_view text) {
             break;
         case cal::Iso8601Error::kRange:
         case cal::Iso8601Error::kNone:
-            what = "outside the 32-bit count of seconds, 1901-12-13T20:45:52Z to "
-                   "2038-01-19T03:14:07Z";
+            what =
+                "outside the 32-bit count of seconds, 1901-12-13T20:45:52Z to "
+                "2038-01-19T03:14:07Z";
             break;
     }
     std::string message = "bad date and time \"";

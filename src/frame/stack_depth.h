@@ -18,6 +18,9 @@ inline constexpr std::size_t kSecretStackBytes = 4032;
 inline constexpr std::size_t kSecretStackBytes = 768;
 #elif defined(_WIN32)
 inline constexpr std::size_t kSecretStackBytes = 1152;
+#elif defined(__wasm__)
+// The module's deepest secret call reaches about 400 bytes into its stack.
+inline constexpr std::size_t kSecretStackBytes = 768;
 #else
 inline constexpr std::size_t kSecretStackBytes = 1024;
 #endif

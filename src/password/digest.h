@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/hex.h"
+
 namespace vostrel::password {
 
 // The working record of one digest.
@@ -81,6 +83,24 @@ constexpr bool KeyFromText(const char* keyText, KeyBytes& key) {
         if (keyText[i] == '\0') return false;
     for (std::size_t i = 0; i < kKeyBytes; ++i) key[i] = HexPairToByte(keyText + 2 * i);
     return true;
+}
+
+// The strict reading of a key text: exactly twelve hexadecimal digits of either case, pair i
+// giving byte i. key is written only when the text is read.
+struct StrictKeyText {
+    bool read;
+    std::size_t bad_char;  // when the length is right: where the first non-digit stands
+};
+constexpr StrictKeyText StrictKeyFromText(const char* text, std::size_t size, KeyBytes& key) {
+    if (size != kKeyTextChars) return {false, 0};
+    for (std::size_t i = 0; i < kKeyTextChars; ++i) {
+        if (common::HexDigitValue(text[i]) < 0) return {false, i};
+    }
+    for (std::size_t i = 0; i < kKeyBytes; ++i) {
+        key[i] = static_cast<std::uint8_t>(common::HexDigitValue(text[2 * i]) << 4 |
+                                           common::HexDigitValue(text[2 * i + 1]));
+    }
+    return {true, 0};
 }
 
 // Sets count to zero and state to the initial state, keyed when key (six bytes) is not null.

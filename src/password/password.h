@@ -30,6 +30,15 @@ constexpr char UpperCase(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
 }
 
+// A zero byte ends a text at the C ABI, so no client can send one in a name or a password: the
+// edges that take texts with a length refuse such a text rather than digest it.
+constexpr bool HoldsZeroByte(Text text) {
+    for (std::size_t i = 0; i < text.size; ++i) {
+        if (text.data[i] == '\0') return true;
+    }
+    return false;
+}
+
 // The first digest text: of the joined form (name and password upper-cased on the way, the
 // caller's texts untouched) or of the password alone.
 void CredentialDigestText(char* out, Text name, Text password, const KeyBytes* key, bool joined);

@@ -101,8 +101,8 @@ constexpr Iso8601Moment parse_iso8601(const char* text, std::size_t size) {
         return v;
     };
     auto take = [&](char a, char b = '\0', char c = '\0') {
-        if (at < size && (text[at] == a || (b != '\0' && text[at] == b) ||
-                          (c != '\0' && text[at] == c))) {
+        if (at < size &&
+            (text[at] == a || (b != '\0' && text[at] == b) || (c != '\0' && text[at] == c))) {
             ++at;
             return true;
         }
@@ -124,7 +124,8 @@ constexpr Iso8601Moment parse_iso8601(const char* text, std::size_t size) {
     if (take('.')) {
         std::int32_t count = 0;
         m.millis = 0;
-        for (; is_digit(at) && count < 3; ++at, ++count) m.millis = 10 * m.millis + (text[at] - '0');
+        for (; is_digit(at) && count < 3; ++at, ++count)
+            m.millis = 10 * m.millis + (text[at] - '0');
         if (count == 0 || is_digit(at)) return fail(Iso8601Error::kPattern);
         for (; count < 3; ++count) m.millis *= 10;
     }

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The npm package as its users get it (after ./build.sh): dist/npm/vostrel-<version>.tgz
+# installed offline into a fresh folder, then
+#   - node --test: node:crypto's MD5, a keyed MD5 written in the tests, the native library's
+#     table of cases, errors, and the module's memory after each call;
+#   - the same checks in Debian's Chromium, headless, from a server on 127.0.0.1;
+#   - tsc --strict on a small TypeScript client.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+here=$root/bindings/js
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+for tool in node npm tsc chromium cc; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/deps.sh's install"; exit 1; }
+done
+tarballs=("$root"/dist/npm/vostrel-*.tgz)
+[ -f "${tarballs[0]}" ] || { echo "no package in dist/npm: run ./build.sh"; exit 1; }
+
+echo "== the native library's table of cases"
+cc -std=c99 -Wall -Werror -o "$work/table" "$root/tests/consumers/table.c" \
+  -I"$root/dist/linux/include" -L"$root/dist/linux/lib" -lvostrel -Wl,-rpath,"$root/dist/linux/lib"
+"$work/table" >"$work/table.txt"
+[ "$(wc -l <"$work/table.txt")" -gt 100 ] || { echo "the table printed too little"; exit 1; }
+
+echo "== npm install of ${tarballs[0]##*/}, offline, into a fresh folder"
+mkdir "$work/app"
+cp -r "$here/test" "$work/app/test"
+printf '{"name": "vostrel-test", "private": true, "type": "module"}\n' >"$work/app/package.json"
+(cd "$work/app" && npm install --offline --no-audit --no-fund --silent "${tarballs[0]}")
+[ -f "$work/app/node_modules/vostrel/vostrel.wasm" ] || { echo "the package lacks its module"; exit 1; }
+
+echo "== node --test"
+(cd "$work/app" && VOSTREL_TABLE=$work/table.txt node --test test/node.test.js)
+
+echo "== the same checks in Chromium, headless"
+(cd "$work/app" && VOSTREL_TABLE=$work/table.txt node test/browser.js)
+
+echo "== tsc --strict on a TypeScript client"
+cp "$here/test/client.ts" "$work/app/client.ts"
+(cd "$work/app" && tsc --strict --noEmit --target es2022 --module node16 \
+  --moduleResolution node16 client.ts)
+echo "ok   the TypeScript client type-checks"

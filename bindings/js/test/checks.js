@@ -1,0 +1,369 @@
+// The package's checks, run by node --test and in a headless browser alike. Each check throws
+// on failure. The oracles are a keyed MD5 written here from RFC 1321 and the published key
+// table, and the native library's table of cases (tests/consumers/table.c's lines).
+
+// ---- a keyed MD5, from RFC 1321 ---------------------------------------------------------------
+
+// Key byte i replaces byte KEY_STATE_BYTES[i] of the 16-byte little-endian initial state.
+const KEY_STATE_BYTES = [0, 5, 10, 15, 2, 7];
+const S = [7, 12, 17, 22, 5, 9, 14, 20, 4, 11, 16, 23, 6, 10, 15, 21];
+const K = Array.from({ length: 64 }, (_, i) => Math.floor(Math.abs(Math.sin(i + 1)) * 2 ** 32) >>> 0);
+
+export function referenceDigest(data, key = null) {
+  const state = new Uint8Array(new Uint32Array([0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476]).buffer);
+  if (key) KEY_STATE_BYTES.forEach((at, i) => { state[at] = key[i]; });
+  const h = Array.from(new Uint32Array(state.buffer));
+  const padded = new Uint8Array(((data.length + 8) >> 6) * 64 + 64);
+  padded.set(data);
+  padded[data.length] = 0x80;
+  const bits = new DataView(padded.buffer);
+  bits.setUint32(padded.length - 8, (data.length * 8) >>> 0, true);
+  bits.setUint32(padded.length - 4, Math.floor(data.length / 2 ** 29), true);
+  for (let block = 0; block < padded.length; block += 64) {
+    const m = Array.from({ length: 16 }, (_, i) => bits.getUint32(block + 4 * i, true));
+    let [a, b, c, d] = h;
+    for (let i = 0; i < 64; ++i) {
+      let f, g;
+      if (i < 16) { f = (b & c) | (~b & d); g = i; }
+      else if (i < 32) { f = (d & b) | (~d & c); g = (5 * i + 1) % 16; }
+      else if (i < 48) { f = b ^ c ^ d; g = (3 * i + 5) % 16; }
+      else { f = c ^ (b | ~d); g = (7 * i) % 16; }
+      const sum = (a + f + K[i] + m[g]) >>> 0;
+      const s = S[(i >> 4) * 4 + (i % 4)];
+      [a, d, c] = [d, c, b];
+      b = (b + ((sum << s) | (sum >>> (32 - s)))) >>> 0;
+    }
+    h[0] = (h[0] + a) >>> 0; h[1] = (h[1] + b) >>> 0; h[2] = (h[2] + c) >>> 0; h[3] = (h[3] + d) >>> 0;
+  }
+  return Array.from(new Uint8Array(new Uint32Array(h).buffer), (x) => x.toString(16).padStart(2, "0")).join("");
+}
+
+const ascii = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
+const upper = (bytes) => bytes.map((x) => (x >= 0x61 && x <= 0x7a ? x - 32 : x));
+const join = (...parts) => {
+  const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+  let at = 0;
+  for (const p of parts) { out.set(p, at); at += p.length; }
+  return out;
+};
+
+// The two password strings, built from the reference digest as a peer builds them.
+export function referenceChange(name, password, key, version) {
+  return referenceDigest(version > 0x104000 ? join(upper(name), upper(password)) : password, key);
+}
+export function referenceLogin(name, password, challenge, key, version) {
+  const first = referenceChange(name, password, key, version);
+  const text = (challenge >>> 0).toString(16).toUpperCase().padStart(8, "0") + first.toUpperCase();
+  return referenceDigest(ascii(text), key);
+}
+
+// ---- a little assertion kit -----------------------------------------------------------------
+
+function fail(message) {
+  throw new Error(message);
+}
+function equal(actual, expected, what) {
+  if (actual !== expected) fail(`${what}: got ${String(actual)}, expected ${String(expected)}`);
+}
+function throwsError(call, type, pattern, what) {
+  try {
+    call();
+  } catch (e) {
+    if (!(e instanceof type)) fail(`${what}: threw ${e?.name} (${e?.message}), expected ${type.name}`);
+    if (pattern && !pattern.test(e.message)) fail(`${what}: message "${e.message}" lacks ${pattern}`);
+    return e;
+  }
+  return fail(`${what}: no error, expected ${type.name}`);
+}
+
+// A deterministic generator, so a failure shows the same inputs on every run.
+function random(seed) {
+  let x = seed >>> 0;
+  return () => { x ^= x << 13; x >>>= 0; x ^= x >>> 17; x ^= x << 5; x >>>= 0; return x; };
+}
+function randomBytes(next, size) {
+  return Uint8Array.from({ length: size }, () => next() & 0xFF);
+}
+
+function contains(haystack, needle) {
+  outer: for (let i = 0; i + needle.length <= haystack.length; ++i) {
+    for (let j = 0; j < needle.length; ++j) if (haystack[i + j] !== needle[j]) continue outer;
+    return true;
+  }
+  return false;
+}
+
+const hexBytes = (hex) => Uint8Array.from(hex.match(/../g), (p) => parseInt(p, 16));
+
+// ---- the checks -----------------------------------------------------------------------------
+
+export const checks = [];
+const check = (name, run) => checks.push({ name, run });
+
+check("the reference digest is MD5 on RFC 1321's own vectors", () => {
+  const vectors = {
+    "": "d41d8cd98f00b204e9800998ecf8427e", a: "0cc175b9c0f1b6a831c399e269772661",
+    abc: "900150983cd24fb0d6963f7d28e17f72",
+    "12345678901234567890123456789012345678901234567890123456789012345678901234567890":
+      "57edf4a22be3c955ac49da2e2107b67a",
+  };
+  for (const [text, digest] of Object.entries(vectors)) equal(referenceDigest(ascii(text)), digest, text);
+});
+
+check("digests of every length around the block edges, keyed and not, match the reference", (v) => {
+  const next = random(1);
+  const keys = [null, v.Key.parse("0123456789AB"), v.Key.parse("FFFFFFFFFFFF")];
+  for (const size of [0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 128, 1000, 65535, 65536, 65537, 200000]) {
+    const data = randomBytes(next, size);
+    for (const key of keys) {
+      const expected = referenceDigest(data, key?.bytes ?? null);
+      equal(v.digest(data, { key }), expected, `digest of ${size} bytes`);
+      // In pieces of random lengths, and in three parts.
+      const pieces = new v.Digester({ key });
+      for (let at = 0, step; at < size; at += step) {
+        step = 1 + (next() % 7000);
+        pieces.update(data.subarray(at, at + step));
+      }
+      equal(pieces.digest("hex"), expected, `digester over ${size} bytes in pieces`);
+      const d = new v.Digester({ key });
+      d.update(data.subarray(0, size / 3)).update(data.subarray(size / 3, size / 2)).update(data.subarray(size / 2));
+      equal(d.digest("hex"), expected, `digester over ${size} bytes`);
+    }
+  }
+});
+
+check("a digester gives bytes or hex, copies independently, and is done after digest()", (v) => {
+  const d = new v.Digester().update("ab");
+  const twin = d.copy();
+  twin.update("c");
+  const raw = d.digest();
+  equal(raw instanceof Uint8Array && raw.length, 16, "digest() length");
+  equal(Array.from(raw, (x) => x.toString(16).padStart(2, "0")).join(""), referenceDigest(ascii("ab")), "digest()");
+  equal(twin.digest("hex"), referenceDigest(ascii("abc")), "copy");
+  throwsError(() => d.update("x"), Error, /already/, "update after digest");
+  throwsError(() => d.digest(), Error, /already/, "digest after digest");
+  throwsError(() => new v.Digester().digest("base64"), TypeError, /"hex"/, "digest format");
+  equal(new v.Digester().update("é").digest("hex"), referenceDigest(new Uint8Array([0xc3, 0xa9])), "utf-8");
+  equal(new v.Digester().update("é", "latin1").digest("hex"), referenceDigest(new Uint8Array([0xe9])), "latin1");
+});
+
+check("the password strings match a peer's construction from the reference digest", (v) => {
+  const next = random(2);
+  const keys = [null, "0123456789AB", "a0b1c2d3e4f5"];
+  const challenges = [0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x1234ABCD];
+  for (let i = 0; i < 60; ++i) {
+    const name = randomBytes(next, 1 + (next() % 40)).map((x) => x || 1);
+    const password = randomBytes(next, 1 + (next() % (i < 50 ? 40 : 300))).map((x) => x || 1);
+    const keyText = keys[i % 3];
+    const key = keyText === null ? null : v.Key.parse(keyText);
+    const version = [0x104001, 0x104000, -1, 0x7FFFFFFF][i % 4];
+    const challenge = challenges[i % challenges.length];
+    const opts = { key, version };
+    equal(v.changeString(name, password, opts), referenceChange(name, password, key?.bytes, version), `change ${i}`);
+    const answer = v.loginAnswer(name, password, challenge, opts);
+    equal(answer, referenceLogin(name, password, challenge, key?.bytes, version), `login ${i}`);
+    equal(v.verifyLoginAnswer(name, password, challenge, answer, opts), true, `verify ${i}`);
+    const wrong = answer.slice(0, 31) + (answer[31] === "0" ? "1" : "0");
+    equal(v.verifyLoginAnswer(name, password, challenge, wrong, opts), false, `verify wrong ${i}`);
+  }
+  // A challenge given signed is the same word as given unsigned.
+  equal(v.loginAnswer("alice", "secret", -1), v.loginAnswer("alice", "secret", 0xFFFFFFFF), "signed challenge");
+  // The name plays no part at or below 0x104000, and may then be null.
+  equal(v.changeString(null, "secret", { version: 0x104000 }), v.changeString("bob", "secret", { version: 0x104000 }), "null name");
+});
+
+check("texts: UTF-8 by default, Latin-1 on request, a Uint8Array as it is and never written", (v) => {
+  const latin = new Uint8Array([0x41, 0x6c, 0x69, 0x63, 0xe9]);
+  equal(v.changeString("Alicé", "pw", { encoding: "latin1" }), v.changeString(latin, "pw"), "latin1");
+  equal(v.changeString("Alicé", "pw"), v.changeString(new Uint8Array([0x41, 0x6c, 0x69, 0x63, 0xc3, 0xa9]), "pw"), "utf-8");
+  const name = Uint8Array.from(ascii("alice")), password = Uint8Array.from(ascii("secret"));
+  v.loginAnswer(name, password, 7);
+  equal(String.fromCharCode(...name, 32, ...password), "alice secret", "inputs unchanged");
+  // Any typed array or view is read as its bytes.
+  equal(v.digest(new Uint16Array([0x6261])), referenceDigest(ascii("ab")), "Uint16Array");
+  equal(v.digest(new DataView(ascii("xaby").buffer, 1, 2)), referenceDigest(ascii("ab")), "DataView");
+});
+
+check("the native library's table of cases: the same bits as the DLLs", (v, env) => {
+  const keys = [null, "0123456789AB", "a0a0a0a0a0a0", "01ABBA1045EF"];
+  const versions = [0x104000, 0x104001, -1];
+  const name = new Uint8Array([0x41, 0x6c, 0x69, 0x63, 0x65, 0xe9]), password = ascii("s3cret!");
+  const lines = [];
+  keys.forEach((keyText, k) => versions.forEach((version, i) => {
+    const key = keyText === null ? null : v.Key.lenient(keyText);
+    lines.push(`login key ${k} version ${i} ${v.loginAnswer(name, password, 0xDEADBEEF, { key, version })}`);
+    lines.push(`change key ${k} version ${i} ${v.changeString(name, password, { key, version })}`);
+  }));
+  const tm = (what, t, isdst) => `${what} ${t.year - 1900}-${t.month - 1}-${t.day} ${t.hour}:${t.minute}:${t.second}` +
+    ` wday ${t.weekday} yday ${t.yearday} isdst ${isdst}`;
+  const hex = (x) => (x >>> 0).toString(16).toUpperCase().padStart(8, "0");
+  const moments = [0, 86399, 68169600, 951782400, 2147483647, -1, -2147483648];
+  const infos = [0, 0x7F00, 0x8000, 0x3E7FC80, 0x7B1580, 0xFFFFFFFF];
+  for (const s of moments) {
+    for (const info of infos) {
+      const t = new v.TimeU(info, s);
+      lines.push(tm("time_u_to_struct_tm", t.local(), t.fields.dstHours));
+    }
+  }
+  for (const value of [0n, (951782400123n << 16n) | 0x1580n, ((4294967301n * 1000n + 7n) << 16n) | 0x0180n, 0xFFFFFFFFFFFFFFFFn]) {
+    const b = new v.BigTime(value);
+    lines.push(tm("bigtime_to_struct_tm", b.local(), b.fields.dstHours));
+    const u = b.timeU();
+    lines.push(`bigtime_to_time_u ${hex(u.info)} ${u.seconds}`);
+  }
+  const kinds = ["login ", "change ", "time_u_to_struct_tm ", "bigtime_to_struct_tm ", "bigtime_to_time_u "];
+  const expected = env.table.filter((line) => kinds.some((kind) => line.startsWith(kind)));
+  equal(lines.length, expected.length, "lines of the table");
+  lines.forEach((line, i) => equal(line, expected[i], `table line ${i}`));
+});
+
+check("keys: strict parse, the DLL's lenient reading, and six raw bytes", (v) => {
+  equal(v.Key.parse("0123456789ab").text, "0123456789AB", "either case");
+  equal(v.Key.parse("0123456789ab").equals(v.Key.parse("0123456789AB")), true, "equals");
+  // The two readings differ on lower-case letters in a pair's high digit.
+  equal(v.Key.lenient("0123456789ab").text, "0123456789CB", "lenient");
+  equal(v.Key.lenient("0123456789ABxyz").text, "0123456789AB", "lenient reads twelve");
+  equal(new v.Key(new Uint8Array([1, 2, 3, 4, 5, 6])).text, "010203040506", "raw");
+  equal(String(v.Key.parse("0123456789AB")), "Key(<6 bytes>)", "no key in its text");
+  equal(JSON.stringify({ k: v.Key.parse("0123456789AB") }), '{"k":"Key(<6 bytes>)"}', "no key in JSON");
+  const cases = [
+    [() => v.Key.parse("0123456789A"), TypeError, /11 characters, expected exactly 12/],
+    [() => v.Key.parse("0123456789AG"), TypeError, /character 12 is not hexadecimal/],
+    [() => v.Key.parse("é123456789AB"), TypeError, /character 1 is not hexadecimal/],
+    [() => v.Key.parse("é23456789AB"), TypeError, /11 characters/],
+    [() => v.Key.parse("0123456789A\u{1F511}"), TypeError, /character 12 is not hexadecimal/],
+    [() => v.Key.parse(12), TypeError, /expected a key text, not number/],
+    [() => v.Key.lenient("0123456789A"), TypeError, /first twelve characters/],
+    [() => v.Key.lenient("01234\u000056789AB"), TypeError, /first twelve characters/],
+    [() => new v.Key(new Uint8Array(5)), RangeError, /5 bytes, expected exactly 6/],
+    [() => new v.Key("0123456789AB"), TypeError, /Key\.parse/],
+    [() => v.digest("x", { key: 12 }), TypeError, /key must be a Key, a key text or null, not number/],
+  ];
+  for (const [call, type, pattern] of cases) {
+    const e = throwsError(call, type, pattern, String(call));
+    if (/0123456789|56789/.test(e.message)) fail(`a message holds the key: ${e.message}`);
+  }
+});
+
+check("wrong arguments are TypeError or RangeError, in the package's words, never holding a secret", (v) => {
+  const secret = "Hunter2-Zebra";
+  const cases = [
+    [() => v.changeString("alice", "sec\u0000ret"), TypeError, /the password holds a zero character/],
+    [() => v.changeString("al\u0000ice", secret), TypeError, /the name holds a zero character/],
+    [() => v.loginAnswer("alice", new Uint8Array([65, 0, 66]), 1), TypeError, /password holds a zero/],
+    [() => v.changeString("alice", `${secret}\uD800`), TypeError, /lone surrogate/],
+    [() => v.changeString("alice", `${secret}€`, { encoding: "latin1" }), TypeError, /character 14 cannot be written in latin1/],
+    [() => v.changeString("alice", secret, { encoding: "cp1252" }), TypeError, /encoding "cp1252" is not supported/],
+    [() => v.changeString("alice", secret, { Key: "0123456789AB" }), TypeError, /unknown option "Key"/],
+    [() => v.changeString("alice", secret, "0123456789AB"), TypeError, /options must be an object, not string/],
+    [() => v.changeString("alice", 42), TypeError, /password: expected a string or a Uint8Array, not number/],
+    [() => v.changeString(null, secret), TypeError, /name: expected a string or a Uint8Array, not null/],
+    [() => v.changeString("alice", secret, { version: 0x80000000 }), RangeError, /version 2147483648 is out of range/],
+    [() => v.changeString("alice", secret, { version: 1.5 }), TypeError, /version: expected an integer/],
+    [() => v.loginAnswer("alice", secret, 2 ** 32), RangeError, /challenge 4294967296 is out of range/],
+    [() => v.loginAnswer("alice", secret, "1"), TypeError, /challenge: expected an integer, not string/],
+    [() => v.verifyLoginAnswer("alice", secret, 1, "ABCDEF0123456789ABCDEF0123456789"), TypeError, /not 32 lower-case hexadecimal/],
+    [() => v.verifyLoginAnswer("alice", secret, 1, "abc"), TypeError, /not 32 lower-case hexadecimal/],
+    [() => v.digest(undefined), TypeError, /data: expected a string or a Uint8Array, not undefined/],
+  ];
+  for (const [call, type, pattern] of cases) {
+    const e = throwsError(call, type, pattern, String(call));
+    if (e.message.includes("Hunter2") || e.message.includes("sec")) fail(`a message holds the password: ${e.message}`);
+  }
+});
+
+check("no password, credential text, first digest or key is left in the module's memory", (v, env) => {
+  const memory = env.moduleMemory;
+  const name = "Mallory", password = "Zebra-Quartz-917";
+  const keyText = "C0FFEE15BEEF";
+  const key = v.Key.parse(keyText);
+  const credential = ascii((name + password).toUpperCase());
+  const first = referenceDigest(credential, key.bytes);
+  const secrets = {
+    password: ascii(password), credential, "first digest": ascii(first),
+    "first digest, upper case": ascii(first.toUpperCase()), "first digest, binary": hexBytes(first),
+    "key bytes": key.bytes, "key text": ascii(keyText),
+  };
+  const longPassword = password.repeat(20);
+  const calls = {
+    changeString: () => v.changeString(name, password, { key }),
+    loginAnswer: () => v.loginAnswer(name, password, 0x1234ABCD, { key }),
+    verifyLoginAnswer: () => v.verifyLoginAnswer(name, password, 0x1234ABCD, "0".repeat(32), { key }),
+    "a long joined text": () => v.changeString(name, longPassword, { key }),
+    "Key.parse": () => v.Key.parse(keyText),
+    "Key.lenient": () => v.Key.lenient(keyText),
+    "key.text": () => key.text,
+    "key text option": () => v.changeString(name, password, { key: keyText }),
+    digest: () => v.digest(credential, { key }),
+    Digester: () => new v.Digester({ key }).update(credential).digest(),
+    "a zero character": () => { try { v.changeString(name, `${password}\u0000`, { key }); } catch { /* expected */ } },
+    "a bad encoding": () => { try { v.changeString(name, `${password}€`, { key, encoding: "latin1" }); } catch { /* expected */ } },
+  };
+  for (const [what, call] of Object.entries(calls)) {
+    call();
+    const now = memory();
+    for (const [kind, bytes] of Object.entries(secrets)) {
+      if (contains(now, bytes)) fail(`after ${what}: the ${kind} is in the module's memory`);
+    }
+  }
+});
+
+check("time records: bigtime, time_u, info word and Dates", (v) => {
+  const b = new v.BigTime((951782400123n << 16n) | 0x1580n);
+  equal(b.toDate().toISOString(), "2000-02-29T00:00:00.123Z", "bigtime date");
+  equal(b.fields.zoneHours, 5, "zone");
+  equal(new v.BigTime(0xFFFFFFFFFFFFFFFFn).wholeSeconds, 281474976710655n / 1000n, "whole seconds");
+  equal(v.InfoWord.unpack(0x7B1580).pack(), 0x7B1580, "info round trip");
+  equal(new v.InfoWord({ flags: 0x80, dstHours: 3, zoneHours: -32, millis: 999 }).pack(), 0x3E78380, "pack");
+  equal(new v.TimeU(0, -1).toDate().toISOString(), "1969-12-31T23:59:59.000Z", "negative");
+  equal(v.secondsFromDate(new Date("2038-01-19T03:14:07.999Z")), 2147483647, "last second");
+  equal(v.dateFromSeconds(-2147483648).toISOString(), "1901-12-13T20:45:52.000Z", "first second");
+  const t = v.TimeU.fromDate(new Date("2000-02-29T12:30:15.250Z"), { zoneHours: 5, dstHours: 1 });
+  equal(v.formatIso8601Local(t), "2000-02-29T18:30:15.250+06:00", "fromDate");
+  equal(v.TimeU.gotoTime(new Date("2000-02-29T12:30:15Z")).info, v.GOTO_FLAG, "goto");
+  // An offset of 34 hours: a clock reading, but no RFC 3339 text.
+  const far = new v.TimeU(new v.InfoWord({ dstHours: 3, zoneHours: 31 }).pack(), 0);
+  equal(far.local().day, 2, "local day at +34");
+  equal(far.local().hour, 10, "local hour at +34");
+  const cases = [
+    [() => v.formatIso8601Local(far), RangeError, /offset \+34 hours has no ISO 8601 text/],
+    [() => new v.TimeU(0x03E80000, 0).toDate(), RangeError, /millis 1000 is out of its range/],
+    [() => v.formatIso8601Utc(0, 1000), RangeError, /millis 1000 is out of range/],
+    [() => new v.BigTime(-1n), RangeError, /out of range/],
+    [() => new v.BigTime(1), TypeError, /expected a BigInt, not number/],
+    [() => new v.TimeU(0, 2 ** 32), RangeError, /seconds 4294967296 is out of range/],
+    [() => v.secondsFromDate(new Date("2038-01-19T03:14:08Z")), RangeError, /outside the 32-bit count/],
+    [() => v.secondsFromDate(new Date(NaN)), RangeError, /invalid Date/],
+    [() => new v.InfoWord({ zoneHours: 32 }), RangeError, /zoneHours 32 is out of range/],
+  ];
+  for (const [call, type, pattern] of cases) throwsError(call, type, pattern, String(call));
+});
+
+check("ISO 8601: every text the format functions write reads back; errors name the field", (v) => {
+  for (const s of [0, -1, 951827415, 2147483647, -2147483648]) {
+    equal(v.parseIso8601(v.formatIso8601Utc(s)).getTime(), s * 1000, `utc ${s}`);
+    equal(v.parseIso8601(v.formatIso8601Utc(s, 7)).getTime(), s * 1000 + 7, `utc millis ${s}`);
+    for (const info of [0x7B1580, 0x3E7FC80, new v.InfoWord({ zoneHours: -23 }).pack(), new v.InfoWord({ zoneHours: 23 }).pack()]) {
+      const t = new v.TimeU(info, s);
+      const local = new v.TimeU(info, s).localSeconds;
+      if (local - s !== t.fields.offsetHours * 3600) continue;  // wrapped past the range
+      equal(v.parseIso8601(v.formatIso8601Local(t)).getTime(), t.toDate().getTime(), `local ${s} ${info}`);
+    }
+  }
+  equal(v.parseIso8601("2000-02-29 12:30:15").toISOString(), "2000-02-29T12:30:15.000Z", "space");
+  equal(v.parseIso8601("2000-03-01t01:30:15.5+13:00").toISOString(), "2000-02-29T12:30:15.500Z", "offset");
+  const cases = [
+    ["2001-02-29T00:00:00", RangeError, /there is no day 29 in February 2001 \(it has 28 days\)/],
+    ["2000-02-30T00:00:00", RangeError, /there is no day 30 in February 2000 \(it has 29 days\)/],
+    ["2001-13-01T00:00:00", RangeError, /month 13 is not 1 to 12/],
+    ["2001-01-01T24:00:00", RangeError, /hour 24 is not 0 to 23/],
+    ["2001-01-01T00:60:00", RangeError, /minute 60 is not 0 to 59/],
+    ["2001-01-01T00:00:60", RangeError, /second 60 is not 0 to 59/],
+    ["2001-01-01T00:00:00+24:00", RangeError, /offset is not -23:59 to \+23:59/],
+    ["2038-01-19T03:14:08Z", RangeError, /outside the 32-bit count/],
+    ["2100-02-30T00:00:00Z", RangeError, /outside the 32-bit count/],
+    ["2000-02-29", TypeError, /expected YYYY-MM-DDTHH:MM:SS/],
+    ["2000-02-29T12:30:15.1234Z", TypeError, /expected YYYY-MM-DDTHH:MM:SS/],
+  ];
+  for (const [text, type, pattern] of cases) throwsError(() => v.parseIso8601(text), type, pattern, text);
+});

@@ -1,0 +1,40 @@
+// The package as a Node peer uses it: imported by name from a folder it was installed into, with
+// node:crypto as the oracle of the unkeyed digest, then every shared check.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { createHash, randomBytes } from "node:crypto";
+import { readFileSync } from "node:fs";
+
+import * as vostrel from "vostrel";
+import { moduleMemory } from "vostrel/internal";
+import { checks, referenceDigest } from "./checks.js";
+
+const table = readFileSync(process.env.VOSTREL_TABLE, "utf8").split("\n");
+
+test("the module imports nothing and is a few tens of KiB", async () => {
+  const url = new URL(import.meta.resolve("vostrel")).href.replace(/vostrel\.js$/, "vostrel.wasm");
+  const bytes = readFileSync(new URL(url));
+  const module = new WebAssembly.Module(bytes);
+  assert.deepEqual(WebAssembly.Module.imports(module), []);
+  assert.ok(bytes.length < 64 * 1024, `${bytes.length} bytes`);
+});
+
+test("unkeyed digests are node:crypto's MD5, and so is the reference", () => {
+  for (const size of [0, 1, 63, 64, 65, 4096, 65536 * 3 + 17, 1 << 20]) {
+    const data = randomBytes(size);
+    const expected = createHash("md5").update(data).digest("hex");
+    assert.equal(vostrel.digest(data), expected, `${size} bytes`);
+    assert.equal(new vostrel.Digester().update(data).digest("hex"), expected);
+    assert.deepEqual(Buffer.from(new vostrel.Digester().update(data).digest()),
+                     createHash("md5").update(data).digest());
+    if (size < 70000) assert.equal(referenceDigest(data), expected);
+  }
+  const text = "naïve ☃ ".repeat(10000);
+  assert.equal(vostrel.digest(text), createHash("md5").update(text, "utf8").digest("hex"));
+  assert.equal(vostrel.digest(text.slice(0, 5), { encoding: "latin1" }),
+               createHash("md5").update(text.slice(0, 5), "latin1").digest("hex"));
+});
+
+for (const { name, run } of checks) {
+  test(name, () => run(vostrel, { table, moduleMemory }));
+}
