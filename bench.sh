@@ -3,7 +3,9 @@
 #   - the native x86-64 build against OpenSSL, glibc and std::chrono;
 #   - the digest's throughput natively;
 #   - the i686 core (built as the DLL is) natively against OpenSSL's i386 MD5: the floor;
-#   - VostrelLib.dll under Wine against advapi32's MD5 and msvcrt's calendar, in one process.
+#   - VostrelLib.dll under Wine against advapi32's MD5 and msvcrt's calendar, in one process;
+#   - the npm package in Node against node:crypto and spark-md5 (from the npm registry, a
+#     development dependency of the benchmark only), in one process.
 # Extra arguments go to Google Benchmark (for example --benchmark_filter=Digest).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -34,3 +36,7 @@ echo
 echo "== digest throughput, i686 under Wine"
 wine build/win32-bench/bin/vostrel_digest_throughput.exe
 wineserver -w
+echo
+echo "== the npm package (the core as WebAssembly) in Node, against node:crypto and spark-md5"
+scripts/build-wasm.sh
+(cd bench/js && npm ci --no-audit --no-fund --silent && node --expose-gc bench.js)

@@ -11,6 +11,7 @@ import subprocess
 import sys
 
 guide, dist, work = sys.argv[1:4]
+dist = os.path.abspath(dist)
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 lib = os.path.join(dist, "linux", "lib")
 env = dict(os.environ, LD_LIBRARY_PATH=lib)
@@ -44,6 +45,14 @@ def run(kind, source, folder):
                         "-Fl" + lib, "-FU" + folder, "-FE" + folder, write("example.pas")],
                        check=True, stdout=subprocess.DEVNULL)
         return [path("example")]
+    if kind == "js":
+        # The npm package installed from dist/npm into the example's own folder, offline.
+        tarballs = sorted(n for n in os.listdir(os.path.join(dist, "npm")) if n.endswith(".tgz"))
+        with open(path("package.json"), "w") as f:
+            f.write('{"name": "example", "private": true, "type": "module"}\n')
+        subprocess.run(["npm", "install", "--offline", "--no-audit", "--no-fund", "--silent",
+                        os.path.join(dist, "npm", tarballs[-1])], cwd=folder, check=True)
+        return ["node", write("example.js")]
     if kind in ("python-ctypes", "python-package"):
         return [sys.executable, write("example.py")]
     raise SystemExit(f"interop_examples: no runner for examples of kind {kind!r}")

@@ -36,6 +36,10 @@ echo "== node --test"
 echo "== the same checks in Chromium, headless"
 (cd "$work/app" && VOSTREL_TABLE=$work/table.txt node test/browser.js)
 
+echo "== the examples of the package's README"
+mkdir "$work/examples"
+/usr/bin/python3 "$root/bindings/interop_examples.py" "$here/README.md" "$root/dist" "$work/examples"
+
 echo "== tsc --strict on a TypeScript client"
 cp "$here/test/client.ts" "$work/app/client.ts"
 (cd "$work/app" && tsc --strict --noEmit --target es2022 --module node16 \

@@ -141,6 +141,16 @@ function put(text, at, what, how) {
     }
     return text.length;
   }
+  // A short text of ASCII alone, the usual name or password, is written as it is read.
+  if (text.length <= 64) {
+    let i = 0;
+    for (; i < text.length; ++i) {
+      const code = text.charCodeAt(i);
+      if (code >= 0x80) break;
+      memory[at + i] = code;
+    }
+    if (i === text.length) return i;
+  }
   if (LONE_SURROGATE.test(text)) {
     throw new TypeError(`${what}: holds a lone surrogate, which UTF-8 cannot encode`);
   }
@@ -296,8 +306,17 @@ function credentialCall(what, name, password, options, extra, call) {
   }
 }
 
+// The 32 characters of a digest text at at. Spelled out: a call with 32 arguments is several
+// times quicker than any loop or array over them.
+function digestChars(m, r) {
+  return String.fromCharCode(m[r], m[r + 1], m[r + 2], m[r + 3], m[r + 4], m[r + 5], m[r + 6],
+    m[r + 7], m[r + 8], m[r + 9], m[r + 10], m[r + 11], m[r + 12], m[r + 13], m[r + 14], m[r + 15],
+    m[r + 16], m[r + 17], m[r + 18], m[r + 19], m[r + 20], m[r + 21], m[r + 22], m[r + 23],
+    m[r + 24], m[r + 25], m[r + 26], m[r + 27], m[r + 28], m[r + 29], m[r + 30], m[r + 31]);
+}
+
 function digestText() {
-  const text = latin1(resultAt, DIGEST_CHARS);
+  const text = digestChars(view(), resultAt);
   clear(resultAt, resultAt + DIGEST_CHARS);
   return text;
 }
@@ -419,7 +438,7 @@ export class Digester {
     clear(at, at + contextBytes);
     const memory = view();
     const raw = memory.slice(resultAt, resultAt + 16);
-    const text = latin1(resultAt + 16, DIGEST_CHARS);
+    const text = digestChars(memory, resultAt + 16);
     clear(resultAt, resultAt + 16 + DIGEST_CHARS + 1);
     return format === "hex" ? text : raw;
   }
