@@ -15,10 +15,13 @@ rm -rf dist
 cmake --install build/native --prefix dist/linux
 cmake --install build/win32 --prefix dist/win32
 cmake --install build/win64 --prefix dist/win64
-# The Python package as a wheel, from Debian's pybind11 and setuptools (offline: no build
-# isolation, no index).
-/usr/bin/python3 -m pip wheel --quiet --no-build-isolation --no-deps --no-index \
-  --wheel-dir dist/python ./bindings/python
+# The Python package: its sdist, and a wheel built from that sdist alone, with Debian's build,
+# pybind11 and setuptools (offline: no build isolation). Built in a copy of the folder (its
+# links to src/ and include/ followed), so nothing is written into the source tree.
+python_work=$(mktemp -d)
+cp -rL bindings/python "$python_work/python"
+/usr/bin/python3 -m build --no-isolation --outdir dist/python "$python_work/python" >/dev/null
+rm -rf "$python_work"
 for preset in native win32 win64; do
   cpack --config "build/$preset/CPackConfig.cmake" -B "$PWD/build/$preset/packages" >/dev/null
   mv build/$preset/packages/*.{zip,tar.gz} dist/ 2>/dev/null || true

@@ -18,6 +18,12 @@ wheels=("$dist"/python/vostrel-*.whl)
 "$work/venv/bin/pip" install --quiet --no-index --no-deps "${wheels[0]}"
 (cd "$work" && VOSTREL_LIBRARY=$lib/libvostrel.so.1 "$work/venv/bin/python" -m pytest -q \
   -p no:cacheprovider --import-mode=importlib "$root/bindings/python/tests")
+echo "== the Python package's stubs against it: mypy.stubtest"
+(cd "$work" && "$work/venv/bin/python" -m mypy.stubtest vostrel)
+echo "== the examples of the Python package's README"
+mkdir "$work/python-examples"
+"$work/venv/bin/python" bindings/interop_examples.py bindings/python/README.md "$dist" \
+  "$work/python-examples"
 
 echo "== the .NET declarations under Mono"
 mkdir "$work/dotnet"

@@ -158,6 +158,38 @@ TEST(PasswordApi, ConstantTimeEqualComparesWholeStrings) {
     for (const Case& c : kCases) EXPECT_EQ(vostrel::constant_time_equal(c.a, c.b), c.equal) << c.a;
 }
 
+// A zero byte ends a text at the C ABI: a text that holds one is refused where it would be
+// digested (the name in the joined form only), never digested to a string no client presents.
+TEST(PasswordApi, RefusesAZeroByteWhereItWouldBeDigested) {
+    const std::string with_zero("sec\0ret", 7);
+    const auto key = vostrel::Key::parse("0123456789AB");
+    for (const std::int32_t version : {0x104001, 0x104000, -1}) {
+        EXPECT_THROW(vostrel::change_string("alice", with_zero, key, version), vostrel::Error);
+        EXPECT_THROW(vostrel::login_answer("alice", with_zero, 1, key, version), vostrel::Error);
+        EXPECT_THROW(
+            vostrel::verify_login_answer("alice", with_zero, 1, key, version, std::string(32, '0')),
+            vostrel::Error);
+    }
+    EXPECT_THROW(vostrel::change_string(with_zero, "secret", key, 0x104001), vostrel::Error);
+    EXPECT_EQ(vostrel::change_string(with_zero, "secret", key, 0x104000),
+              vostrel::change_string("", "secret", key, 0x104000));
+    try {
+        vostrel::login_answer("alice", with_zero, 1, key, 0x104001);
+    } catch (const vostrel::Error& e) {
+        EXPECT_STREQ(e.what(), "password: holds a zero byte, which no client can send");
+    }
+}
+
+// A copy of a digester goes on from the same state, independently.
+TEST(PasswordApi, DigesterCopiesAreIndependent) {
+    vostrel::Digester digester(vostrel::Key::parse("00FF00FF00FF"));
+    digester.update("ab");
+    vostrel::Digester twin = digester;
+    twin.update("c");
+    EXPECT_EQ(twin.finish(), vostrel::digest_text("abc", vostrel::Key::parse("00FF00FF00FF")));
+    EXPECT_EQ(digester.finish(), vostrel::digest_text("ab", vostrel::Key::parse("00FF00FF00FF")));
+}
+
 TEST(PasswordApi, DigesterInPiecesEqualsOneCall) {
     const std::string data = std::string("embedded\0zero", 13) + std::string(300, 'x');
     const auto key = vostrel::Key::parse("00FF00FF00FF");

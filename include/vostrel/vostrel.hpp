@@ -91,8 +91,9 @@ class VOSTREL_CXX_API Digester {
   public:
     explicit Digester(const std::optional<Key>& key = {});
     ~Digester();
-    Digester(const Digester&) = delete;
-    Digester& operator=(const Digester&) = delete;
+    // A copy goes on from the same state, independently (each copy wipes its own state).
+    Digester(const Digester&) = default;
+    Digester& operator=(const Digester&) = default;
 
     void update(std::string_view data);
     // The digest text of everything absorbed; the digester then starts over with the same key.
@@ -103,6 +104,9 @@ class VOSTREL_CXX_API Digester {
     std::array<std::uint8_t, 6> key_{};
     bool keyed_;
 };
+
+// The password strings. A zero byte ends a text at the C ABI, so no client can send one: a name
+// (in the joined form, where it is digested) or a password that holds one throws Error.
 
 // The password-change string (and the first digest text of the login answer).
 VOSTREL_CXX_API DigestText change_string(std::string_view name, std::string_view password,

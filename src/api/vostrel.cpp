@@ -147,6 +147,17 @@ DigestText Digester::finish() {
 
 namespace {
 
+// A zero byte ends a text at the C ABI: no client can send one, so a text that holds one is
+// refused rather than digested to a string no client would present.
+void CheckCredentials(std::string_view name, std::string_view password, std::int32_t version) {
+    if (pw::IsJoinedForm(version) && pw::HoldsZeroByte({name.data(), name.size()})) {
+        throw Error("name: holds a zero byte, which no client can send");
+    }
+    if (pw::HoldsZeroByte({password.data(), password.size()})) {
+        throw Error("password: holds a zero byte, which no client can send");
+    }
+}
+
 void ChangeStringText(char (&out)[32], std::string_view name, std::string_view password,
                       const std::optional<Key>& key, std::int32_t version) {
     pw::CredentialDigestText(out, {name.data(), name.size()}, {password.data(), password.size()},
@@ -167,6 +178,7 @@ DigestText LoginAnswer(std::string_view name, std::string_view password, std::ui
 
 DigestText change_string(std::string_view name, std::string_view password,
                          const std::optional<Key>& key, std::int32_t version) {
+    CheckCredentials(name, password, version);
     return Burned([&] {
         char out[32];
         ChangeStringText(out, name, password, key, version);
@@ -177,6 +189,7 @@ DigestText change_string(std::string_view name, std::string_view password,
 
 DigestText login_answer(std::string_view name, std::string_view password, std::uint32_t challenge,
                         const std::optional<Key>& key, std::int32_t version) {
+    CheckCredentials(name, password, version);
     return Burned([&] { return LoginAnswer(name, password, challenge, key, version); });
 }
 
@@ -187,6 +200,7 @@ bool constant_time_equal(std::string_view a, std::string_view b) {
 bool verify_login_answer(std::string_view name, std::string_view password, std::uint32_t challenge,
                          const std::optional<Key>& key, std::int32_t version,
                          std::string_view answer) {
+    CheckCredentials(name, password, version);
     if (answer.size() != 32) return false;
     return Burned([&] {
         const DigestText expected = LoginAnswer(name, password, challenge, key, version);

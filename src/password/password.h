@@ -39,6 +39,17 @@ constexpr bool HoldsZeroByte(Text text) {
     return false;
 }
 
+// Whether a text is a digest text as a client sends it: 32 lower-case hexadecimal characters.
+constexpr bool IsDigestText(const char* text, std::size_t size) {
+    if (size != kDigestTextChars) return false;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (!((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'a' && text[i] <= 'f'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The first digest text: of the joined form (name and password upper-cased on the way, the
 // caller's texts untouched) or of the password alone.
 void CredentialDigestText(char* out, Text name, Text password, const KeyBytes* key, bool joined);

@@ -1,13 +1,23 @@
 """The vostrel package against outside oracles: hashlib's MD5 (unkeyed), a keyed MD5 written here
 from RFC 1321 and the published key table, Python's datetime, and the library's C exports
 through ctypes on libvostrel.so (VOSTREL_LIBRARY, by default the repository's dist/linux)."""
+import array
+import copy
 import ctypes
 import datetime as dt
 import hashlib
+import mmap
 import os
 import pathlib
+import pickle
 import random
 import struct
+import subprocess
+import sys
+import threading
+import time
+
+import numpy
 
 import pytest
 from hypothesis import given, settings, strategies as st
@@ -102,8 +112,116 @@ def test_digest_and_digester():
     d = vostrel.Digester(key=KEY)
     for at in range(0, 777, 100):
         d.update(data[at:min(at + 100, 777)])
-    assert d.finish() == keyed_md5(data[:777], KEY_BYTES)
-    assert d.update(b"abc").finish() == keyed_md5(b"abc", KEY_BYTES)  # starts over, same key
+    assert d.hexdigest() == keyed_md5(data[:777], KEY_BYTES)
+    d.update(b"abc")  # asking for the digest left it usable
+    assert d.hexdigest() == keyed_md5(data[:777] + b"abc", KEY_BYTES)
+
+
+def test_digester_has_hashlibs_shape():
+    ours, theirs = vostrel.Digester(b"ab"), hashlib.md5(b"ab")
+    for name in ["digest_size", "block_size", "name"]:
+        assert getattr(ours, name) == getattr(theirs, name)
+    assert vostrel.Digester(key=KEY).name == "keyed-md5"
+    assert ours.digest() == theirs.digest() and ours.hexdigest() == theirs.hexdigest()
+    for twin in [ours.copy(), copy.copy(ours), copy.deepcopy(ours)]:
+        twin.update(b"c")
+        assert twin.hexdigest() == hashlib.md5(b"abc").hexdigest()
+    assert ours.hexdigest() == hashlib.md5(b"ab").hexdigest()  # the copies went their own way
+    assert ours.update(b"") is None
+    for refused in [theirs, ours]:
+        with pytest.raises(TypeError, match="cannot pickle"):
+            pickle.dumps(refused)
+    with pytest.raises(TypeError, match="strings must be encoded first"):
+        ours.update("abc")
+
+
+def _buffers(data: bytes):
+    """The same bytes in every kind of object with the buffer protocol that hashlib takes."""
+    m = mmap.mmap(-1, len(data) or 1)
+    m.write(data)
+    yield m if data else memoryview(m)[:0]
+    yield data
+    yield bytearray(data)
+    yield memoryview(data)
+    yield memoryview(bytearray(b"xx" + data))[2:]
+    yield array.array("B", data)
+    yield numpy.frombuffer(data, dtype=numpy.uint8)
+
+
+@pytest.mark.parametrize("size", [0, 1, 64, 3000])
+def test_every_buffer_type_is_read_as_hashlib_reads_it(size):
+    data = os.urandom(size).replace(b"\0", b"\1")  # a password holds no zero byte
+    for buffer in _buffers(data):
+        assert vostrel.digest(buffer) == hashlib.md5(buffer).hexdigest(), type(buffer)
+        assert vostrel.Digester(buffer).hexdigest() == hashlib.md5(data).hexdigest()
+        assert vostrel.change_string(buffer, b"pw") == vostrel.change_string(data, b"pw")
+    strided = memoryview(bytes(range(10)))[::2]
+    with pytest.raises(TypeError, match="not one contiguous run"):
+        vostrel.digest(strided)
+
+
+def test_a_large_buffer_is_read_in_place():
+    # A 256 MiB bytearray digested in a process of its own: its peak memory grows by the buffer
+    # alone, never by a copy of it.
+    program = """
+import resource, sys, hashlib, vostrel
+buffer = bytearray(b"x") * (256 << 20)
+before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+vostrel.digest(buffer); d = vostrel.Digester(buffer); d.update(buffer); d.hexdigest()
+vostrel.change_string(buffer, buffer)
+print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before)
+"""
+    grown_kib = int(subprocess.run([sys.executable, "-c", program], check=True,
+                                   capture_output=True, text=True).stdout)
+    assert grown_kib < 16 * 1024, f"peak memory grew by {grown_kib} KiB"
+
+
+def _progress_during(work) -> float:
+    """How fast a second thread counts while work runs, against how fast it counts alone."""
+    count, stop = [0], threading.Event()
+
+    def counter():
+        while not stop.is_set():
+            count[0] += 1
+
+    thread = threading.Thread(target=counter)
+    thread.start()
+    try:
+        time.sleep(0.05)
+        start, at = count[0], time.perf_counter()
+        time.sleep(0.2)
+        idle = (count[0] - start) / (time.perf_counter() - at)
+        start, at = count[0], time.perf_counter()
+        work()
+        busy = (count[0] - start) / (time.perf_counter() - at)
+    finally:
+        stop.set()
+        thread.join()
+    return busy / idle
+
+
+def test_the_gil_is_released_during_long_work():
+    big = bytearray(b"x") * (128 << 20)
+    # hashlib releases it; so do we, for a digest, a digester's update and a long password.
+    assert _progress_during(lambda: hashlib.md5(big)) > 0.25
+    assert _progress_during(lambda: vostrel.digest(big)) > 0.25
+    assert _progress_during(lambda: vostrel.Digester().update(big)) > 0.25
+    assert _progress_during(lambda: vostrel.change_string(b"a", big[:64 << 20])) > 0.25
+
+
+def test_one_digester_shared_by_threads_stays_right():
+    shared, piece = vostrel.Digester(key=KEY), os.urandom(1 << 20)
+
+    def work():
+        for _ in range(8):
+            shared.update(piece)
+
+    threads = [threading.Thread(target=work) for _ in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert shared.hexdigest() == vostrel.digest(piece * 32, key=KEY)
 
 
 def test_str_is_encoded_and_nothing_is_written():
@@ -119,35 +237,122 @@ def test_verify():
     good = vostrel.login_answer("bob", "hunter2", 7, key=KEY)
     assert vostrel.verify_login_answer("bob", "hunter2", 7, good, key=KEY)
     assert not vostrel.verify_login_answer("bob", "hunter3", 7, good, key=KEY)
-    assert not vostrel.verify_login_answer("bob", "hunter2", 7, good.upper(), key=KEY)
-    assert not vostrel.verify_login_answer("bob", "hunter2", 7, good[:31], key=KEY)
+    assert vostrel.verify_login_answer(b"bob", bytearray(b"hunter2"), 7, good.encode(), key=KEY)
+    for malformed in [good.upper(), good[:31], good + "0", "g" * 32, ""]:
+        with pytest.raises(ValueError, match="expected 32 lower-case hexadecimal characters"):
+            vostrel.verify_login_answer("bob", "hunter2", 7, malformed, key=KEY)
+
+
+def test_the_name_may_be_none_where_it_plays_no_part():
+    assert vostrel.change_string(None, "secret", version=0x104000) == hashlib.md5(b"secret").hexdigest()
+    assert vostrel.login_answer(None, "secret", 7, version=-1) == \
+        vostrel.login_answer("anyone", "secret", 7, version=-1)
+    with pytest.raises(TypeError, match="name: expected str or a bytes-like object, not NoneType"):
+        vostrel.change_string(None, "secret")
+
+
+def test_a_zero_byte_is_refused_where_it_would_be_digested():
+    for call in [lambda: vostrel.change_string("alice", "sec\0ret"),
+                 lambda: vostrel.login_answer(b"al\0ice", "secret", 1),
+                 lambda: vostrel.verify_login_answer("alice", bytearray(b"\0"), 1, "0" * 32)]:
+        with pytest.raises(ValueError, match="holds a zero byte, which no client can send"):
+            call()
+    # Where the name is not digested, a zero in it changes nothing.
+    assert vostrel.change_string("a\0b", "secret", version=0x104000) == \
+        vostrel.change_string("ab", "secret", version=0x104000)
 
 
 def test_keys():
     assert vostrel.Key.parse("0123456789ab") == vostrel.Key(KEY_BYTES)
     assert vostrel.Key.parse(KEY).text == KEY and vostrel.Key.parse(KEY).bytes == KEY_BYTES
     assert vostrel.Key.lenient(KEY + "tail") == vostrel.Key(KEY_BYTES)
+    assert vostrel.Key.lenient("0123456789ab").text == "0123456789CB"  # the DLL's reading
     assert vostrel.Key.lenient("0123456789A") is None
     assert vostrel.Key.lenient("01234\0" + "6789AB") is None
     assert KEY not in repr(vostrel.Key.parse(KEY))
+    for raw in [bytearray(KEY_BYTES), memoryview(KEY_BYTES), array.array("B", KEY_BYTES)]:
+        assert vostrel.Key(raw) == vostrel.Key(KEY_BYTES)
+
+
+@pytest.mark.parametrize("call,error,message", [
+    (lambda: vostrel.Key(6), TypeError, "Key: expected six raw bytes"),
+    (lambda: vostrel.Key(KEY), TypeError, "Key.parse reads a key text"),
+    (lambda: vostrel.Key(b"12345"), ValueError, "Key: 5 bytes, expected exactly 6"),
+    (lambda: vostrel.Key.parse(KEY_BYTES), TypeError, "Key.parse: expected a key text"),
+    (lambda: vostrel.change_string("a", "b", key=KEY.encode()), TypeError,
+     r"key: expected a Key, a key text \(str\) or None, not bytes \(Key\(raw\) takes six"),
+    (lambda: vostrel.change_string("a", "b", key=12), TypeError, "not int"),
+    (lambda: vostrel.change_string("a", "b", KEY), TypeError,
+     "takes 2 positional arguments but 3 were given .key, version and encoding are keyword-only"),
+    (lambda: vostrel.login_answer("a", "b", 1, None, 0x104001), TypeError, "keyword-only"),
+    (lambda: vostrel.login_answer("a", "b"), TypeError, "missing required argument 'challenge'"),
+    (lambda: vostrel.digest(b"", keys=KEY), TypeError, "unexpected keyword argument 'keys'"),
+    (lambda: vostrel.Digester(b"", KEY), TypeError, "key is keyword-only"),
+    (lambda: vostrel.change_string(1, "b"), TypeError, "name: expected str or a bytes-like object, not int"),
+    (lambda: vostrel.login_answer("a", "b", "1"), TypeError, "challenge: expected an int, not str"),
+    (lambda: vostrel.login_answer("a", "b", True), TypeError, "challenge: expected an int, not bool"),
+    (lambda: vostrel.change_string("a", "b", version=1.0), TypeError, "version: expected an int"),
+    (lambda: vostrel.change_string("a", "b", encoding=b"utf-8"), TypeError, "encoding: expected a str"),
+    (lambda: vostrel.format_iso8601_local(0), TypeError, "expected a TimeU, not int"),
+])
+def test_wrong_types_are_type_errors_in_the_packages_words(call, error, message):
+    with pytest.raises(error, match=message) as e:
+        call()
+    assert "incompatible" not in str(e.value) and KEY not in str(e.value)
 
 
 @pytest.mark.parametrize("call,message", [
     (lambda: vostrel.Key.parse("0123456789AX"), "key: character 12 is not hexadecimal"),
     (lambda: vostrel.Key.parse("01234"), "key: 5 characters"),
+    (lambda: vostrel.Key.parse("é123456789AB"), "key: character 1 is not hexadecimal"),
+    (lambda: vostrel.Key.parse("é23456789AB"), "key: 11 characters"),
     (lambda: vostrel.change_string("a", "sēcret", encoding="cp1252"),
      "password: character 2 cannot be written in cp1252"),
-    (lambda: vostrel.change_string("a", "b", encoding="klingon"), "encoding 'klingon' is not known"),
+    (lambda: vostrel.change_string("a", "sēcret\ud800"), "password: character 7 cannot be written in utf-8"),
     (lambda: vostrel.login_answer("a", "b", 1 << 32), "challenge 4294967296 is out of range"),
+    (lambda: vostrel.login_answer("a", "b", 1, version=0x80000000), "version 2147483648 is out of range"),
     (lambda: vostrel.InfoWord(millis=1000).pack(), "millis 1000 is out of range"),
     (lambda: vostrel.TimeU(0x03E80000, 0).utc(), "millis 1000 is out of its range"),
+    (lambda: vostrel.TimeU(0, 0x80000000), r"seconds 2147483648 is out of range.*0x80000000 is -2147483648"),
+    (lambda: vostrel.format_iso8601_utc(0xFFFFFFFF), "seconds 4294967295 is out of range"),
     (lambda: vostrel.parse_iso8601("2000-02-30T00:00:00"), "there is no day 30 in February 2000"),
     (lambda: vostrel.seconds_from_datetime(dt.datetime(2040, 1, 1)), "outside the 32-bit count"),
 ])
 def test_errors_name_the_value_but_never_a_secret(call, message):
     with pytest.raises(ValueError, match=message) as e:
         call()
-    assert "sēcret" not in str(e.value) and "0123456789AX" not in str(e.value)
+    error = e.value
+    assert "sēcret" not in str(error) and "0123456789AX" not in str(error)
+    # No secret rides along in the error either: not in its args, attributes or chain.
+    assert error.__cause__ is None and error.__context__ is None
+    assert all("sēcret" not in str(a) for a in error.args) and not vars(error)
+
+
+def test_an_unknown_encoding_is_a_lookup_error():
+    with pytest.raises(LookupError, match="encoding 'klingon' is not known") as e:
+        vostrel.change_string("a", "b", encoding="klingon")
+    assert e.value.__context__ is None
+
+
+def test_the_module_shows_its_api_with_docstrings():
+    assert dir(vostrel) == sorted(vostrel.__all__ + ["__version__"])
+    for name in vostrel.__all__:
+        item = getattr(vostrel, name)
+        if callable(item):
+            assert item.__doc__, name
+            for method in [m for m in vars(item) if not m.startswith("_")] if isinstance(item, type) else []:
+                assert getattr(item, method).__doc__, f"{name}.{method}"
+    assert "0x104001" in vostrel.login_answer.__doc__
+
+
+def test_mypy_refuses_assignment_to_frozen_fields(tmp_path):
+    client = tmp_path / "client.py"
+    client.write_text("import vostrel\nt = vostrel.TimeU(0, 0)\nt.seconds = 5\n"
+                      "vostrel.login_answer('a', 'b', 1, key=vostrel.Key.parse('0123456789AB'))\n")
+    out = subprocess.run([sys.executable, "-m", "mypy", "--strict", str(client)],
+                         capture_output=True, text=True)
+    assert out.returncode == 1 and out.stdout.count("error:") == 1, out.stdout
+    assert 'Property "seconds" defined in "TimeU" is read-only' in out.stdout
 
 
 # ---- time ---------------------------------------------------------------------------------
@@ -183,6 +388,30 @@ def test_bigtime_wraps_into_32_bits():
     whole = (0xFFFFFFFFFFFF) // 1000
     assert t.seconds == (whole + (1 << 31)) % (1 << 32) - (1 << 31)
     assert t.fields.millis == 0xFFFFFFFFFFFF % 1000
+
+
+def test_offsets_of_24_hours_or_more():
+    far = vostrel.TimeU(vostrel.InfoWord(0, 3, 31, 5).pack(), 0)  # +34 hours
+    with pytest.raises(ValueError, match=r"offset \+34 hours"):
+        far.local()
+    assert far.local_clock() == dt.datetime(1970, 1, 2, 10, 0, 0, 5000)
+    assert far.fields.offset == dt.timedelta(hours=34)
+    with pytest.raises(ValueError, match=r"offset \+34 hours has no ISO 8601 text"):
+        vostrel.format_iso8601_local(far)
+    near = vostrel.TimeU(vostrel.InfoWord(0, 0, -23, 0).pack(), 0)
+    assert vostrel.format_iso8601_local(near) == "1969-12-31T01:00:00.000-23:00"
+
+
+@pytest.mark.parametrize("seconds", [-(1 << 31), -1, 0, 951782400, (1 << 31) - 1])
+def test_parse_reads_every_text_the_format_functions_write(seconds):
+    for millis in [None, 0, 7, 999]:
+        moment = vostrel.parse_iso8601(vostrel.format_iso8601_utc(seconds, millis))
+        assert moment == EPOCH + dt.timedelta(seconds=seconds, milliseconds=millis or 0)
+    for info in [0x7B1580, 0x3E7FC80, vostrel.InfoWord(0, 0, -23, 1).pack()]:
+        record = vostrel.TimeU(info, seconds)
+        local = seconds + record.fields.offset // dt.timedelta(seconds=1)
+        if -(1 << 31) <= local < 1 << 31:  # the clock reading did not wrap
+            assert vostrel.parse_iso8601(vostrel.format_iso8601_local(record)) == record.utc()
 
 
 # ---- the package and the C exports agree --------------------------------------------------
