@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The bindings against dist/ (after ./build.sh): the Python package, installed from its wheel in
 # dist/python into a fresh virtual environment, with its pytest suite; the .NET declarations
-# under Mono and the Pascal declarations with Free Pascal, each with its test program, against
-# libvostrel.so; and every runnable example of docs/INTEROP.md.
+# under Mono and the Pascal unit with Free Pascal (natively in each mode it promises, and
+# cross-compiled against both DLLs under Wine), each with its test program; and every runnable
+# example of docs/INTEROP.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -33,11 +34,42 @@ printf '<configuration><dllmap dll="VostrelLib.dll" target="libvostrel.so.1"/></
   >"$work/dotnet/VostrelTest.exe.config"
 LD_LIBRARY_PATH=$lib mono "$work/dotnet/VostrelTest.exe"
 
-echo "== the Pascal declarations with Free Pascal"
-mkdir "$work/pascal"
-fpc -v0 -Fubindings/pascal -Fl"$lib" -FU"$work/pascal" -FE"$work/pascal" \
-  bindings/pascal/tests/vostrel_test.pas >/dev/null
-LD_LIBRARY_PATH=$lib "$work/pascal/vostrel_test"
+# Runs a test program, showing its last line, or all it printed when it fails.
+summary() {
+  local text status=0
+  text=$("$@" 2>&1) || status=$?
+  if [ "$status" -ne 0 ]; then printf '%s\n' "$text"; echo "failed: status $status"; return 1; fi
+  tr -d '\r' <<<"$text" | tail -1
+}
+
+echo "== the Pascal unit with Free Pascal: in its own modes and in Delphi mode, natively"
+# Each mode the unit promises: Free Pascal's default and objfpc, Delphi mode, and Delphi mode
+# with FPC undefined (no Free Pascal idiom to lean on).
+for mode in "" -Mobjfpc -Mdelphi "-Mdelphi -uFPC"; do
+  out=$work/pascal/native${mode// /}
+  mkdir -p "$out"
+  # shellcheck disable=SC2086  # the mode is one or two options
+  fpc -v0 $mode -Fubindings/pascal -Fl"$lib" -FU"$out" -FE"$out" \
+    bindings/pascal/tests/vostrel_test.pas >/dev/null
+  echo "-- mode ${mode:-default}"
+  LD_LIBRARY_PATH=$lib summary "$out/vostrel_test"
+done
+
+echo "== the Pascal unit against the DLLs under Wine, cross-compiled for win32 and win64"
+scripts/build-fpc-cross.sh
+export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+for target in "i386 win32 $root/build/fpc-cross/ppc386" "x86_64 win64 ppcx64"; do
+  read -r cpu os compiler <<<"$target"
+  out=$work/pascal/$os
+  mkdir -p "$out"
+  "$compiler" -T"$os" -P"$cpu" -n -v0 -Mdelphi -Fu"$root/build/fpc-cross/units/$cpu-$os" \
+    -Fubindings/pascal -FU"$out" -FE"$out" bindings/pascal/tests/vostrel_test.pas >/dev/null
+  # The DLL beside the program, where Windows looks first.
+  cp "$dist/$os/bin/VostrelLib.dll" "$out/"
+  echo "-- $os"
+  (cd "$out" && summary wine vostrel_test.exe)
+done
+wineserver -w
 
 echo "== the examples of docs/INTEROP.md"
 mkdir "$work/examples"
