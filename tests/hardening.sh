@@ -17,8 +17,25 @@ python3 -m zipfile -e "${wheels[0]}" "$work/wheel"
 extension=$(find "$work/wheel" -name '_vostrel*.so')
 [ -n "$extension" ] || { echo "the wheel holds no extension"; exit 1; }
 
-hardening-check --nocfprotection "$dist"/linux/lib/libvostrel.so.1.*.* "$dist/linux/bin/vostrel" \
-  "$extension"
+hardening-check --nocfprotection "$dist"/linux/lib/libvostrel.so.1.*.* "$dist/linux/bin/vostrel"
+# The extension calls no function that _FORTIFY_SOURCE can check at build time: its only
+# candidates are memcpy, memmove and memset with sizes known at run time alone, so
+# hardening-check finds nothing protected there. Every other line must pass, those three must be
+# the only unprotected functions, and the build must ask for the fortified calls.
+report=$(hardening-check --verbose --nocfprotection "$extension" || true)
+echo "$report"
+grep -q -- '-D_FORTIFY_SOURCE=3' "$root/bindings/python/setup.py" ||
+  { echo "the extension is not built with _FORTIFY_SOURCE"; exit 1; }
+unprotected=$(sed -n 's/^\tunprotected: //p' <<<"$report" | sort | tr '\n' ' ')
+case $unprotected in
+  "" | "memcpy " | "memcpy memmove " | "memcpy memmove memset " | "memcpy memset " | \
+  "memmove " | "memmove memset " | "memset ") ;;
+  *) echo "the extension calls unprotected functions: $unprotected"; exit 1 ;;
+esac
+if grep -vE '^ (Fortify Source functions|Position Independent Executable|Control flow integrity)' \
+     <<<"$report" | grep -E '^ [A-Z].*: no'; then
+  echo "the extension fails a hardening check"; exit 1
+fi
 
 exports=$(nm -D --defined-only "$extension" | awk '{print $3}')
 if [ "$exports" != PyInit__vostrel ]; then
