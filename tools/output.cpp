@@ -165,7 +165,9 @@ void FinishOutput() {
 #if defined(_WIN32)
     // The C runtime reports a write to a closed pipe as EINVAL; the system says what it was.
     const DWORD error = GetLastError();
-    if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) reason = std::strerror(EPIPE);
+    if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED) {
+        reason = std::strerror(EPIPE);
+    }
 #endif
     throw Failure("write error: " + reason);
 }
