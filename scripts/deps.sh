@@ -4,7 +4,7 @@
 
 vostrel_packages=(
   g++ cmake ninja-build pkg-config git
-  googletest libgtest-dev libbenchmark-dev libssl-dev libcli11-dev
+  googletest libgtest-dev libbenchmark-dev libssl-dev
   g++-mingw-w64-i686 llvm lld wine wine32:i386
   g++-mingw-w64-x86-64 wine64
   g++-multilib libssl-dev:i386

@@ -33,10 +33,12 @@ WINE = os.path.basename(COMMAND[0]) == "wine"
 if not COMMAND or not os.path.exists(COMMAND[-1]):
     sys.exit("usage: cli_test.py [wine] TOOL")
 COMMAND[-1] = os.path.realpath(COMMAND[-1])
+WORK = ""  # the folder of the cases' files
 
 PASSWORD = "secret"
 KEY = "0123456789AB"
-SECRETS = [PASSWORD, PASSWORD.upper(), KEY, KEY.lower(), "FEDCBA987654", "0123456789AX"]
+SECRETS = [PASSWORD, PASSWORD.upper(), KEY, KEY.lower(), "FEDCBA987654", "0123456789AX",
+           "Hunter2", "C0FFEE15BEEF"]
 LIMIT = 4096  # the longest password the tool reads, in bytes
 
 
@@ -85,6 +87,45 @@ def name_record(name: bytes) -> dict:
     record["digest"] = md5(b"abc")
     return record
 CHANGE = change(b"alice", b"secret")
+# The change string of alice/secret with the key the DLL reads from "0123456789ab": the same as
+# strict 0123456789CB.
+
+# A keyed MD5 from RFC 1321 and the published key table: key byte i replaces byte
+# KEY_STATE_BYTES[i] of the 16-byte little-endian initial state.
+KEY_STATE_BYTES = [0, 5, 10, 15, 2, 7]
+
+
+def keyed_md5(data: bytes, key: bytes) -> str:
+    import math
+    import struct
+    state = bytearray(struct.pack("<4I", 0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476))
+    for byte, at in zip(key, KEY_STATE_BYTES):
+        state[at] = byte
+    h = list(struct.unpack("<4I", state))
+    shifts = [7, 12, 17, 22] * 4 + [5, 9, 14, 20] * 4 + [4, 11, 16, 23] * 4 + [6, 10, 15, 21] * 4
+    k = [int(abs(math.sin(i + 1)) * 2**32) & 0xFFFFFFFF for i in range(64)]
+    message = data + b"\x80" + b"\0" * ((55 - len(data)) % 64) + struct.pack("<Q", 8 * len(data))
+    for at in range(0, len(message), 64):
+        m = struct.unpack("<16I", message[at:at + 64])
+        a, b, c, d = h
+        for i in range(64):
+            if i < 16:
+                f, g = (b & c) | (~b & d), i
+            elif i < 32:
+                f, g = (d & b) | (~d & c), (5 * i + 1) % 16
+            elif i < 48:
+                f, g = b ^ c ^ d, (3 * i + 5) % 16
+            else:
+                f, g = c ^ (b | ~d & 0xFFFFFFFF), 7 * i % 16
+            f = (f + a + k[i] + m[g]) & 0xFFFFFFFF
+            a, d, c = d, c, b
+            b = (b + ((f << shifts[i]) | (f >> (32 - shifts[i])))) & 0xFFFFFFFF
+        h = [(x + y) & 0xFFFFFFFF for x, y in zip(h, [a, b, c, d])]
+    return struct.pack("<4I", *h).hex()
+
+
+assert keyed_md5(b"ALICESECRET", bytes.fromhex(KEY)) == KEYED["change"]
+
 
 
 # ---- the table ----------------------------------------------------------------------------
@@ -119,6 +160,30 @@ def error(name, args, err, **kw):
 
 
 PW = b"secret\n"
+
+# Characters and the bytes Windows writes for them (WideCharToMultiByte without best fit), or
+# None where it writes none: among them those where iconv and Windows disagree.
+CODE_PAGE_CASES = [
+    ("cp1252", "\u0081", b"\x81"), ("cp1252", "\u008d", b"\x8d"), ("cp1252", "€", b"\x80"),
+    ("cp1251", "\u0098", b"\x98"), ("cp1251", "ж", b"\xe6"),
+    ("cp936", "\ue5e5", b"\xa3\xa0"), ("cp936", "中", b"\xd6\xd0"),
+    ("cp932", "\u301c", None), ("cp932", "\u00a5", None), ("cp932", "\u2212", None),
+    ("cp932", "\u2016", None), ("cp932", "\uff5e", b"\x81\x60"), ("cp932", "あ", b"\x82\xa0"),
+    ("cp1258", "\u1ea0", None), ("cp1258", "Ă", b"\xc3"),
+    ("koi8-r", "ж", b"\xd6"), ("iso-8859-2", "ź", b"\xbc"), ("latin1", "ÿ", b"\xff"),
+    ("cp437", "é", b"\x82"), ("cp866", "Я", b"\x9f"), ("cp949", "한", b"\xc7\xd1"),
+    ("cp950", "中", b"\xa4\xa4"), ("cp874", "ก", b"\xa1"), ("iso-8859-15", "€", b"\xa4"),
+]
+
+
+def lenient_key(text: str) -> bytes:
+    """The DLL's reading of a key text: c - 55 from 0x3A to 0x7F, else c - 48, pair by pair."""
+    value = [ord(c) - 55 if 0x3A <= ord(c) <= 0x7F else ord(c) - 48 for c in text[:12]]
+    return bytes((16 * value[2 * i] + value[2 * i + 1]) & 0xFF for i in range(6))
+
+
+assert lenient_key("0123456789ab") == bytes.fromhex("0123456789CB")
+change_keyed_lenient = keyed_md5(b"ALICESECRET", lenient_key("0123456789ab"))
 LOGIN = ["login", "--name", "alice", "--challenge", "0x1234ABCD"]
 CHANGE_CMD = ["change", "--name", "alice"]
 VERIFY = ["verify", "--name", "alice", "--challenge", "0x1234ABCD"]
@@ -328,7 +393,7 @@ CASES = [
     case("goto", ["time", "goto", "2000-02-29T12:30:15"], "info 0x00000080  seconds 951827415\n"),
     case("goto --json", ["time", "goto", "2000-02-29 12:30:15Z", "--json"],
          Json({"info": 128, "seconds": 951827415})),
-    error("three values", ["time", "1", "2", "3"], '"3" is one too many'),
+    error("three values", ["time", "1", "2", "3"], 'argument "3" is not used'),
     error("not a number", ["time", "abc"], 'time: "abc" is not a number'),
     error("below every time_t", ["time", "-3000000000"],
           "time_t -3000000000 is out of range: expected -2147483648 to 2147483647"),
@@ -382,6 +447,107 @@ CASES = [
           'challenge "12x" is not a number', stdin=PW),
     error("challenge missing", ["login", "--name", "a", "--password-stdin"],
           "--challenge is needed", stdin=PW),
+    # -- one rule for every source of a password: an empty one is refused, a byte-order mark
+    # dropped, a read that fails reported with its reason
+    error("an empty line on stdin", CHANGE_CMD + ["--password-stdin"],
+          "the first line of standard input is empty", stdin=b"\nsecret\n"),
+    error("an empty first line of a file", CHANGE_CMD + ["--password-file", "empty-line"],
+          'the first line of password file "empty-line" is empty'),
+    case("a byte-order mark before the password is dropped", CHANGE_CMD + ["--password-file", "bom"],
+         CHANGE + "\n"),
+    case("a byte-order mark on stdin is dropped", CHANGE_CMD + ["--password-stdin"], CHANGE + "\n",
+         stdin=b"\xef\xbb\xbfsecret\n"),
+    case("a byte-order mark before the key is dropped", LOGIN + ["--key-file", "bom-key",
+                                                                "--password-stdin"],
+         KEYED["login"] + "\n", stdin=PW),
+    # The real reason: Linux reads a directory and fails; Windows refuses to open one.
+    error("a directory as the password file", CHANGE_CMD + ["--password-file", "."],
+          'cannot (read|open password file) "\\.": (Is a directory|Permission denied)'),
+    error("a directory as the key file", CHANGE_CMD + ["--key-file", ".", "--password-stdin"],
+          'cannot (read|open key file) "\\.": (Is a directory|Permission denied)', stdin=PW),
+    error("/proc/self/mem as the password file", CHANGE_CMD + ["--password-file", "/proc/self/mem"],
+          'cannot read "/proc/self/mem": Input/output error', native_only=True),
+
+    # -- the command line: -- ends the options, nothing given twice, nothing left unused, no
+    # value the tool would wrap, no secret repeated
+    case("-- ends the options: a file named -x", ["digest", "--", "-x"], f"{md5(b'abc')}  -x\n"),
+    error("an option that starts like a file", ["digest", "-x"], "unknown option -x"),
+    error("an option given twice", LOGIN + ["--challenge", "2", "--password-stdin"],
+          "--challenge is given twice", stdin=PW),
+    *[error(f"version {v} is refused, not wrapped", CHANGE_CMD + ["--version", v,
+                                                                 "--password-stdin"],
+            f"version {v} is out of range: expected -2147483648 to 2147483647", stdin=PW)
+      for v in ["0x80000000", "2147483648", "0xffffffff"]],
+    case("version 0x7FFFFFFF is joined", CHANGE_CMD + ["--version", "0x7FFFFFFF",
+                                                      "--password-stdin"], CHANGE + "\n", stdin=PW),
+    error("goto after a value", ["time", "0xZZ", "goto", "2000-01-01T00:00:00"],
+          'argument "2000-01-01T00:00:00" is not used'),
+    error("an argument login does not use", LOGIN + ["--password-stdin", "extra"],
+          "login takes no arguments: argument 7 is not used", stdin=PW),
+    error("a key the parser would leave over", LOGIN + ["--key", "--json", "C0FFEE15BEEF",
+                                                        "--password-stdin"],
+          "login takes no arguments: argument 8 is not used", stdin=PW),
+    error("an unknown option's value is not shown", CHANGE_CMD + ["--password=Hunter2"],
+          "unknown option --password "),
+    error("a flag given a value", CHANGE_CMD + ["--password-stdin=Hunter2"],
+          "--password-stdin takes no value"),
+    error("an answer's length is in characters", VERIFY + ["--answer", "é", "--password-stdin"],
+          "answer: 1 characters", stdin=PW),
+    error("a key's length is in characters", CHANGE_CMD + ["--key", "é123456789A",
+                                                          "--password-stdin"],
+          "key: 11 characters", stdin=PW),
+    error("a key's places are characters", CHANGE_CMD + ["--key", "0é23456789AB",
+                                                         "--password-stdin"],
+          "key: 12 characters|key: character 2 is not hexadecimal", stdin=PW),
+    case("time guesses a bigtime, and says so", ["time", "0xFFFFFFFF"],
+         Search(r"input +bigtime", r"note +0xFFFFFFFF is beyond a signed 32-bit time_t, so it is "
+                r"read as a bigtime")),
+    case("--as time_t takes the unsigned spelling of -1", ["time", "--as", "time_t", "0xFFFFFFFF"],
+         Search(r"(?m)^time_t +-1$", r"note +the word 0xFFFFFFFF is the signed count -1")),
+
+    # -- keys read as the DLL reads them
+    case("--lenient-key reads a key text as the DLL", CHANGE_CMD + ["--key", "0123456789ab",
+                                                                    "--lenient-key",
+                                                                    "--password-stdin"],
+         change_keyed_lenient + "\n", stdin=PW),
+    error("--lenient-key with a short text", CHANGE_CMD + ["--key", "0123456789a",
+                                                           "--lenient-key", "--password-stdin"],
+          "within its first 12 characters", stdin=PW),
+    error("--lenient-key without a key", CHANGE_CMD + ["--lenient-key", "--password-stdin"],
+          "--lenient-key reads a key", stdin=PW),
+
+    # -- the code pages: the tool's own tables, the same on every system (Windows' conversion)
+    *[case(f"{enc} writes {text!r} as {expected.hex() if expected else 'nothing'}",
+           ["change", "--version", "0", "--encoding", enc, "--password-stdin"],
+           change(b"", expected, joined=False) + "\n", stdin=text.encode() + b"\n")
+      if expected else
+      error(f"{enc} has no bytes for {text!r}",
+            ["change", "--version", "0", "--encoding", enc, "--password-stdin"],
+            f"password: character 1 cannot be written in {enc}", stdin=text.encode() + b"\n")
+      for enc, text, expected in CODE_PAGE_CASES],
+    error("cp65000 is not a code page of the tool", CHANGE_CMD + ["--encoding", "cp65000",
+                                                                  "--password-stdin"],
+          'encoding "cp65000" is not known', stdin=PW),
+    case("GCONV_PATH and the locale change nothing",
+         ["change", "--name", "Жанна", "--encoding", "koi8-r", "--password-stdin"],
+         change("Жанна".encode("koi8_r"), b"secret") + "\n", stdin=PW,
+         env={"GCONV_PATH": "/nonexistent", "LANG": "ja_JP.SJIS", "LC_CTYPE": "ja_JP.SJIS"}),
+    case("--help lists the code pages", ["--help"], Search(r"cp1252", r"koi8-r", r"cp932 \(shift_jis\)")),
+
+    # -- digest: md5sum's escapes, a JSON record for each file, --check
+    case("an unreadable file gets a JSON record", ["--json", "digest", "abc.txt", "missing"],
+         Json({"file": "abc.txt", "digest": md5(b"abc")},
+              {"file": "missing", "error": "No such file or directory"}), rc=1,
+         err="^vostrel: missing: No such file or directory\n$"),
+    error("an empty name", ["digest", ""], ": No such file or directory", rc=1),
+    case("digest --check, keyed", ["digest", "--check", "--key", KEY, "keyed.sums"],
+         "abc.txt: OK\n"),
+    case("digest --check with the wrong key", ["digest", "--check", "--key", "FEDCBA987654",
+                                               "keyed.sums"], "abc.txt: FAILED\n", rc=1,
+         err="^vostrel: WARNING: 1 computed checksum did NOT match\n$"),
+    case("digest --check --json", ["--json", "digest", "--check", "plain.sums"],
+         Json({"file": "abc.txt", "status": "OK"}, {"file": "missing", "status": "FAILED open or read"}),
+         rc=1, err="missing: No such file or directory"),
     case("no arguments: the help, exit 2", [], "", rc=2, err="Usage: vostrel"),
     case("--version", ["--version"], Search(r"\Avostrel \d+\.\d+\.\d+\n\Z")),
     case("time --help", ["time", "--help"], Search(
@@ -389,7 +555,7 @@ CASES = [
     case("verify --help", ["verify", "--help"], Search(r"lower case", r"--key-file", r"--key-env",
                                                       r"--encoding", r"--json")),
     case("login --help", ["login", "--help"], Search(r"--challenge C +The challenge: a 32-bit",
-                                                    r"unused at or below it")),
+                                                    r"unused at or\s+below it")),
 ]
 
 
@@ -397,7 +563,10 @@ CASES = [
 
 def prepare(work):
     files = {"pw": PW, "empty": b"", "key": KEY.encode() + b"\n", "long-key": b"0" * 100,
-             "abc.txt": b"abc", "random.bin": RANDOM}
+             "abc.txt": b"abc", "random.bin": RANDOM, "empty-line": b"\nsecret\n",
+             "bom": b"\xef\xbb\xbfsecret\n", "bom-key": b"\xef\xbb\xbf" + KEY.encode() + b"\n",
+             "-x": b"abc", "keyed.sums": keyed_md5(b"abc", bytes.fromhex(KEY)).encode() + b"  abc.txt\n",
+             "plain.sums": f"{md5(b'abc')}  abc.txt\n{md5(b'abc')}  missing\n".encode()}
     for name, data in files.items():
         with open(os.path.join(work, name), "wb") as f:
             f.write(data)
@@ -538,6 +707,235 @@ def terminal_cases():
     return problems
 
 
+class Shell:
+    """An interactive dash on a new pseudo-terminal, with job control, as a user has it: the
+    tool runs in its own process group, in the foreground, and Ctrl-Z and Ctrl-C reach it
+    through the terminal."""
+
+    def __init__(self):
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.execve("/bin/dash", ["dash", "-i"], dict(environment({}), PS1="$ ", ENV=""))
+        self.shown = b""
+
+    def read_until(self, pattern, start=0, timeout=30):
+        """What the terminal showed from start on, once it holds pattern."""
+        deadline = time.monotonic() + timeout
+        while not re.search(pattern, self.shown[start:]):
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"no {pattern!r} in {self.shown[-500:]!r}")
+            ready, _, _ = select.select([self.fd], [], [], 0.1)
+            if ready:
+                try:
+                    self.shown += os.read(self.fd, 4096)
+                except OSError:
+                    break
+        return self.shown[start:]
+
+    def type(self, text):
+        os.write(self.fd, text)
+
+    def run(self, command, pattern):
+        """Types a shell command; waits for the pattern in what the terminal shows after it."""
+        start = len(self.shown)
+        self.type(command)
+        return self.read_until(pattern, start)
+
+    def echo_is_on(self):
+        marker = f"mark{time.monotonic_ns()}".encode()
+        out = self.run(b"stty -a; echo " + marker + b"\n", re.escape(marker) + rb"\r?\n")
+        return re.search(rb"(?<![-\w])echo(?![\w])", out) is not None
+
+    def close(self):
+        try:
+            os.kill(self.pid, 9)
+        except ProcessLookupError:
+            pass
+        os.waitpid(self.pid, 0)
+        os.close(self.fd)
+
+
+def shell_command(args):
+    return " ".join("'" + a.replace("'", "'\\''") + "'" for a in COMMAND + args).encode()
+
+
+def terminal_signal_cases():
+    """The terminal left as the tool found it, on every way out of a prompt, in dash."""
+    problems = {}
+    login = shell_command(LOGIN) + b"\n"
+    # Ctrl-Z at the prompt, fg, then the password: no echo after the stop, the prompt again.
+    found = []
+    shell = Shell()
+    try:
+        shell.read_until(rb"\$ ")
+        shell.run(login, rb"Password: ")
+        start = len(shell.shown)
+        shell.type(b"\x1a")
+        shell.read_until(rb"\$ $", start)
+        if not shell.echo_is_on():
+            found.append("echo is off while the tool is stopped")
+        shell.run(b"fg\n", rb"Password: ")
+        start = len(shell.shown)
+        shell.type(b"secret\n")
+        out = shell.read_until(ANSWER.encode(), start).decode("utf-8", "replace")
+        if PASSWORD in out:
+            found.append(f"the password was echoed after fg: {out[-300:]!r}")
+        shell.read_until(rb"\$ $", start)
+        if not shell.echo_is_on():
+            found.append("echo is off after the tool ended")
+    except TimeoutError as e:
+        found.append(str(e))
+    finally:
+        shell.close()
+    problems["Ctrl-Z at the prompt, then fg"] = found
+    # Ctrl-C, Ctrl-\, and SIGTERM and SIGHUP from outside: the terminal restored, and the tool
+    # ended by that signal, as the shell's status says.
+    for name, how, number in [("Ctrl-C", b"\x03", 2), ("Ctrl-\\", b"\x1c", 3),
+                              ("SIGTERM", 15, 15), ("SIGHUP", 1, 1)]:
+        found = []
+        shell = Shell()
+        try:
+            shell.read_until(rb"\$ ")
+            shell.run(login, rb"Password: ")
+            start = len(shell.shown)
+            if isinstance(how, bytes):
+                shell.type(how)
+            else:
+                tools = subprocess.run(["pgrep", "-f", "-n", "--", "--challenge 0x1234ABCD"],
+                                       capture_output=True, text=True).stdout.split()
+                os.kill(int(tools[-1]), how)
+            shell.read_until(rb"\$ $", start)
+            status = shell.run(b"echo status $?\n", rb"status \d+")
+            if f"status {128 + number}".encode() not in status:
+                found.append(f"the shell saw {status[-40:]!r}, expected status {128 + number}")
+            if not shell.echo_is_on():
+                found.append("echo is off after the tool ended")
+        except (TimeoutError, IndexError, ValueError) as e:
+            found.append(str(e))
+        finally:
+            shell.close()
+        problems[f"{name} at the prompt"] = found
+    return problems
+
+
+def terminal_secret_cases():
+    """Every secret read from a terminal is read without echo after a prompt on it."""
+    problems = {}
+    for name, args, prompt in [
+            ("--key-file - on a terminal", LOGIN + ["--key-file", "-", "--password-file", "pw"],
+             b"Key: "),
+            ("--password-file /dev/tty", LOGIN + ["--password-file", "/dev/tty"], b"Password: ")]:
+        found = []
+        shell = Shell()
+        try:
+            shell.read_until(rb"\$ ")
+            shell.run(b"cd '" + os.fsencode(WORK) + b"'\n", rb"\$ $")
+            shell.run(shell_command(args) + b"\n", re.escape(prompt))
+            typed = KEY if prompt == b"Key: " else PASSWORD
+            start = len(shell.shown)
+            shell.type(typed.encode() + b"\n")
+            expected = KEYED["login"] if prompt == b"Key: " else ANSWER
+            out = shell.read_until(expected.encode(), start).decode("utf-8", "replace")
+            if typed in out:
+                found.append(f"the secret was echoed: {out[-300:]!r}")
+        except TimeoutError as e:
+            found.append(str(e))
+        finally:
+            shell.close()
+        problems[name] = found
+    return problems
+
+
+def nonblocking_stdin_case():
+    """A non-blocking standard input fed in two parts: the tool waits, and reads the whole line."""
+    read_end, write_end = os.pipe()
+    os.set_blocking(read_end, False)
+    p = subprocess.Popen(COMMAND + LOGIN + ["--password-stdin"], stdin=read_end,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment({}))
+    os.close(read_end)
+    os.write(write_end, b"sec")
+    time.sleep(0.5)
+    os.write(write_end, b"ret\n")
+    os.close(write_end)
+    out, err = p.communicate(timeout=60)
+    found = [] if (p.returncode, out) == (0, (ANSWER + "\n").encode()) else [
+        f"exit {p.returncode}, stdout {out!r}, stderr {err!r}"]
+    return {"a non-blocking standard input fed in two parts": found}
+
+
+ESCAPED_NAMES = [b"cr\rname", b"nl\nname", b"back\\slash", b"all\\\r\n", b"plain name"]
+
+
+def md5sum_cases(work):
+    """Names that md5sum escapes: the tool writes md5sum's lines exactly, md5sum --check reads
+    the tool's, and the tool's --check prints what md5sum --check prints."""
+    problems = {}
+    folder = os.path.join(work, "escapes")
+    os.makedirs(folder, exist_ok=True)
+    for name in ESCAPED_NAMES:
+        with open(os.path.join(folder.encode(), name), "wb") as f:
+            f.write(name)
+    names = [os.fsdecode(n) for n in ESCAPED_NAMES]
+
+    def run(command, **kw):
+        return subprocess.run(command, cwd=folder, capture_output=True, env=environment({}), **kw)
+
+    ours = run(COMMAND + ["digest"] + names)
+    theirs = run(["md5sum", "--"] + names)
+    problems["digest writes md5sum's lines for escaped names"] = [] if ours.stdout == theirs.stdout \
+        else [f"ours {ours.stdout!r}, md5sum's {theirs.stdout!r}"]
+    with open(os.path.join(folder, "ours.sums"), "wb") as f:
+        f.write(ours.stdout + b"00000000000000000000000000000000  cr\\rname\n" + b"bad line\n" +
+                b"\\" + md5(b"x").encode() + b"  gone\\nfile\n")
+    checked = run(["md5sum", "--check", "ours.sums"])
+    problems["md5sum --check reads the tool's lines"] = [] if checked.stdout.count(b": OK") == 5 \
+        else [f"md5sum -c printed {checked.stdout!r}"]
+    ours_check = run(COMMAND + ["digest", "--check", "ours.sums"])
+    # md5sum quotes the names in its messages as a shell would; its warnings are compared whole.
+    def warnings(err):
+        return [line for line in err.replace(b"vostrel:", b"md5sum:").splitlines()
+                if line.startswith(b"md5sum: WARNING")]
+    for what, a, b in [("stdout", ours_check.stdout, checked.stdout),
+                       ("warnings", warnings(ours_check.stderr), warnings(checked.stderr)),
+                       ("status", ours_check.returncode, checked.returncode)]:
+        problems[f"digest --check: {what} as md5sum --check"] = [] if a == b else [
+            f"ours {a!r}, md5sum's {b!r}"]
+    return problems
+
+
+def man_page_case():
+    """The man page names the same code pages as --help."""
+    page = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", "vostrel.1")
+    with open(page, encoding="utf-8") as f:
+        text = f.read()
+    listed = text[text.index("for these code pages:"):text.index("lists them too")]
+    numbers = set()
+    listed = re.sub(r"iso\\?-8859\\?-\d+", "", listed)  # the names, not code pages
+    for a, b in re.findall(r"(\d{3,5})(?: to (\d{3,5}))?", listed):
+        numbers.update(range(int(a), int(b or a) + 1))
+    out = subprocess.run(COMMAND + ["--help"], capture_output=True, text=True,
+                         env=environment({})).stdout
+    helped = {int(n) for n in re.findall(r"\bcp(\d+)", out)}
+    return {"the man page lists the code pages of --help": [] if numbers == helped else [
+        f"only in the man page: {sorted(numbers - helped)}, only in --help: {sorted(helped - numbers)}"]}
+
+
+def closed_pipe_case():
+    """Output to a pipe no one reads: natively the tool dies of SIGPIPE, as md5sum does; under
+    Wine (no SIGPIPE) it says why and exits 2."""
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    p = subprocess.run(COMMAND + ["swap", "32", "1"], stdout=write_end, stderr=subprocess.PIPE,
+                       env=environment({}), timeout=120)
+    os.close(write_end)
+    err = p.stderr.decode("utf-8", "replace").replace("\r", "")
+    if WINE:
+        ok = p.returncode == 2 and err == "vostrel: write error: Broken pipe\n"
+    else:
+        ok = p.returncode == -13 and err == ""
+    return {"output to a closed pipe": [] if ok else [f"exit {p.returncode}, stderr {err!r}"]}
+
+
 def waiting_to_read(pid):
     """Whether the process is blocked in read(2) on its standard input. Only root may read the
     system call of a process that is not dumpable; its own user sees it sleep."""
@@ -645,7 +1043,9 @@ def main():
     failed = 0
     if WINE:
         start_wine()
+    global WORK
     with tempfile.TemporaryDirectory() as work:
+        WORK = work
         prepare(work)
         results = {}
         for c in CASES:
@@ -655,8 +1055,14 @@ def main():
                 print(f"skip {c['name']}: a sanitizer's reserved address space exceeds the limit")
                 continue
             results[c["name"]] = run_case(c, work)
+        results.update(closed_pipe_case())
+        results.update(man_page_case())
         if not WINE:
             results.update(terminal_cases())
+            results.update(terminal_signal_cases())
+            results.update(terminal_secret_cases())
+            results.update(nonblocking_stdin_case())
+            results.update(md5sum_cases(work))
             if not SANITIZED:  # a sanitizer's shadow memory makes a core of terabytes
                 results.update(process_cases(work))
     for name, problems in results.items():

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "common/hex.h"
-#include "vostrel/vostrel.hpp"
+#include "status.h"
 
 namespace vostrel::tool {
 
@@ -39,7 +39,7 @@ std::int64_t ParseNumber(const std::string& text, const std::string& what, std::
                          std::uint64_t max) {
     const std::optional<Number> n = ReadNumber(text);
     if (!n) {
-        throw Error(what + " \"" + text + "\" is not a number (decimal, or hex after 0x)");
+        throw Failure(what + " \"" + text + "\" is not a number (decimal, or hex after 0x)");
     }
     // The magnitude of min, which -min cannot hold for INT64_MIN.
     const std::uint64_t lowest = min < 0 ? static_cast<std::uint64_t>(-(min + 1)) + 1u : 0;
@@ -48,7 +48,7 @@ std::int64_t ParseNumber(const std::string& text, const std::string& what, std::
     if (!in_range) {
         char range[96];
         static_cast<void>(std::snprintf(range, sizeof range, "%" PRId64 " to %" PRIu64, min, max));
-        throw Error(what + " " + text + " is out of range: expected " + range);
+        throw Failure(what + " " + text + " is out of range: expected " + range);
     }
     return n->negative ? -static_cast<std::int64_t>(n->magnitude - 1) - 1
                        : static_cast<std::int64_t>(n->magnitude);

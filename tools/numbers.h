@@ -17,7 +17,7 @@ struct Number {
 // A decimal or 0x-hexadecimal integer with an optional minus sign, and nothing else.
 std::optional<Number> ReadNumber(const std::string& text);
 
-// A number in [min, max]; vostrel::Error naming what it is, the text and what is wrong
+// A number in [min, max]; Failure naming what it is, the text and what is wrong
 // otherwise.
 std::int64_t ParseNumber(const std::string& text, const std::string& what, std::int64_t min,
                          std::uint64_t max);

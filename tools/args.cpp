@@ -1,0 +1,125 @@
+#include "args.h"
+
+#include <cstdint>
+
+#include "numbers.h"
+#include "status.h"
+
+namespace vostrel::tool {
+namespace {
+
+const OptionSpec* Find(const CommandSpec& command, std::string_view name) {
+    for (const OptionSpec& o : command.options) {
+        if (o.name == name) return &o;
+    }
+    for (const OptionSpec* o : {&kJsonOption, &kHelpOption}) {
+        if (o->name == name) return o;
+    }
+    return nullptr;
+}
+
+std::string See(const CommandSpec& command) {
+    return " (see vostrel " + std::string(command.name) + " --help)";
+}
+
+}  // namespace
+
+std::string WrapText(std::string_view text, std::size_t indent, std::size_t width) {
+    std::string out, line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view word = text.substr(at, end - at);
+        if (!line.empty() && indent + line.size() + 1 + word.size() > width) {
+            out += line + "\n" + std::string(indent, ' ');
+            line.clear();
+        }
+        if (!line.empty()) line += ' ';
+        line.append(word);
+        at = end + 1;
+    }
+    return out + line;
+}
+
+std::optional<std::string> Parsed::value(std::string_view option) const {
+    const auto it = values_.find(option);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+}
+
+Parsed Parse(const CommandSpec& command, const std::vector<std::string>& args, std::size_t from) {
+    Parsed parsed;
+    bool options_end = false;
+    for (std::size_t i = from; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool is_option = !options_end && arg.size() > 1 && arg[0] == '-' && !ReadNumber(arg);
+        if (!is_option) {
+            if (parsed.arguments_.size() == command.max_arguments) {
+                const std::string which =
+                    command.takes_secrets ? "argument " + std::to_string(i)
+                                          : "argument \"" + arg + "\"";
+                throw Failure(std::string(command.name) +
+                              (command.max_arguments == 0 ? " takes no arguments: "
+                                                          : " takes no more arguments: ") +
+                              which + " is not used" + See(command));
+            }
+            parsed.arguments_.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options_end = true;
+            continue;
+        }
+        // --name=value: the name alone is ever shown, never the value.
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        const OptionSpec* spec = Find(command, name);
+        if (spec == nullptr) throw Failure("unknown option " + name + See(command));
+        if (parsed.has(name)) throw Failure(name + " is given twice" + See(command));
+        if (spec->value_name.empty()) {
+            if (equals != std::string::npos) throw Failure(name + " takes no value" + See(command));
+            parsed.values_[name] = "";
+            continue;
+        }
+        if (equals != std::string::npos) {
+            parsed.values_[name] = arg.substr(equals + 1);
+        } else if (i + 1 < args.size()) {
+            parsed.values_[name] = args[++i];
+        } else {
+            throw Failure(name + " needs a value, " + std::string(spec->value_name) + See(command));
+        }
+    }
+    return parsed;
+}
+
+std::string Help(const CommandSpec& command) {
+    constexpr std::size_t kWidth = 100, kColumn = 26;
+    std::string out = "Usage: vostrel " + std::string(command.name);
+    if (!command.usage.empty()) out += " " + std::string(command.usage);
+    out += "\n\n" + WrapText(command.summary, 0, kWidth) + "\n";
+    if (!command.arguments.empty()) {
+        out += "\nArguments:\n";
+        for (const auto& [name, help] : command.arguments) {
+            std::string left = "  " + std::string(name);
+            left.resize(std::max(left.size() + 2, kColumn), ' ');
+            out += left + WrapText(help, kColumn, kWidth) + "\n";
+        }
+    }
+    out += "\nOptions:\n";
+    std::vector<OptionSpec> all = command.options;
+    all.push_back(kJsonOption);
+    all.push_back(kHelpOption);
+    for (const OptionSpec& o : all) {
+        std::string left = "  " + std::string(o.name);
+        if (!o.value_name.empty()) {
+            left += ' ';
+            left.append(o.value_name);
+        }
+        left.resize(std::max(left.size() + 2, kColumn), ' ');
+        out += left + WrapText(o.help, kColumn, kWidth) + "\n";
+    }
+    return out;
+}
+
+}  // namespace vostrel::tool

@@ -1,0 +1,64 @@
+// The command line: each command's options and arguments declared in a table, read by one
+// parser with the tool's own messages, and its help made from the same table.
+//
+// Options are --name VALUE or --name=VALUE, and flags --name. "--" ends the options; "-" alone
+// and a negative number are arguments. An option given twice, an option the command does not
+// take, a flag given a value and an argument the command does not use are errors. No message
+// shows the value of an option, or, for a command that takes secrets, any argument it did not
+// expect: a secret typed in the wrong place is never repeated.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vostrel::tool {
+
+struct OptionSpec {
+    std::string_view name;        // "--challenge"
+    std::string_view value_name;  // "C"; empty for a flag
+    std::string_view help;
+};
+
+struct CommandSpec {
+    std::string_view name;   // "login"
+    std::string_view usage;  // what follows the command in the usage line
+    std::string_view summary;
+    std::vector<OptionSpec> options;
+    std::vector<std::pair<std::string_view, std::string_view>> arguments;  // name, help
+    std::size_t max_arguments;  // SIZE_MAX for any number
+    bool takes_secrets;         // its unexpected arguments are never shown
+};
+
+// One command's command line, read.
+class Parsed {
+  public:
+    bool has(std::string_view option) const { return values_.count(std::string(option)) != 0; }
+    // The option's value; nullopt when it was not given.
+    std::optional<std::string> value(std::string_view option) const;
+    const std::vector<std::string>& arguments() const { return arguments_; }
+
+  private:
+    friend Parsed Parse(const CommandSpec&, const std::vector<std::string>&, std::size_t);
+    std::map<std::string, std::string, std::less<>> values_;
+    std::vector<std::string> arguments_;
+};
+
+// Reads args[from...] as the command's options and arguments; Failure for anything it does not
+// take. --json and --help are every command's.
+Parsed Parse(const CommandSpec& command, const std::vector<std::string>& args, std::size_t from);
+
+// Words of text wrapped to width columns, each line after the first indented by indent.
+std::string WrapText(std::string_view text, std::size_t indent, std::size_t width);
+
+// The command's help: its usage, summary, options and arguments.
+std::string Help(const CommandSpec& command);
+
+// The options every command takes.
+inline constexpr OptionSpec kJsonOption = {"--json", "", "Print the result as JSON, for scripts"};
+inline constexpr OptionSpec kHelpOption = {"--help", "", "Print this help and exit"};
+
+}  // namespace vostrel::tool

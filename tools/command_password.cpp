@@ -1,0 +1,243 @@
+// login, change and verify: the password strings of a client, computed by the library's own
+// exports (the DLL on Windows), and a client's answer checked in constant time.
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "VostrelLib.h"
+#include "code_pages.h"
+#include "commands.h"
+#include "numbers.h"
+#include "output.h"
+#include "password/password.h"
+#include "secrets.h"
+
+namespace vostrel::tool {
+namespace {
+
+// A code page may take more bytes than UTF-8 for a character, never more than twice as many.
+using ClientPassword = Secret<2 * kMaxPasswordBytes>;
+
+std::vector<OptionSpec> CredentialOptions(std::vector<OptionSpec> first) {
+    first.push_back({"--name", "NAME",
+                     "The user name; needed when the version is above 0x104000, unused at or "
+                     "below it"});
+    for (const OptionSpec& o : PasswordOptions()) first.push_back(o);
+    for (const OptionSpec& o : KeyOptions()) first.push_back(o);
+    first.push_back({"--version", "V",
+                     "The client's version number, -2147483648 to 0x7FFFFFFF; above 0x104000 "
+                     "the name and password are upper-cased and joined, else the password alone "
+                     "is digested (default 0x104001)"});
+    static const std::string encoding_help =
+        "The bytes digested for the name and password: utf-8 (the default: the text as given), "
+        "or a code page, to compute what a client under it sends: " +
+        EncodingNames() + "; each code page also as windows-N";
+    first.push_back({"--encoding", "ENC", encoding_help});
+    return first;
+}
+
+constexpr OptionSpec kChallengeOption = {
+    "--challenge", "C",
+    "The challenge: a 32-bit number, 0 to 4294967295 (or -2147483648 to -1), decimal or hex "
+    "after 0x"};
+
+// What can be checked before any secret is read.
+struct Checked {
+    std::int32_t version = 0x104001;
+    bool joined = true;
+    Encoding encoding;
+};
+
+Checked Check(const Parsed& parsed) {
+    Checked c;
+    if (const std::optional<std::string> v = parsed.value("--version")) {
+        // The export takes a signed word: a value above 0x7FFFFFFF would wrap to a negative
+        // version, the password-only form.
+        c.version = static_cast<std::int32_t>(ParseNumber(*v, "version", INT32_MIN, INT32_MAX));
+    }
+    c.joined = vostrel::password::IsJoinedForm(c.version);
+    const std::string encoding_name = parsed.value("--encoding").value_or("utf-8");
+    const std::optional<Encoding> encoding = FindEncoding(encoding_name);
+    if (!encoding) {
+        throw Failure("encoding \"" + encoding_name +
+                      "\" is not known here: expected utf-8 or a code page of vostrel --help "
+                      "(such as cp1252, iso-8859-2, koi8-r)");
+    }
+    c.encoding = *encoding;
+    if (c.joined && !parsed.has("--name")) {
+        throw Failure("--name is needed: above version 0x104000 the name is part of the digested "
+                      "text");
+    }
+    CheckPasswordOptions(parsed);
+    if (PasswordReadsStdin(parsed) && KeyReadsStdin(parsed)) {
+        throw Failure("the key and the password cannot both come from standard input");
+    }
+    return c;
+}
+
+// Writes text (the name or the password) in the encoding. Failure names the field and the
+// place, never the text.
+std::size_t EncodeText(const char* field, std::string_view text, const Encoding& encoding,
+                       char* out, std::size_t capacity) {
+    if (!encoding.utf8() && !IsUtf8(text)) {
+        throw Failure(std::string(field) + ": byte " + std::to_string(Utf8Prefix(text) + 1) +
+                      " is not UTF-8, so the text cannot be written in " + encoding.name);
+    }
+    std::size_t bad = 0;
+    const std::optional<std::size_t> n = Encode(text, encoding, out, capacity, bad);
+    if (n) return *n;
+    if (bad == 0) {
+        throw Failure(std::string(field) + " longer than " + std::to_string(capacity) +
+                      " bytes in " + encoding.name);
+    }
+    throw Failure(std::string(field) + ": character " + std::to_string(bad) +
+                  " cannot be written in " + encoding.name);
+}
+
+// The name and the password as a client sends them, in buffers the exports may upper-case.
+struct ClientTexts {
+    std::vector<char> name;
+    ClientPassword password;
+
+    ClientTexts(const std::string& name_text, const Checked& checked, const PasswordText& typed) {
+        const std::string_view used = checked.joined ? std::string_view(name_text) : "";
+        name.assign(2 * used.size() + 1, '\0');
+        name.resize(EncodeText("name", used, checked.encoding, name.data(), name.size() - 1));
+        name.push_back('\0');
+        password.resize(EncodeText("password", typed.view(), checked.encoding, password.data(),
+                                   ClientPassword::capacity()));
+    }
+    std::string_view name_view() const { return {name.data(), name.size() - 1}; }
+};
+
+// The result of one of the two exports, as text; frees the string.
+vostrel::DigestText TakeString(BSTR result) {
+    if (result == nullptr) throw Failure("the library returned no string (out of memory?)");
+    vostrel::DigestText text;
+    const std::size_t n = std::min<std::size_t>(SysStringByteLen(result), text.chars.size());
+    std::copy_n(reinterpret_cast<const char*>(result), n, text.chars.begin());
+    common::SecureWipe(result, n);
+    SysFreeString(result);
+    return text;
+}
+
+void PrintOne(bool json, const char* field, std::string_view value) {
+    const std::string text(value);
+    if (json) {
+        std::printf("{%s: %s}\n", JsonString(field).c_str(), JsonString(text).c_str());
+    } else {
+        std::printf("%s\n", text.c_str());
+    }
+}
+
+// A client's answer: 32 lower-case hexadecimal characters, as clients send it. Positions and
+// counts are of characters.
+void CheckAnswer(const std::string& answer) {
+    if (vostrel::password::IsDigestText(answer.data(), answer.size())) return;
+    const std::size_t characters = CountCharacters(answer);
+    if (characters != 32) {
+        throw Failure("answer: " + std::to_string(characters) +
+                      " characters, expected 32 lower-case hexadecimal characters");
+    }
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < answer.size(); ++i) {
+        if ((static_cast<unsigned char>(answer[i]) & 0xC0) == 0x80) continue;
+        ++at;
+        const char c = answer[i];
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) continue;
+        const bool upper = c >= 'A' && c <= 'F';
+        throw Failure("answer: character " + std::to_string(at) +
+                      (upper ? " is upper-case; a client's answer is lower-case hexadecimal"
+                             : " is not hexadecimal, expected 32 lower-case hexadecimal "
+                               "characters"));
+    }
+}
+
+Exit RunPasswordString(const Parsed& parsed, bool json, bool is_login) {
+    const Checked checked = Check(parsed);
+    std::uint32_t challenge = 0;
+    if (is_login) {
+        const std::optional<std::string> c = parsed.value("--challenge");
+        if (!c) throw Failure("--challenge is needed");
+        challenge = ParseWord(*c, "challenge");
+    }
+    KeyInUse key;
+    ReadKey(parsed, key);
+    PasswordText password;
+    ReadPassword(parsed, password);
+    ClientTexts texts(parsed.value("--name").value_or(""), checked, password);
+    Secret<12> key_text;
+    if (key.key) {
+        std::string text = key.key->text();
+        std::copy(text.begin(), text.end(), key_text.data());
+        key_text.resize(text.size());
+        common::SecureWipe(text.data(), text.size());
+    }
+    char* const name = texts.name.data();
+    char* const pass = texts.password.data();
+    const char* const key_arg = key.key ? key_text.c_str() : nullptr;
+    const vostrel::DigestText result = TakeString(
+        is_login ? EncryptPasswordString(name, pass, static_cast<std::int32_t>(challenge),
+                                         key_arg, checked.version)
+                 : EncryptPasswordChangeString(name, pass, key_arg, checked.version));
+    PrintOne(json, is_login ? "answer" : "change", result.view());
+    return Exit::kSuccess;
+}
+
+}  // namespace
+
+const CommandSpec kLoginSpec = {
+    "login", "--challenge C [options]", "Print the answer to a login challenge.",
+    CredentialOptions({kChallengeOption}), {}, 0, true};
+
+const CommandSpec kChangeSpec = {
+    "change", "[options]", "Print the password-change string.", CredentialOptions({}), {}, 0,
+    true};
+
+const CommandSpec kVerifySpec = {
+    "verify",
+    "--challenge C --answer A [options]",
+    "Check a client's login answer in constant time: exit 0 and print match, or exit 1 and print "
+    "mismatch.",
+    CredentialOptions({{"--challenge", "C", "The challenge, as for login"},
+                       {"--answer", "A",
+                        "The client's answer: 32 hexadecimal characters in lower case, as "
+                        "clients send it"}}),
+    {},
+    0,
+    true};
+
+Exit RunLogin(const Parsed& parsed, bool json) {
+    return RunPasswordString(parsed, json, true);
+}
+
+Exit RunChange(const Parsed& parsed, bool json) {
+    return RunPasswordString(parsed, json, false);
+}
+
+Exit RunVerify(const Parsed& parsed, bool json) {
+    const Checked checked = Check(parsed);
+    const std::optional<std::string> challenge = parsed.value("--challenge");
+    const std::optional<std::string> answer = parsed.value("--answer");
+    if (!challenge) throw Failure("--challenge is needed");
+    if (!answer) throw Failure("--answer is needed");
+    const std::uint32_t number = ParseWord(*challenge, "challenge");
+    CheckAnswer(*answer);
+    KeyInUse key;
+    ReadKey(parsed, key);
+    PasswordText password;
+    ReadPassword(parsed, password);
+    const ClientTexts texts(parsed.value("--name").value_or(""), checked, password);
+    const bool match = vostrel::verify_login_answer(texts.name_view(), texts.password.view(),
+                                                    number, key.key, checked.version, *answer);
+    if (json) {
+        std::printf("{\"match\": %s}\n", match ? "true" : "false");
+    } else {
+        std::printf("%s\n", match ? "match" : "mismatch");
+    }
+    return match ? Exit::kSuccess : Exit::kMismatch;
+}
+
+}  // namespace vostrel::tool

@@ -1,0 +1,249 @@
+// time: decodes a time_t, a bigtime or a time_u and prints every representation; time goto:
+// the words of a goto time; swap: a value with its bytes reversed.
+#include <cinttypes>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "VostrelLib.h"
+#include "commands.h"
+#include "numbers.h"
+#include "output.h"
+#include "time/iso8601.h"
+#include "vostrel/vostrel.hpp"
+
+namespace vostrel::tool {
+
+const CommandSpec kTimeSpec = {
+    "time",
+    "[--as KIND] VALUE [SECONDS] | time goto DATETIME",
+    "Decode a time_t, a bigtime, or a time_u given as INFO SECONDS, and print every "
+    "representation; or, after goto, print the time_u words of a goto time for a UTC date and "
+    "time.",
+    {{"--as", "KIND",
+      "Read the values as time_t, time_u or bigtime (default: two values are a time_u; one is a "
+      "time_t when it fits 32 signed bits, else a bigtime, with a note)"}},
+    {{"VALUE", "A time_t, a bigtime, or a time_u's info word when SECONDS follows"},
+     {"SECONDS", "A time_u's seconds word"},
+     {"goto DATETIME", "YYYY-MM-DDTHH:MM:SS in UTC (a space may stand for the T, a Z may follow)"}},
+    2,
+    false,
+};
+
+const CommandSpec kSwapSpec = {
+    "swap",
+    "BITS VALUE",
+    "Print a 16-, 32- or 64-bit value with its bytes reversed.",
+    {},
+    {{"BITS", "16, 32 or 64"}, {"VALUE", "The value, decimal or hex after 0x"}},
+    2,
+    false,
+};
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+    return '"' + text + '"';
+}
+
+std::string Hex32(std::uint32_t v) {
+    char text[16];
+    static_cast<void>(std::snprintf(text, sizeof text, "0x%08" PRIX32, v));
+    return text;
+}
+
+struct Decoded {
+    std::string kind;
+    time_u record{};
+    std::optional<std::uint64_t> big;
+    std::vector<std::string> notes;
+};
+
+// RFC 3339 writes offsets from -23:59 to +23:59; a record's reach 34 hours.
+bool OffsetWritable(const vostrel::InfoWord& f) {
+    return vostrel::time::iso8601_offset_writable(f.offset_hours());
+}
+
+void PrintTime(const Decoded& d, bool json) {
+    const vostrel::TimeU t{d.record.info, d.record.seconds};
+    const vostrel::InfoWord f = t.fields();
+    struct tm local;
+    time_u_to_struct_tm(d.record, &local);
+    // Millis above 999 have no ISO 8601 text: the times are then given to the whole second.
+    const bool millis_ok = f.millis <= vostrel::InfoWord::kMaxMillis;
+    const std::string utc = vostrel::format_iso8601_utc(
+        t.seconds, millis_ok ? std::optional<std::uint32_t>(f.millis) : std::nullopt);
+    std::string local_text = utc;
+    if (OffsetWritable(f)) {
+        local_text = vostrel::format_iso8601_local(
+            millis_ok
+                ? t
+                : vostrel::TimeU{vostrel::InfoWord{f.flags, f.dst_hours, f.zone_hours, 0}.pack(),
+                                 t.seconds});
+        if (!millis_ok) local_text.erase(local_text.find(".000"), 4);
+    }
+    if (json) {
+        std::printf("{\"input\": %s, \"time_t\": %" PRId32
+                    ", \"utc\": %s, \"local\": %s, "
+                    "\"time_u\": {\"info\": %" PRIu32 ", \"seconds\": %" PRId32
+                    "}, "
+                    "\"flags\": %" PRIu32 ", \"goto\": %s, \"dst_hours\": %" PRIu32
+                    ", \"zone_hours\": %" PRId32 ", \"millis\": %" PRIu32,
+                    JsonString(d.kind).c_str(), t.seconds, JsonString(utc).c_str(),
+                    JsonString(local_text).c_str(), t.info, t.seconds, f.flags,
+                    (f.flags & vostrel::InfoWord::kGotoFlag) ? "true" : "false", f.dst_hours,
+                    f.zone_hours, f.millis);
+        if (d.big) std::printf(", \"bigtime\": %" PRIu64, *d.big);
+        std::printf(", \"notes\": [");
+        for (std::size_t i = 0; i < d.notes.size(); ++i)
+            std::printf("%s%s", i == 0 ? "" : ", ", JsonString(d.notes[i]).c_str());
+        std::printf("]}\n");
+        return;
+    }
+    std::printf("input       %s\n", d.kind.c_str());
+    if (d.big) std::printf("bigtime     0x%016" PRIX64 " (%" PRIu64 ")\n", *d.big, *d.big);
+    std::printf("time_t      %" PRId32 "\n", t.seconds);
+    std::printf("utc         %s\n", utc.c_str());
+    std::printf("local       %s (zone %+d h, dst %u h; tm_isdst %d, tm_wday %d, tm_yday %d)\n",
+                local_text.c_str(), f.zone_hours, f.dst_hours, local.tm_isdst, local.tm_wday,
+                local.tm_yday);
+    std::printf("time_u      info %s  seconds %" PRId32 "\n", Hex32(t.info).c_str(), t.seconds);
+    std::printf("info        flags 0x%02" PRIX32 "%s  dst_hours %" PRIu32 "  zone_hours %+" PRId32
+                "  millis %" PRIu32 "\n",
+                f.flags, (f.flags & vostrel::InfoWord::kGotoFlag) ? " (goto)" : "", f.dst_hours,
+                f.zone_hours, f.millis);
+    for (const std::string& note : d.notes) std::printf("note        %s\n", note.c_str());
+}
+
+Decoded DecodeTime(const std::vector<std::string>& values, const std::optional<std::string>& as) {
+    std::string kind = as.value_or("");
+    if (as && kind != "time_t" && kind != "time_u" && kind != "bigtime")
+        throw Failure("--as " + Quoted(kind) + ": expected time_t, time_u or bigtime");
+    Decoded d;
+    if (!as) {
+        // Guessed: two values are a time_u; one is a time_t when it fits one, else a bigtime.
+        kind = "time_u";
+        if (values.size() == 1) {
+            const std::optional<Number> n = ReadNumber(values[0]);
+            if (!n) {
+                throw Failure("time: " + Quoted(values[0]) +
+                              " is not a number (decimal, or hex after 0x): expected a time_t, "
+                              "a bigtime, or a time_u's INFO SECONDS");
+            }
+            kind = !n->negative && n->magnitude > INT32_MAX ? "bigtime" : "time_t";
+            if (kind == "bigtime" && n->magnitude <= UINT32_MAX) {
+                d.notes.push_back(values[0] + " is beyond a signed 32-bit time_t, so it is read " +
+                                  "as a bigtime; --as time_t reads it as the 32-bit word");
+            }
+        }
+    }
+    const std::size_t expected = kind == "time_u" ? 2 : 1;
+    if (values.size() != expected) {
+        throw Failure(kind == "time_u" ? "a time_u takes two values, INFO SECONDS"
+                                       : "a " + kind + " is one value, not two");
+    }
+    d.kind = kind;
+    std::int64_t whole_seconds = 0;
+    if (kind == "time_t") {
+        // A 32-bit word, signed or unsigned: 0xFFFFFFFF is -1.
+        whole_seconds = ParseNumber(values[0], "time_t", INT32_MIN, as ? UINT32_MAX : INT32_MAX);
+        const auto seconds = static_cast<std::int32_t>(static_cast<std::uint32_t>(whole_seconds));
+        if (whole_seconds > INT32_MAX) {
+            d.notes.push_back("the word " + values[0] + " is the signed count " +
+                              std::to_string(seconds));
+        }
+        time_t_to_time_u(seconds, &d.record);
+    } else if (kind == "time_u") {
+        d.record.info = ParseWord(values[0], "time_u info word");
+        whole_seconds = ParseNumber(values[1], "time_u seconds", INT32_MIN, UINT32_MAX);
+        d.record.seconds = static_cast<std::int32_t>(static_cast<std::uint32_t>(whole_seconds));
+        if (whole_seconds > INT32_MAX) {
+            d.notes.push_back("the seconds word " + values[1] + " is the signed count " +
+                              std::to_string(d.record.seconds));
+        }
+    } else {
+        d.big = static_cast<std::uint64_t>(ParseNumber(values[0], "bigtime", 0, UINT64_MAX));
+        bigtime_to_time_u(*d.big, &d.record);
+        whole_seconds = static_cast<std::int64_t>(vostrel::BigTime{*d.big}.whole_seconds());
+        if (whole_seconds > INT32_MAX) {
+            d.notes.push_back(
+                "the bigtime counts " + std::to_string(whole_seconds) +
+                " seconds, beyond a 32-bit time_t: the count wrapped modulo 2^32 to " +
+                std::to_string(d.record.seconds));
+        }
+    }
+    const vostrel::InfoWord f = vostrel::InfoWord::unpack(d.record.info);
+    if (f.millis > vostrel::InfoWord::kMaxMillis) {
+        d.notes.push_back(
+            "millis " + std::to_string(f.millis) +
+            " is out of its range, 0 to 999: the times are given to the whole second");
+    }
+    const std::int64_t local =
+        static_cast<std::int64_t>(d.record.seconds) + std::int64_t{3600} * f.offset_hours();
+    if (local < INT32_MIN || local > INT32_MAX)
+        d.notes.push_back("the local time is beyond a 32-bit time_t: it wrapped modulo 2^32");
+    if (!OffsetWritable(f)) {
+        d.notes.push_back("the offset " + std::to_string(f.offset_hours()) +
+                          " hours has no ISO 8601 text: the local time is given in UTC");
+    }
+    return d;
+}
+
+void PrintGoto(const std::string& text, bool json) {
+    const vostrel::CivilTime t = vostrel::parse_iso8601(text);
+    std::uint32_t info = 0;
+    std::int32_t seconds = 0;
+    GetSwappedGotoTime(&info, &seconds, t.hour, t.minute, t.second, t.day, t.month, t.year - 2000);
+    if (json) {
+        std::printf("{\"info\": %" PRIu32 ", \"seconds\": %" PRId32 "}\n", info, seconds);
+    } else {
+        std::printf("info %s  seconds %" PRId32 "\n", Hex32(info).c_str(), seconds);
+    }
+}
+
+}  // namespace
+
+Exit RunTime(const Parsed& parsed, bool json) {
+    const std::vector<std::string>& values = parsed.arguments();
+    if (!values.empty() && values[0] == "goto") {
+        if (parsed.has("--as")) throw Failure("time goto takes no --as");
+        if (values.size() != 2) throw Failure("time goto needs a DATETIME, YYYY-MM-DDTHH:MM:SS");
+        PrintGoto(values[1], json);
+        return Exit::kSuccess;
+    }
+    if (values.empty()) throw Failure("time needs a value to decode, or goto DATETIME (see --help)");
+    PrintTime(DecodeTime(values, parsed.value("--as")), json);
+    return Exit::kSuccess;
+}
+
+Exit RunSwap(const Parsed& parsed, bool json) {
+    const std::vector<std::string>& a = parsed.arguments();
+    if (a.size() != 2) throw Failure("swap needs BITS (16, 32 or 64) and a VALUE");
+    const std::string& bits = a[0];
+    const std::string& value = a[1];
+    char text[40];
+    if (bits == "16") {
+        const auto v =
+            static_cast<std::uint16_t>(ParseNumber(value, "16-bit value", INT16_MIN, UINT16_MAX));
+        static_cast<void>(
+            std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(ShortSwap(v))));
+    } else if (bits == "32") {
+        const std::uint32_t v = ParseWord(value, "32-bit value");
+        static_cast<void>(std::snprintf(text, sizeof text, "0x%08" PRIX32, LongSwap(v)));
+    } else if (bits == "64") {
+        const auto v =
+            static_cast<std::uint64_t>(ParseNumber(value, "64-bit value", INT64_MIN, UINT64_MAX));
+        static_cast<void>(std::snprintf(text, sizeof text, "0x%016" PRIX64, LongLongSwap(v)));
+    } else {
+        throw Failure("swap: bits " + Quoted(bits) + " is not 16, 32 or 64");
+    }
+    if (json) {
+        std::printf("{\"swapped\": \"%s\"}\n", text);
+    } else {
+        std::printf("%s\n", text);
+    }
+    return Exit::kSuccess;
+}
+
+}  // namespace vostrel::tool

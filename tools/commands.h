@@ -1,0 +1,29 @@
+// The tool's commands: each declares its command line and runs from what was read of it.
+#pragma once
+
+#include "args.h"
+#include "status.h"
+
+namespace vostrel::tool {
+
+struct Command {
+    const CommandSpec* spec;
+    Exit (*run)(const Parsed& parsed, bool json);
+};
+
+// login, change, verify (command_password.cpp)
+extern const CommandSpec kLoginSpec, kChangeSpec, kVerifySpec;
+Exit RunLogin(const Parsed& parsed, bool json);
+Exit RunChange(const Parsed& parsed, bool json);
+Exit RunVerify(const Parsed& parsed, bool json);
+
+// digest, and digest --check (command_digest.cpp)
+extern const CommandSpec kDigestSpec;
+Exit RunDigest(const Parsed& parsed, bool json);
+
+// time, time goto, swap (command_time.cpp)
+extern const CommandSpec kTimeSpec, kSwapSpec;
+Exit RunTime(const Parsed& parsed, bool json);
+Exit RunSwap(const Parsed& parsed, bool json);
+
+}  // namespace vostrel::tool

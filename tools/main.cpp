@@ -1,0 +1,115 @@
+// vostrel: computes and decodes VostrelLib's values from the command line.
+//
+// The password strings and the time conversions go through the library's own C functions (the
+// DLL on Windows), so the tool shows exactly what a client computes; the digest of files, the
+// strict key reading, the constant-time check and the ISO 8601 texts come from the C++ API over
+// the same core. This file is the entry: the table of commands, the global options, and the
+// translation of failures into one line on standard error and an exit status.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "args.h"
+#include "code_pages.h"
+#include "commands.h"
+#include "output.h"
+#include "secrets.h"
+#include "status.h"
+#include "system.h"
+
+#ifndef VOSTREL_VERSION
+#define VOSTREL_VERSION "unknown"
+#endif
+
+namespace vostrel::tool {
+namespace {
+
+const Command kCommands[] = {
+    {&kLoginSpec, RunLogin},   {&kChangeSpec, RunChange}, {&kVerifySpec, RunVerify},
+    {&kDigestSpec, RunDigest}, {&kTimeSpec, RunTime},     {&kSwapSpec, RunSwap},
+};
+
+const char kCommandList[] = "login, change, verify, digest, time or swap";
+
+std::string Usage() {
+    std::string out =
+        "Usage: vostrel [--json] COMMAND [options]\n\n"
+        "Computes and decodes VostrelLib's password strings, digests and times.\n\nCommands:\n";
+    for (const Command& c : kCommands) {
+        std::string left = "  " + std::string(c.spec->name);
+        left.resize(12, ' ');
+        out += left + WrapText(c.spec->summary, 12, 100) + "\n";
+    }
+    out +=
+        "\nGlobal options:\n  --json      Print results as JSON, for scripts\n"
+        "  --help      Print this help (COMMAND --help for a command's)\n"
+        "  --version   Print the tool's version\n\n";
+    out += WrapText("Encodings for --encoding: " + EncodingNames() +
+                        "; each code page also as windows-N.",
+                    0, 100) +
+           "\n\n";
+    out += WrapText("Numbers are decimal or hexadecimal after 0x. Exit status: 0 on success, 1 on "
+                    "a mismatch (verify, digest --check) or a file that could not be read "
+                    "(digest), 2 on a usage, input or output error. See man vostrel.",
+                    0, 100) +
+           "\n";
+    return out;
+}
+
+Exit Run(const std::vector<std::string>& args) {
+    bool json = false;
+    std::size_t at = 1;
+    // Global options come before the command.
+    for (; at < args.size() && args[at].size() > 1 && args[at][0] == '-'; ++at) {
+        const std::string& arg = args[at];
+        if (arg == "--json") {
+            json = true;
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(Usage().c_str(), stdout);
+            return Exit::kSuccess;
+        } else if (arg == "--version") {
+            std::printf("vostrel %s\n", VOSTREL_VERSION);
+            return Exit::kSuccess;
+        } else {
+            throw Failure("unknown option " + arg.substr(0, arg.find('=')) +
+                          " (see vostrel --help)");
+        }
+    }
+    if (at == args.size()) {
+        std::fputs(Usage().c_str(), stderr);
+        return Exit::kUsage;
+    }
+    const std::string& name = args[at];
+    for (const Command& c : kCommands) {
+        if (name != c.spec->name) continue;
+        const Parsed parsed = Parse(*c.spec, args, at + 1);
+        if (parsed.has("--help")) {
+            std::fputs(Help(*c.spec).c_str(), stdout);
+            return Exit::kSuccess;
+        }
+        return c.run(parsed, json || parsed.has("--json"));
+    }
+    throw Failure("unknown command \"" + name + "\": expected " + kCommandList +
+                  " (see vostrel --help)");
+}
+
+}  // namespace
+}  // namespace vostrel::tool
+
+int main(int argc, char** argv) {
+    namespace tool = vostrel::tool;
+    tool::ProtectProcessMemory();
+    try {
+        std::vector<std::string> args = tool::Utf8Arguments(argc, argv);
+        tool::TakeKeyArguments(args, argc, argv);
+        const tool::Exit status = tool::Run(args);
+        tool::FinishOutput();
+        return static_cast<int>(status);
+    } catch (const std::exception& e) {
+        // The tool's own failures and the library's errors (a bad key, date or number).
+        static_cast<void>(std::fflush(stdout));
+        static_cast<void>(std::fprintf(stderr, "vostrel: %s\n", e.what()));
+        return static_cast<int>(tool::Exit::kUsage);
+    }
+}

@@ -1,0 +1,289 @@
+#include "secrets.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/hex.h"
+#include "output.h"
+#include "status.h"
+#include "system.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <poll.h>
+#include <unistd.h>
+#endif
+
+namespace vostrel::tool {
+namespace {
+
+Secret<kMaxPasswordBytes> g_key_argument;
+constexpr std::string_view kKeyPlaceholder = "(key)";
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+std::string Quoted(const std::string& text) {
+    return '"' + text + '"';
+}
+
+// One byte of fd: 1, 0 at the end, or -1 with errno. A non-blocking descriptor is waited on, and
+// a read a signal interrupted is made again, so a line is never cut short.
+int ReadByte(int fd, char& c) {
+    for (;;) {
+#if defined(_WIN32)
+        const int n = _read(fd, &c, 1);
+#else
+        const ssize_t n = read(fd, &c, 1);
+#endif
+        if (n >= 0) return static_cast<int>(n);
+        if (errno == EINTR) continue;
+#if !defined(_WIN32)
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            pollfd wait{fd, POLLIN, 0};
+            if (poll(&wait, 1, -1) >= 0 || errno == EINTR) continue;
+        }
+#endif
+        return -1;
+    }
+}
+
+// Reads one line of fd (ended by \n, \r\n or the end) into buffer[0, capacity), a byte at a time,
+// so no buffer of stdio keeps a copy and reading stops one byte past capacity. Failure with the
+// real reason when the read fails (a directory, an I/O error): never an empty or shorter line.
+LineRead ReadLine(int fd, char* buffer, std::size_t capacity, std::size_t& size,
+                  const std::string& what) {
+    size = 0;
+    bool any = false, carriage_return = false;  // a \r not yet known to be part of the line
+    char c = 0;
+    int n;
+    while ((n = ReadByte(fd, c)) == 1) {
+        any = true;
+        if (c == '\n') break;
+        for (const int byte : {carriage_return ? '\r' : -1, c == '\r' ? -1 : int(static_cast<unsigned char>(c))}) {
+            if (byte < 0) continue;
+            if (size == capacity) {
+                common::SecureWipe(buffer, capacity);
+                size = 0;
+                return LineRead::kTooLong;
+            }
+            buffer[size++] = static_cast<char>(byte);
+        }
+        carriage_return = c == '\r';
+    }
+    if (n < 0) {
+        const int error = errno;
+        common::SecureWipe(buffer, capacity);
+        size = 0;
+        throw Failure("cannot read " + what + ": " + std::strerror(error));
+    }
+    // A UTF-8 byte-order mark at the start (as Notepad writes one) is no part of the text.
+    if (size >= 3 && std::memcmp(buffer, kByteOrderMark, 3) == 0) {
+        std::memmove(buffer, buffer + 3, size - 3);
+        common::SecureWipe(buffer + size - 3, 3);
+        size -= 3;
+    }
+    return any ? LineRead::kLine : LineRead::kNothing;
+}
+
+// A source of one secret line: standard input or a file, each read at a prompt when it is a
+// terminal.
+class LineSource {
+  public:
+    LineSource(const std::optional<std::string>& file, const char* what) {
+        if (!file || *file == "-") {
+            fd_ = 0;
+            where_ = "standard input";
+            SetStdinBinary();
+        } else {
+            fd_ = OpenForReading(*file);
+            where_ = Quoted(*file);
+            if (fd_ < 0) {
+                throw Failure(std::string("cannot open ") + what + " file " + where_ + ": " +
+                              std::strerror(errno));
+            }
+            owned_ = true;
+        }
+    }
+    ~LineSource() {
+        if (owned_) CloseFile(fd_);
+    }
+    LineSource(const LineSource&) = delete;
+    LineSource& operator=(const LineSource&) = delete;
+
+    bool terminal() const { return IsTerminal(fd_); }
+    const std::string& where() const { return where_; }
+
+    LineRead read(const char* prompt, char* buffer, std::size_t capacity, std::size_t& size) {
+        if (terminal()) return ReadFromTerminal(fd_, prompt, buffer, capacity, size);
+        return ReadLine(fd_, buffer, capacity, size, where_);
+    }
+
+  private:
+    int fd_ = -1;
+    bool owned_ = false;
+    std::string where_;
+};
+
+// The key text of a source: strictly, or as the DLL reads it.
+vostrel::Key KeyOfText(std::string_view text, bool lenient) {
+    if (!lenient) {
+        // Counts and places are of characters, whatever a character's bytes.
+        const std::size_t characters = CountCharacters(text);
+        if (characters != text.size()) {
+            if (characters != 12) {
+                throw Failure("key: " + std::to_string(characters) +
+                              " characters, expected exactly 12 hexadecimal digits (0-9, A-F)");
+            }
+            std::size_t at = 0;
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+                ++at;
+                if (static_cast<unsigned char>(text[i]) >= 0x80) {
+                    throw Failure("key: character " + std::to_string(at) +
+                                  " is not hexadecimal, expected exactly 12 hexadecimal digits "
+                                  "(0-9, A-F)");
+                }
+                if (common::HexDigitValue(text[i]) < 0) break;
+            }
+        }
+        return vostrel::Key::parse(text);
+    }
+    if (const std::optional<vostrel::Key> key = vostrel::Key::lenient(text)) return *key;
+    throw Failure("key: a zero or the end within its first 12 characters, where the DLL reads "
+                  "no key");
+}
+
+}  // namespace
+
+const std::vector<OptionSpec>& KeyOptions() {
+    static const std::vector<OptionSpec> options = {
+    {"--key", "HEX12",
+     "The key: exactly 12 hexadecimal digits, either case. The command line is visible to other "
+     "users: prefer --key-file or --key-env"},
+    {"--key-file", "FILE", "Read the key from the first line of FILE (- for standard input)"},
+    {"--key-env", "VAR", "Read the key from environment variable VAR"},
+    {"--lenient-key", "",
+     "Read the key text as the DLL reads it (any 12 characters, by its formula) instead of "
+     "strictly, to reproduce what a host that passes such a text computes"},
+    };
+    return options;
+}
+
+const std::vector<OptionSpec>& PasswordOptions() {
+    static const std::vector<OptionSpec> options = {
+    {"--password-stdin", "",
+     "Read the password from the first line of standard input (at a prompt without echo on a "
+     "terminal)"},
+    {"--password-file", "FILE",
+     "Read the password from the first line of FILE (- for standard input)"},
+    };
+    return options;
+}
+
+void TakeKeyArguments(std::vector<std::string>& args, int argc, char** argv) {
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        std::size_t index = i, offset = 0;
+        if (args[i] == "--") break;
+        if (args[i] == "--key" && i + 1 < args.size()) {
+            index = ++i;
+        } else if (args[i].rfind("--key=", 0) == 0) {
+            offset = 6;
+        } else {
+            continue;
+        }
+        std::string& value = args[index];
+        const std::size_t n = std::min(value.size() - offset, kMaxPasswordBytes);
+        std::memcpy(g_key_argument.data(), value.data() + offset, n);
+        g_key_argument.resize(n);
+        common::SecureWipe(value.data() + offset, value.size() - offset);
+        value.replace(offset, std::string::npos, kKeyPlaceholder);
+        WipeArgument(argc, argv, index, offset);
+    }
+}
+
+bool KeyReadsStdin(const Parsed& parsed) {
+    return parsed.value("--key-file") == std::optional<std::string>("-");
+}
+
+void ReadKey(const Parsed& parsed, KeyInUse& out) {
+    const bool lenient = parsed.has("--lenient-key");
+    const int given = parsed.has("--key") + parsed.has("--key-file") + parsed.has("--key-env");
+    if (given == 0) {
+        if (lenient) throw Failure("--lenient-key reads a key: give --key, --key-file or --key-env");
+        return;
+    }
+    if (given > 1) throw Failure("give the key once: --key, --key-file or --key-env");
+    if (parsed.has("--key")) {
+        // Read once; the text goes, read or refused.
+        struct WipeAfter {
+            ~WipeAfter() { g_key_argument.wipe(); }
+        } wipe_after;
+        out.key = KeyOfText(g_key_argument.view(), lenient);
+        return;
+    }
+    if (const std::optional<std::string> variable = parsed.value("--key-env")) {
+        const char* value = std::getenv(variable->c_str());
+        if (value == nullptr) throw Failure("key: environment variable " + *variable + " is not set");
+        out.key = KeyOfText(value, lenient);
+        return;
+    }
+    LineSource source(parsed.value("--key-file"), "key");
+    Secret<kMaxKeyLine> line;
+    std::size_t size = 0;
+    const LineRead read = source.read("Key: ", line.data(), kMaxKeyLine, size);
+    line.resize(read == LineRead::kLine ? size : 0);
+    if (read == LineRead::kNothing || (read == LineRead::kLine && size == 0)) {
+        throw Failure("key: " + source.where() + " is empty");
+    }
+    if (read == LineRead::kTooLong) {
+        throw Failure("key: the first line of " + source.where() + " is longer than " +
+                      std::to_string(kMaxKeyLine) + " bytes, expected 12 characters");
+    }
+    out.key = KeyOfText(line.view(), lenient);
+}
+
+bool PasswordReadsStdin(const Parsed& parsed) {
+    const std::optional<std::string> file = parsed.value("--password-file");
+    return !file || *file == "-";
+}
+
+void CheckPasswordOptions(const Parsed& parsed) {
+    if (parsed.has("--password-stdin") && parsed.has("--password-file")) {
+        throw Failure("give one source of the password: --password-stdin or --password-file");
+    }
+    if (!parsed.has("--password-stdin") && !parsed.has("--password-file") && !IsTerminal(0)) {
+        throw Failure(
+            "no password: give --password-stdin or --password-file FILE, or run on a terminal "
+            "to be prompted");
+    }
+}
+
+void ReadPassword(const Parsed& parsed, PasswordText& out) {
+    LineSource source(parsed.value("--password-file"), "password");
+    std::size_t size = 0;
+    const LineRead read = source.read("Password: ", out.data(), kMaxPasswordBytes, size);
+    out.resize(read == LineRead::kLine ? size : 0);
+    const bool stdin_source = source.where() == "standard input";
+    if (read == LineRead::kTooLong) {
+        throw Failure("password longer than " + std::to_string(kMaxPasswordBytes) + " bytes " +
+                      (source.terminal() ? "at the prompt"
+                       : stdin_source    ? "on standard input"
+                                         : "in " + source.where()));
+    }
+    // One rule, whatever the source: an empty password is refused.
+    if (out.size() == 0) {
+        if (source.terminal()) throw Failure("no password entered");
+        const std::string where = stdin_source ? "standard input" : "password file " + source.where();
+        if (read == LineRead::kNothing) {
+            throw Failure(stdin_source ? "no password on standard input" : where + " is empty");
+        }
+        throw Failure("no password: the first line of " + where + " is empty");
+    }
+    if (std::memchr(out.c_str(), '\0', out.size()) != nullptr) {
+        throw Failure("the password holds a zero byte, which no client can send");
+    }
+}
+
+}  // namespace vostrel::tool
