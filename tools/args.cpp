@@ -56,9 +56,8 @@ Parsed Parse(const CommandSpec& command, const std::vector<std::string>& args, s
         const bool is_option = !options_end && arg.size() > 1 && arg[0] == '-' && !ReadNumber(arg);
         if (!is_option) {
             if (parsed.arguments_.size() == command.max_arguments) {
-                const std::string which =
-                    command.takes_secrets ? "argument " + std::to_string(i)
-                                          : "argument \"" + arg + "\"";
+                const std::string which = command.takes_secrets ? "argument " + std::to_string(i)
+                                                                : "argument \"" + arg + "\"";
                 throw Failure(std::string(command.name) +
                               (command.max_arguments == 0 ? " takes no arguments: "
                                                           : " takes no more arguments: ") +

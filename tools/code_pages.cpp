@@ -22,7 +22,9 @@ std::string Lower(std::string_view text) {
 
 // The code point of the UTF-8 sequence at text[at], which moves past it. text is valid UTF-8.
 std::uint32_t NextCodePoint(std::string_view text, std::size_t& at) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(text[i])); };
+    const auto byte = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(text[i]));
+    };
     const std::uint32_t lead = byte(at);
     std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     std::uint32_t c = n == 1 ? lead : lead & (0x7Fu >> n);
@@ -42,7 +44,8 @@ std::optional<Encoding> FindEncoding(std::string_view given) {
         const CodePage* page = &entry;
         const std::string number = std::to_string(page->number);
         bool match = name == "cp" + number || name == "windows-" + number;
-        for (const char* alias : page->aliases) match = match || (alias != nullptr && name == alias);
+        for (const char* alias : page->aliases)
+            match = match || (alias != nullptr && name == alias);
         if (match) {
             e.table = page;
             return e;
@@ -80,9 +83,8 @@ std::optional<std::size_t> Encode(std::string_view text, const Encoding& encodin
         const std::uint32_t c = NextCodePoint(text, at);
         ++character;
         // The last run that starts at or before c.
-        const CodePageRun* run = std::upper_bound(begin, end, c, [](std::uint32_t v, const CodePageRun& r) {
-            return v < r.first;
-        });
+        const CodePageRun* run = std::upper_bound(
+            begin, end, c, [](std::uint32_t v, const CodePageRun& r) { return v < r.first; });
         if (run == begin || c - (run - 1)->first >= (run - 1)->count) {
             bad_character = character;
             common::SecureWipe(out, capacity);

@@ -30,8 +30,8 @@ struct CodePage {
 
 // An encoding the tool writes texts in: UTF-8 (the text as given) or a code page.
 struct Encoding {
-    std::string name;                  // as the user gave it, e.g. "cp1252"
-    const CodePage* table = nullptr;   // null for UTF-8
+    std::string name;                 // as the user gave it, e.g. "cp1252"
+    const CodePage* table = nullptr;  // null for UTF-8
     bool utf8() const { return table == nullptr; }
 };
 

@@ -29,8 +29,9 @@ const CommandSpec kDigestSpec = {
                            "failure"});
         return options;
     }(),
-    {{"FILE", "Files to digest (or lists to check); - or none for standard input; after --, a "
-              "name that starts with - is a file"}},
+    {{"FILE",
+      "Files to digest (or lists to check); - or none for standard input; after --, a "
+      "name that starts with - is a file"}},
     SIZE_MAX,
     false,
 };
@@ -49,7 +50,8 @@ std::optional<vostrel::DigestText> DigestFile(const std::string& name,
     vostrel::Digester digester(key);
     std::vector<char> buffer(1 << 16);
     std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) != 0) digester.update({buffer.data(), n});
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) != 0)
+        digester.update({buffer.data(), n});
     const bool failed = std::ferror(f) != 0;
     const int error = errno;
     if (f != stdin) static_cast<void>(std::fclose(f));
@@ -110,7 +112,8 @@ bool CheckList(const std::string& list, const std::optional<vostrel::Key>& key, 
         }
         if (json) {
             std::printf("{\"file\": %s, ", JsonString(entry->name).c_str());
-            if (!IsUtf8(entry->name)) std::printf("\"file_hex\": \"%s\", ", HexBytes(entry->name).c_str());
+            if (!IsUtf8(entry->name))
+                std::printf("\"file_hex\": \"%s\", ", HexBytes(entry->name).c_str());
             std::printf("\"status\": \"%s\"}\n", status);
         } else {
             std::printf("%s: %s\n", CheckedName(entry->name).c_str(), status);
@@ -130,7 +133,8 @@ bool CheckList(const std::string& list, const std::optional<vostrel::Key>& key, 
     return true;
 }
 
-Exit Check(const std::vector<std::string>& lists, const std::optional<vostrel::Key>& key, bool json) {
+Exit Check(const std::vector<std::string>& lists, const std::optional<vostrel::Key>& key,
+           bool json) {
     CheckTotals totals;
     bool ok = true;
     for (const std::string& list : lists) ok = CheckList(list, key, json, totals) && ok;
@@ -148,7 +152,7 @@ Exit Check(const std::vector<std::string>& lists, const std::optional<vostrel::K
              " did NOT match");
     }
     return ok && totals.unreadable == 0 && totals.mismatched == 0 ? Exit::kSuccess
-                                                                    : Exit::kMismatch;
+                                                                  : Exit::kMismatch;
 }
 
 }  // namespace
@@ -167,7 +171,9 @@ Exit RunDigest(const Parsed& parsed, bool json) {
         const std::optional<vostrel::DigestText> digest = DigestFile(name, key.key);
         if (!digest) {
             const std::string reason = std::strerror(errno);
-            Warn(name + ": " + reason);
+            std::string message = name;
+            message.append(": ").append(reason);
+            Warn(message);
             status = Exit::kFileFailed;
             if (json) {
                 std::printf("{\"file\": %s, ", JsonString(name).c_str());

@@ -30,11 +30,11 @@ std::vector<OptionSpec> CredentialOptions(std::vector<OptionSpec> first) {
                      "The client's version number, -2147483648 to 0x7FFFFFFF; above 0x104000 "
                      "the name and password are upper-cased and joined, else the password alone "
                      "is digested (default 0x104001)"});
-    static const std::string encoding_help =
+    static const std::string kEncodingHelp =
         "The bytes digested for the name and password: utf-8 (the default: the text as given), "
         "or a code page, to compute what a client under it sends: " +
         EncodingNames() + "; each code page also as windows-N";
-    first.push_back({"--encoding", "ENC", encoding_help});
+    first.push_back({"--encoding", "ENC", kEncodingHelp});
     return first;
 }
 
@@ -67,8 +67,9 @@ Checked Check(const Parsed& parsed) {
     }
     c.encoding = *encoding;
     if (c.joined && !parsed.has("--name")) {
-        throw Failure("--name is needed: above version 0x104000 the name is part of the digested "
-                      "text");
+        throw Failure(
+            "--name is needed: above version 0x104000 the name is part of the digested "
+            "text");
     }
     CheckPasswordOptions(parsed);
     if (PasswordReadsStdin(parsed) && KeyReadsStdin(parsed)) {
@@ -179,8 +180,8 @@ Exit RunPasswordString(const Parsed& parsed, bool json, bool is_login) {
     char* const pass = texts.password.data();
     const char* const key_arg = key.key ? key_text.c_str() : nullptr;
     const vostrel::DigestText result = TakeString(
-        is_login ? EncryptPasswordString(name, pass, static_cast<std::int32_t>(challenge),
-                                         key_arg, checked.version)
+        is_login ? EncryptPasswordString(name, pass, static_cast<std::int32_t>(challenge), key_arg,
+                                         checked.version)
                  : EncryptPasswordChangeString(name, pass, key_arg, checked.version));
     PrintOne(json, is_login ? "answer" : "change", result.view());
     return Exit::kSuccess;
@@ -188,13 +189,16 @@ Exit RunPasswordString(const Parsed& parsed, bool json, bool is_login) {
 
 }  // namespace
 
-const CommandSpec kLoginSpec = {
-    "login", "--challenge C [options]", "Print the answer to a login challenge.",
-    CredentialOptions({kChallengeOption}), {}, 0, true};
+const CommandSpec kLoginSpec = {"login",
+                                "--challenge C [options]",
+                                "Print the answer to a login challenge.",
+                                CredentialOptions({kChallengeOption}),
+                                {},
+                                0,
+                                true};
 
 const CommandSpec kChangeSpec = {
-    "change", "[options]", "Print the password-change string.", CredentialOptions({}), {}, 0,
-    true};
+    "change", "[options]", "Print the password-change string.", CredentialOptions({}), {}, 0, true};
 
 const CommandSpec kVerifySpec = {
     "verify",

@@ -212,7 +212,8 @@ Exit RunTime(const Parsed& parsed, bool json) {
         PrintGoto(values[1], json);
         return Exit::kSuccess;
     }
-    if (values.empty()) throw Failure("time needs a value to decode, or goto DATETIME (see --help)");
+    if (values.empty())
+        throw Failure("time needs a value to decode, or goto DATETIME (see --help)");
     PrintTime(DecodeTime(values, parsed.value("--as")), json);
     return Exit::kSuccess;
 }

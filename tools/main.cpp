@@ -49,10 +49,11 @@ std::string Usage() {
                         "; each code page also as windows-N.",
                     0, 100) +
            "\n\n";
-    out += WrapText("Numbers are decimal or hexadecimal after 0x. Exit status: 0 on success, 1 on "
-                    "a mismatch (verify, digest --check) or a file that could not be read "
-                    "(digest), 2 on a usage, input or output error. See man vostrel.",
-                    0, 100) +
+    out += WrapText(
+               "Numbers are decimal or hexadecimal after 0x. Exit status: 0 on success, 1 on "
+               "a mismatch (verify, digest --check) or a file that could not be read "
+               "(digest), 2 on a usage, input or output error. See man vostrel.",
+               0, 100) +
            "\n";
     return out;
 }
@@ -66,7 +67,7 @@ Exit Run(const std::vector<std::string>& args) {
         if (arg == "--json") {
             json = true;
         } else if (arg == "--help" || arg == "-h") {
-            std::fputs(Usage().c_str(), stdout);
+            static_cast<void>(std::fputs(Usage().c_str(), stdout));
             return Exit::kSuccess;
         } else if (arg == "--version") {
             std::printf("vostrel %s\n", VOSTREL_VERSION);
@@ -77,7 +78,7 @@ Exit Run(const std::vector<std::string>& args) {
         }
     }
     if (at == args.size()) {
-        std::fputs(Usage().c_str(), stderr);
+        static_cast<void>(std::fputs(Usage().c_str(), stderr));
         return Exit::kUsage;
     }
     const std::string& name = args[at];
@@ -85,7 +86,7 @@ Exit Run(const std::vector<std::string>& args) {
         if (name != c.spec->name) continue;
         const Parsed parsed = Parse(*c.spec, args, at + 1);
         if (parsed.has("--help")) {
-            std::fputs(Help(*c.spec).c_str(), stdout);
+            static_cast<void>(std::fputs(Help(*c.spec).c_str(), stdout));
             return Exit::kSuccess;
         }
         return c.run(parsed, json || parsed.has("--json"));

@@ -61,7 +61,8 @@ LineRead ReadLine(int fd, char* buffer, std::size_t capacity, std::size_t& size,
     while ((n = ReadByte(fd, c)) == 1) {
         any = true;
         if (c == '\n') break;
-        for (const int byte : {carriage_return ? '\r' : -1, c == '\r' ? -1 : int(static_cast<unsigned char>(c))}) {
+        for (const int byte :
+             {carriage_return ? '\r' : -1, c == '\r' ? -1 : int(static_cast<unsigned char>(c))}) {
             if (byte < 0) continue;
             if (size == capacity) {
                 common::SecureWipe(buffer, capacity);
@@ -151,35 +152,37 @@ vostrel::Key KeyOfText(std::string_view text, bool lenient) {
         return vostrel::Key::parse(text);
     }
     if (const std::optional<vostrel::Key> key = vostrel::Key::lenient(text)) return *key;
-    throw Failure("key: a zero or the end within its first 12 characters, where the DLL reads "
-                  "no key");
+    throw Failure(
+        "key: a zero or the end within its first 12 characters, where the DLL reads "
+        "no key");
 }
 
 }  // namespace
 
 const std::vector<OptionSpec>& KeyOptions() {
-    static const std::vector<OptionSpec> options = {
-    {"--key", "HEX12",
-     "The key: exactly 12 hexadecimal digits, either case. The command line is visible to other "
-     "users: prefer --key-file or --key-env"},
-    {"--key-file", "FILE", "Read the key from the first line of FILE (- for standard input)"},
-    {"--key-env", "VAR", "Read the key from environment variable VAR"},
-    {"--lenient-key", "",
-     "Read the key text as the DLL reads it (any 12 characters, by its formula) instead of "
-     "strictly, to reproduce what a host that passes such a text computes"},
+    static const std::vector<OptionSpec> kOptions = {
+        {"--key", "HEX12",
+         "The key: exactly 12 hexadecimal digits, either case. The command line is visible to "
+         "other "
+         "users: prefer --key-file or --key-env"},
+        {"--key-file", "FILE", "Read the key from the first line of FILE (- for standard input)"},
+        {"--key-env", "VAR", "Read the key from environment variable VAR"},
+        {"--lenient-key", "",
+         "Read the key text as the DLL reads it (any 12 characters, by its formula) instead of "
+         "strictly, to reproduce what a host that passes such a text computes"},
     };
-    return options;
+    return kOptions;
 }
 
 const std::vector<OptionSpec>& PasswordOptions() {
-    static const std::vector<OptionSpec> options = {
-    {"--password-stdin", "",
-     "Read the password from the first line of standard input (at a prompt without echo on a "
-     "terminal)"},
-    {"--password-file", "FILE",
-     "Read the password from the first line of FILE (- for standard input)"},
+    static const std::vector<OptionSpec> kOptions = {
+        {"--password-stdin", "",
+         "Read the password from the first line of standard input (at a prompt without echo on a "
+         "terminal)"},
+        {"--password-file", "FILE",
+         "Read the password from the first line of FILE (- for standard input)"},
     };
-    return options;
+    return kOptions;
 }
 
 void TakeKeyArguments(std::vector<std::string>& args, int argc, char** argv) {
@@ -211,7 +214,8 @@ void ReadKey(const Parsed& parsed, KeyInUse& out) {
     const bool lenient = parsed.has("--lenient-key");
     const int given = parsed.has("--key") + parsed.has("--key-file") + parsed.has("--key-env");
     if (given == 0) {
-        if (lenient) throw Failure("--lenient-key reads a key: give --key, --key-file or --key-env");
+        if (lenient)
+            throw Failure("--lenient-key reads a key: give --key, --key-file or --key-env");
         return;
     }
     if (given > 1) throw Failure("give the key once: --key, --key-file or --key-env");
@@ -225,7 +229,8 @@ void ReadKey(const Parsed& parsed, KeyInUse& out) {
     }
     if (const std::optional<std::string> variable = parsed.value("--key-env")) {
         const char* value = std::getenv(variable->c_str());
-        if (value == nullptr) throw Failure("key: environment variable " + *variable + " is not set");
+        if (value == nullptr)
+            throw Failure("key: environment variable " + *variable + " is not set");
         out.key = KeyOfText(value, lenient);
         return;
     }
@@ -275,7 +280,8 @@ void ReadPassword(const Parsed& parsed, PasswordText& out) {
     // One rule, whatever the source: an empty password is refused.
     if (out.size() == 0) {
         if (source.terminal()) throw Failure("no password entered");
-        const std::string where = stdin_source ? "standard input" : "password file " + source.where();
+        const std::string where =
+            stdin_source ? "standard input" : "password file " + source.where();
         if (read == LineRead::kNothing) {
             throw Failure(stdin_source ? "no password on standard input" : where + " is empty");
         }

@@ -45,8 +45,8 @@ LineRead ReadFromTerminal(int fd, const char* prompt, char* buffer, std::size_t 
     if (GetConsoleMode(g_console, &g_saved_mode) == 0) throw Failure("the console cannot be read");
     SetConsoleCtrlHandler(RestoreOnControl, TRUE);
     SetConsoleMode(g_console, g_saved_mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
-    HANDLE out = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                             0, nullptr);
+    HANDLE out = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                             nullptr);
     DWORD written = 0;
     if (out != INVALID_HANDLE_VALUE) {
         WriteFile(out, prompt, static_cast<DWORD>(std::strlen(prompt)), &written, nullptr);
@@ -130,9 +130,9 @@ void OnEndingSignal(int signal) {
     const int saved_errno = errno;
     tcsetattr(g_fd, TCSANOW, &g_saved);
     Write(g_prompt_fd, "\n");
-    ::signal(signal, SIG_DFL);
+    static_cast<void>(::signal(signal, SIG_DFL));
     Unblock(signal);
-    raise(signal);
+    static_cast<void>(raise(signal));
     errno = saved_errno;
 }
 
@@ -140,10 +140,10 @@ void OnStop(int signal) {
     const int saved_errno = errno;
     tcsetattr(g_fd, TCSANOW, &g_saved);
     Write(g_prompt_fd, "\n");
-    ::signal(signal, SIG_DFL);
+    static_cast<void>(::signal(signal, SIG_DFL));
     Unblock(signal);
-    raise(signal);  // stops here; SIGCONT's handler runs when the tool goes on
-    struct sigaction again{};
+    static_cast<void>(raise(signal));  // stops here; SIGCONT's handler runs when it goes on
+    struct sigaction again {};
     again.sa_handler = OnStop;
     sigemptyset(&again.sa_mask);
     sigaction(SIGTSTP, &again, nullptr);
@@ -162,7 +162,7 @@ void OnContinue(int) {
 class Handlers {
   public:
     Handlers() {
-        struct sigaction action{};
+        struct sigaction action {};
         sigemptyset(&action.sa_mask);
         for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
             sigaction(kEndingSignals[i], nullptr, &saved_[i]);
@@ -189,7 +189,8 @@ class Handlers {
 
   private:
     struct sigaction saved_[std::size(kEndingSignals)]{};
-    struct sigaction saved_stop_{}, saved_continue_{};
+    struct sigaction saved_stop_ {
+    }, saved_continue_{};
 };
 
 // Echo off for its lifetime.
