@@ -142,18 +142,15 @@ void CheckAnswer(const std::string& answer) {
         throw Failure("answer: " + std::to_string(characters) +
                       " characters, expected 32 lower-case hexadecimal characters");
     }
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < answer.size(); ++i) {
-        if ((static_cast<unsigned char>(answer[i]) & 0xC0) == 0x80) continue;
-        ++at;
-        const char c = answer[i];
-        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) continue;
-        const bool upper = c >= 'A' && c <= 'F';
-        throw Failure("answer: character " + std::to_string(at) +
-                      (upper ? " is upper-case; a client's answer is lower-case hexadecimal"
-                             : " is not hexadecimal, expected 32 lower-case hexadecimal "
-                               "characters"));
-    }
+    const auto bad = std::find_if(answer.begin(), answer.end(), [](char c) {
+        return !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+    });
+    const bool upper = *bad >= 'A' && *bad <= 'F';
+    throw Failure(
+        "answer: character " +
+        std::to_string(CharacterNumber(answer, static_cast<std::size_t>(bad - answer.begin()))) +
+        (upper ? " is upper-case; a client's answer is lower-case hexadecimal"
+               : " is not hexadecimal, expected 32 lower-case hexadecimal characters"));
 }
 
 Exit RunPasswordString(const Parsed& parsed, bool json, bool is_login) {

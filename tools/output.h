@@ -24,6 +24,11 @@ inline std::size_t CountCharacters(std::string_view text) {
     return n;
 }
 
+// The 1-based number of the character that byte `at` of a UTF-8 text belongs to.
+inline std::size_t CharacterNumber(std::string_view text, std::size_t at) {
+    return CountCharacters(text.substr(0, at + 1));
+}
+
 // A JSON string: quotes, backslashes and control characters escaped, and each byte that is not
 // part of well-formed UTF-8 written as U+FFFD, so the result is valid JSON on any bytes.
 std::string JsonString(std::string_view text);

@@ -137,17 +137,14 @@ vostrel::Key KeyOfText(std::string_view text, bool lenient) {
                 throw Failure("key: " + std::to_string(characters) +
                               " characters, expected exactly 12 hexadecimal digits (0-9, A-F)");
             }
-            std::size_t at = 0;
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-                ++at;
-                if (static_cast<unsigned char>(text[i]) >= 0x80) {
-                    throw Failure("key: character " + std::to_string(at) +
-                                  " is not hexadecimal, expected exactly 12 hexadecimal digits "
-                                  "(0-9, A-F)");
-                }
-                if (common::HexDigitValue(text[i]) < 0) break;
-            }
+            // A byte beyond ASCII is no hexadecimal digit.
+            const auto bad = std::find_if(text.begin(), text.end(),
+                                          [](char c) { return common::HexDigitValue(c) < 0; });
+            throw Failure("key: character " +
+                          std::to_string(
+                              CharacterNumber(text, static_cast<std::size_t>(bad - text.begin()))) +
+                          " is not hexadecimal, expected exactly 12 hexadecimal digits (0-9, "
+                          "A-F)");
         }
         return vostrel::Key::parse(text);
     }

@@ -126,23 +126,24 @@ void Unblock(int signal) {
 }
 
 // Every handler uses only what is safe in a signal handler: tcsetattr, write, signal, raise.
-void OnEndingSignal(int signal) {
-    const int saved_errno = errno;
+// The terminal as it was, then the signal's own action (death, or a stop).
+void RestoreAndRaise(int signal) {
     tcsetattr(g_fd, TCSANOW, &g_saved);
     Write(g_prompt_fd, "\n");
     static_cast<void>(::signal(signal, SIG_DFL));
     Unblock(signal);
     static_cast<void>(raise(signal));
+}
+
+void OnEndingSignal(int signal) {
+    const int saved_errno = errno;
+    RestoreAndRaise(signal);
     errno = saved_errno;
 }
 
 void OnStop(int signal) {
     const int saved_errno = errno;
-    tcsetattr(g_fd, TCSANOW, &g_saved);
-    Write(g_prompt_fd, "\n");
-    static_cast<void>(::signal(signal, SIG_DFL));
-    Unblock(signal);
-    static_cast<void>(raise(signal));  // stops here; SIGCONT's handler runs when it goes on
+    RestoreAndRaise(signal);  // stops here; SIGCONT's handler runs when the tool goes on
     struct sigaction again {};
     again.sa_handler = OnStop;
     sigemptyset(&again.sa_mask);
