@@ -10,7 +10,7 @@
 
 #include "fuzz/check.h"
 #include "numbers.h"
-#include "vostrel/vostrel.hpp"
+#include "status.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     try {
         const std::int64_t v = vostrel::tool::ParseNumber(text, "value", min, max);
         Check(in_range && v == static_cast<std::int64_t>(value), "ParseNumber's value");
-    } catch (const vostrel::Error&) {
+    } catch (const vostrel::tool::Failure&) {
         Check(!in_range, "ParseNumber refuses only what lies outside its range");
     }
     return 0;
