@@ -12,8 +12,8 @@ import { checks, referenceDigest } from "./checks.js";
 const table = readFileSync(process.env.VOSTREL_TABLE, "utf8").split("\n");
 
 test("the module imports nothing and is a few tens of KiB", async () => {
-  const url = new URL(import.meta.resolve("vostrel")).href.replace(/vostrel\.js$/, "vostrel.wasm");
-  const bytes = readFileSync(new URL(url));
+  // The module as installed, beside the package's files (the tests run from the install folder).
+  const bytes = readFileSync(new URL("../node_modules/vostrel/vostrel.wasm", import.meta.url));
   const module = new WebAssembly.Module(bytes);
   assert.deepEqual(WebAssembly.Module.imports(module), []);
   assert.ok(bytes.length < 64 * 1024, `${bytes.length} bytes`);
