@@ -8,17 +8,17 @@
 namespace vostrel::tool {
 namespace {
 
-const OptionSpec* Find(const CommandSpec& command, std::string_view name) {
-    for (const OptionSpec& o : command.options) {
+const OptionSyntax* Find(const CommandSyntax& command, std::string_view name) {
+    for (const OptionSyntax& o : command.options) {
         if (o.name == name) return &o;
     }
-    for (const OptionSpec* o : {&kJsonOption, &kHelpOption}) {
+    for (const OptionSyntax* o : {&kJsonOption, &kHelpOption}) {
         if (o->name == name) return o;
     }
     return nullptr;
 }
 
-std::string See(const CommandSpec& command) {
+std::string See(const CommandSyntax& command) {
     return " (see vostrel " + std::string(command.name) + " --help)";
 }
 
@@ -48,7 +48,7 @@ std::optional<std::string> Parsed::value(std::string_view option) const {
     return it->second;
 }
 
-Parsed Parse(const CommandSpec& command, const std::vector<std::string>& args, std::size_t from) {
+Parsed Parse(const CommandSyntax& command, const std::vector<std::string>& args, std::size_t from) {
     Parsed parsed;
     bool options_end = false;
     for (std::size_t i = from; i < args.size(); ++i) {
@@ -73,10 +73,10 @@ Parsed Parse(const CommandSpec& command, const std::vector<std::string>& args, s
         // --name=value: the name alone is ever shown, never the value.
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const OptionSpec* spec = Find(command, name);
-        if (spec == nullptr) throw Failure("unknown option " + name + See(command));
+        const OptionSyntax* syntax = Find(command, name);
+        if (syntax == nullptr) throw Failure("unknown option " + name + See(command));
         if (parsed.has(name)) throw Failure(name + " is given twice" + See(command));
-        if (spec->value_name.empty()) {
+        if (syntax->value_name.empty()) {
             if (equals != std::string::npos) throw Failure(name + " takes no value" + See(command));
             parsed.values_[name] = "";
             continue;
@@ -86,13 +86,14 @@ Parsed Parse(const CommandSpec& command, const std::vector<std::string>& args, s
         } else if (i + 1 < args.size()) {
             parsed.values_[name] = args[++i];
         } else {
-            throw Failure(name + " needs a value, " + std::string(spec->value_name) + See(command));
+            throw Failure(name + " needs a value, " + std::string(syntax->value_name) +
+                          See(command));
         }
     }
     return parsed;
 }
 
-std::string Help(const CommandSpec& command) {
+std::string Help(const CommandSyntax& command) {
     constexpr std::size_t kWidth = 100, kColumn = 26;
     std::string out = "Usage: vostrel " + std::string(command.name);
     if (!command.usage.empty()) out += " " + std::string(command.usage);
@@ -106,10 +107,10 @@ std::string Help(const CommandSpec& command) {
         }
     }
     out += "\nOptions:\n";
-    std::vector<OptionSpec> all = command.options;
+    std::vector<OptionSyntax> all = command.options;
     all.push_back(kJsonOption);
     all.push_back(kHelpOption);
-    for (const OptionSpec& o : all) {
+    for (const OptionSyntax& o : all) {
         std::string left = "  " + std::string(o.name);
         if (!o.value_name.empty()) {
             left += ' ';

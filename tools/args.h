@@ -17,17 +17,17 @@
 
 namespace vostrel::tool {
 
-struct OptionSpec {
+struct OptionSyntax {
     std::string_view name;        // "--challenge"
     std::string_view value_name;  // "C"; empty for a flag
     std::string_view help;
 };
 
-struct CommandSpec {
+struct CommandSyntax {
     std::string_view name;   // "login"
     std::string_view usage;  // what follows the command in the usage line
     std::string_view summary;
-    std::vector<OptionSpec> options;
+    std::vector<OptionSyntax> options;
     std::vector<std::pair<std::string_view, std::string_view>> arguments;  // name, help
     std::size_t max_arguments;  // SIZE_MAX for any number
     bool takes_secrets;         // its unexpected arguments are never shown
@@ -42,23 +42,23 @@ class Parsed {
     const std::vector<std::string>& arguments() const { return arguments_; }
 
   private:
-    friend Parsed Parse(const CommandSpec&, const std::vector<std::string>&, std::size_t);
+    friend Parsed Parse(const CommandSyntax&, const std::vector<std::string>&, std::size_t);
     std::map<std::string, std::string, std::less<>> values_;
     std::vector<std::string> arguments_;
 };
 
 // Reads args[from...] as the command's options and arguments; Failure for anything it does not
 // take. --json and --help are every command's.
-Parsed Parse(const CommandSpec& command, const std::vector<std::string>& args, std::size_t from);
+Parsed Parse(const CommandSyntax& command, const std::vector<std::string>& args, std::size_t from);
 
 // Words of text wrapped to width columns, each line after the first indented by indent.
 std::string WrapText(std::string_view text, std::size_t indent, std::size_t width);
 
 // The command's help: its usage, summary, options and arguments.
-std::string Help(const CommandSpec& command);
+std::string Help(const CommandSyntax& command);
 
 // The options every command takes.
-inline constexpr OptionSpec kJsonOption = {"--json", "", "Print the result as JSON, for scripts"};
-inline constexpr OptionSpec kHelpOption = {"--help", "", "Print this help and exit"};
+inline constexpr OptionSyntax kJsonOption = {"--json", "", "Print the result as JSON, for scripts"};
+inline constexpr OptionSyntax kHelpOption = {"--help", "", "Print this help and exit"};
 
 }  // namespace vostrel::tool

@@ -15,14 +15,14 @@
 
 namespace vostrel::tool {
 
-const CommandSpec kDigestSpec = {
+const CommandSyntax kDigestSyntax = {
     "digest",
     "[key] [--check] [--] [FILE...]",
     "Print the keyed digest of each FILE (or of standard input) as md5sum does; without a key it "
     "equals md5sum's. With --check, read lists of digests from the FILEs and check each as "
     "md5sum --check does.",
     [] {
-        std::vector<OptionSpec> options = KeyOptions();
+        std::vector<OptionSyntax> options = KeyOptions();
         options.push_back({"--check", "",
                            "Read DIGEST  NAME lines (as digest writes them) from each FILE and "
                            "check the files they name: NAME: OK or NAME: FAILED, exit 1 on any "

@@ -20,12 +20,12 @@ namespace {
 // A code page may take more bytes than UTF-8 for a character, never more than twice as many.
 using ClientPassword = Secret<2 * kMaxPasswordBytes>;
 
-std::vector<OptionSpec> CredentialOptions(std::vector<OptionSpec> first) {
+std::vector<OptionSyntax> CredentialOptions(std::vector<OptionSyntax> first) {
     first.push_back({"--name", "NAME",
                      "The user name; needed when the version is above 0x104000, unused at or "
                      "below it"});
-    for (const OptionSpec& o : PasswordOptions()) first.push_back(o);
-    for (const OptionSpec& o : KeyOptions()) first.push_back(o);
+    for (const OptionSyntax& o : PasswordOptions()) first.push_back(o);
+    for (const OptionSyntax& o : KeyOptions()) first.push_back(o);
     first.push_back({"--version", "V",
                      "The client's version number, -2147483648 to 0x7FFFFFFF; above 0x104000 "
                      "the name and password are upper-cased and joined, else the password alone "
@@ -38,7 +38,7 @@ std::vector<OptionSpec> CredentialOptions(std::vector<OptionSpec> first) {
     return first;
 }
 
-constexpr OptionSpec kChallengeOption = {
+constexpr OptionSyntax kChallengeOption = {
     "--challenge", "C",
     "The challenge: a 32-bit number, 0 to 4294967295 (or -2147483648 to -1), decimal or hex "
     "after 0x"};
@@ -186,18 +186,18 @@ Exit RunPasswordString(const Parsed& parsed, bool json, bool is_login) {
 
 }  // namespace
 
-const CommandSpec kLoginSpec = {"login",
-                                "--challenge C [options]",
-                                "Print the answer to a login challenge.",
-                                CredentialOptions({kChallengeOption}),
-                                {},
-                                0,
-                                true};
+const CommandSyntax kLoginSyntax = {"login",
+                                    "--challenge C [options]",
+                                    "Print the answer to a login challenge.",
+                                    CredentialOptions({kChallengeOption}),
+                                    {},
+                                    0,
+                                    true};
 
-const CommandSpec kChangeSpec = {
+const CommandSyntax kChangeSyntax = {
     "change", "[options]", "Print the password-change string.", CredentialOptions({}), {}, 0, true};
 
-const CommandSpec kVerifySpec = {
+const CommandSyntax kVerifySyntax = {
     "verify",
     "--challenge C --answer A [options]",
     "Check a client's login answer in constant time: exit 0 and print match, or exit 1 and print "

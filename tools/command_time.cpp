@@ -15,7 +15,7 @@
 
 namespace vostrel::tool {
 
-const CommandSpec kTimeSpec = {
+const CommandSyntax kTimeSyntax = {
     "time",
     "[--as KIND] VALUE [SECONDS] | time goto DATETIME",
     "Decode a time_t, a bigtime, or a time_u given as INFO SECONDS, and print every "
@@ -31,7 +31,7 @@ const CommandSpec kTimeSpec = {
     false,
 };
 
-const CommandSpec kSwapSpec = {
+const CommandSyntax kSwapSyntax = {
     "swap",
     "BITS VALUE",
     "Print a 16-, 32- or 64-bit value with its bytes reversed.",

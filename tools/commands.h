@@ -7,22 +7,22 @@
 namespace vostrel::tool {
 
 struct Command {
-    const CommandSpec* spec;
+    const CommandSyntax* syntax;
     Exit (*run)(const Parsed& parsed, bool json);
 };
 
 // login, change, verify (command_password.cpp)
-extern const CommandSpec kLoginSpec, kChangeSpec, kVerifySpec;
+extern const CommandSyntax kLoginSyntax, kChangeSyntax, kVerifySyntax;
 Exit RunLogin(const Parsed& parsed, bool json);
 Exit RunChange(const Parsed& parsed, bool json);
 Exit RunVerify(const Parsed& parsed, bool json);
 
 // digest, and digest --check (command_digest.cpp)
-extern const CommandSpec kDigestSpec;
+extern const CommandSyntax kDigestSyntax;
 Exit RunDigest(const Parsed& parsed, bool json);
 
 // time, time goto, swap (command_time.cpp)
-extern const CommandSpec kTimeSpec, kSwapSpec;
+extern const CommandSyntax kTimeSyntax, kSwapSyntax;
 Exit RunTime(const Parsed& parsed, bool json);
 Exit RunSwap(const Parsed& parsed, bool json);
 

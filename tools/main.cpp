@@ -26,8 +26,8 @@ namespace vostrel::tool {
 namespace {
 
 const Command kCommands[] = {
-    {&kLoginSpec, RunLogin},   {&kChangeSpec, RunChange}, {&kVerifySpec, RunVerify},
-    {&kDigestSpec, RunDigest}, {&kTimeSpec, RunTime},     {&kSwapSpec, RunSwap},
+    {&kLoginSyntax, RunLogin},   {&kChangeSyntax, RunChange}, {&kVerifySyntax, RunVerify},
+    {&kDigestSyntax, RunDigest}, {&kTimeSyntax, RunTime},     {&kSwapSyntax, RunSwap},
 };
 
 const char kCommandList[] = "login, change, verify, digest, time or swap";
@@ -37,9 +37,9 @@ std::string Usage() {
         "Usage: vostrel [--json] COMMAND [options]\n\n"
         "Computes and decodes VostrelLib's password strings, digests and times.\n\nCommands:\n";
     for (const Command& c : kCommands) {
-        std::string left = "  " + std::string(c.spec->name);
+        std::string left = "  " + std::string(c.syntax->name);
         left.resize(12, ' ');
-        out += left + WrapText(c.spec->summary, 12, 100) + "\n";
+        out += left + WrapText(c.syntax->summary, 12, 100) + "\n";
     }
     out +=
         "\nGlobal options:\n  --json      Print results as JSON, for scripts\n"
@@ -83,10 +83,10 @@ Exit Run(const std::vector<std::string>& args) {
     }
     const std::string& name = args[at];
     for (const Command& c : kCommands) {
-        if (name != c.spec->name) continue;
-        const Parsed parsed = Parse(*c.spec, args, at + 1);
+        if (name != c.syntax->name) continue;
+        const Parsed parsed = Parse(*c.syntax, args, at + 1);
         if (parsed.has("--help")) {
-            static_cast<void>(std::fputs(Help(*c.spec).c_str(), stdout));
+            static_cast<void>(std::fputs(Help(*c.syntax).c_str(), stdout));
             return Exit::kSuccess;
         }
         return c.run(parsed, json || parsed.has("--json"));

@@ -156,8 +156,8 @@ vostrel::Key KeyOfText(std::string_view text, bool lenient) {
 
 }  // namespace
 
-const std::vector<OptionSpec>& KeyOptions() {
-    static const std::vector<OptionSpec> kOptions = {
+const std::vector<OptionSyntax>& KeyOptions() {
+    static const std::vector<OptionSyntax> kOptions = {
         {"--key", "HEX12",
          "The key: exactly 12 hexadecimal digits, either case. The command line is visible to "
          "other "
@@ -171,8 +171,8 @@ const std::vector<OptionSpec>& KeyOptions() {
     return kOptions;
 }
 
-const std::vector<OptionSpec>& PasswordOptions() {
-    static const std::vector<OptionSpec> kOptions = {
+const std::vector<OptionSyntax>& PasswordOptions() {
+    static const std::vector<OptionSyntax> kOptions = {
         {"--password-stdin", "",
          "Read the password from the first line of standard input (at a prompt without echo on a "
          "terminal)"},

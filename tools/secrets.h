@@ -67,8 +67,8 @@ struct KeyInUse {
 };
 
 // The key options of a command, and the password options.
-const std::vector<OptionSpec>& KeyOptions();
-const std::vector<OptionSpec>& PasswordOptions();
+const std::vector<OptionSyntax>& KeyOptions();
+const std::vector<OptionSyntax>& PasswordOptions();
 
 // Whether the command's key option reads standard input (--key-file -, or a terminal there).
 bool KeyReadsStdin(const Parsed& parsed);
