@@ -278,10 +278,10 @@ function credentialCall(what, name, password, options, extra, call) {
   const key = toKey(o.key, what);
   const v = version(o.version);
   const how = encoding(o.encoding);
+  // At or below 0x104000 the name plays no part: it is not read, and may be null.
   const joined = v > JOINED_FORM_ABOVE;
-  const usesName = joined || (name !== null && name !== undefined);
-  if (!joined && (name === null || name === undefined)) name = "";
-  const nameMost = usesName ? capacity(name, "name") : 0;
+  if (!joined) name = "";
+  const nameMost = capacity(name, "name");
   const passwordMost = capacity(password, "password");
   const total = nameMost + passwordMost + KEY_BYTES + extra;
   const at = scratch(total);
