@@ -214,14 +214,13 @@ std::optional<vostrel::Key> KeyArg(py::handle key) {
         (PyObject_CheckBuffer(key.ptr()) ? " (Key(raw) takes six raw bytes)" : ""));
 }
 
-// The texts of a password function; the name may be None where it plays no part.
+// The texts of a password function. Where the name plays no part (at or below 0x104000) it is
+// not read, and may be None.
 struct Credentials {
     Credentials(py::handle name_object, py::handle password_object, std::int32_t version,
                 const std::string& encoding)
-        : name(name_object.is_none() && !vostrel::password::IsJoinedForm(version)
-                   ? py::handle(empty())
-                   : name_object,
-               "name", encoding.c_str()),
+        : name(vostrel::password::IsJoinedForm(version) ? name_object : py::handle(empty()), "name",
+               encoding.c_str()),
           password(password_object, "password", encoding.c_str()) {}
 
     static PyObject* empty() {
