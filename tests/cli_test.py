@@ -801,7 +801,8 @@ def terminal_signal_cases():
             if isinstance(how, bytes):
                 shell.type(how)
             else:
-                tools = subprocess.run(["pgrep", "-f", "-n", "--", "--challenge 0x1234ABCD"],
+                # The tool is the shell's child (other runs of these tests may be going on).
+                tools = subprocess.run(["pgrep", "-P", str(shell.pid)],
                                        capture_output=True, text=True).stdout.split()
                 os.kill(int(tools[-1]), how)
             shell.read_until(rb"\$ $", start)
