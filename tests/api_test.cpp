@@ -299,6 +299,11 @@ TEST(TimeApi, Iso8601ReadsWhatIsWritten) {
               (T{3600, 999, -60}));
     EXPECT_EQ(vostrel::parse_iso8601_time("2000-02-29T12:30:15.5-00:30"),
               (T{951827415 + 1800, 500, -30}));
+    // RFC 3339's widest offsets.
+    EXPECT_EQ(vostrel::parse_iso8601_time("2000-02-29T12:30:15+23:59"),
+              (T{951827415 - 86340, {}, 1439}));
+    EXPECT_EQ(vostrel::parse_iso8601_time("2000-02-29T12:30:15-23:59"),
+              (T{951827415 + 86340, {}, -1439}));
     EXPECT_EQ(vostrel::parse_iso8601("2000-03-01T01:30:15+13:00"),
               vostrel::parse_iso8601("2000-02-29T12:30:15"));
 }

@@ -548,6 +548,20 @@ CASES = [
     case("digest --check --json", ["--json", "digest", "--check", "plain.sums"],
          Json({"file": "abc.txt", "status": "OK"}, {"file": "missing", "status": "FAILED open or read"}),
          rc=1, err="missing: No such file or directory"),
+    # -- edges the mutation runs found untested
+    case("an option as --name=VALUE", ["login", "--name=alice", "--challenge=0x1234ABCD",
+                                       "--password-stdin"], ANSWER + "\n", stdin=PW),
+    error("a short option before the command", ["-x", "time", "0"], "unknown option -x "),
+    error("--key without its value", ["digest", "--key"], "--key needs a value"),
+    error("a key file whose first line is empty", ["digest", "--key-file", "empty-line", "abc.txt"],
+          'key: "empty-line" is empty'),
+    case("a local time at the highest count", ["time", "0x400", "2147480047"],
+         Search(r"(?m)^local +2038-01-19T03:14:07\.000\+01:00", lacks=[r"beyond a 32-bit"])),
+    case("digest --check of a one-letter name", ["digest", "--check", "short.sums"], "a: OK\n"),
+    case("digest --check of a list that is missing", ["digest", "--check", "nowhere", "plain1.sums"],
+         "abc.txt: OK\n", rc=1, err="^vostrel: nowhere: No such file or directory\n$"),
+    case("digest --check of a list without a digest line", ["digest", "--check", "abc.txt"], "",
+         rc=1, err="abc.txt: no properly formatted checksum lines found"),
     case("no arguments: the help, exit 2", [], "", rc=2, err="Usage: vostrel"),
     case("--version", ["--version"], Search(r"\Avostrel \d+\.\d+\.\d+\n\Z")),
     case("time --help", ["time", "--help"], Search(
@@ -566,7 +580,9 @@ def prepare(work):
              "abc.txt": b"abc", "random.bin": RANDOM, "empty-line": b"\nsecret\n",
              "bom": b"\xef\xbb\xbfsecret\n", "bom-key": b"\xef\xbb\xbf" + KEY.encode() + b"\n",
              "-x": b"abc", "keyed.sums": keyed_md5(b"abc", bytes.fromhex(KEY)).encode() + b"  abc.txt\n",
-             "plain.sums": f"{md5(b'abc')}  abc.txt\n{md5(b'abc')}  missing\n".encode()}
+             "plain.sums": f"{md5(b'abc')}  abc.txt\n{md5(b'abc')}  missing\n".encode(),
+             "plain1.sums": f"{md5(b'abc')}  abc.txt\n".encode(), "a": b"abc",
+             "short.sums": f"{md5(b'abc')}  a\n".encode()}
     for name, data in files.items():
         with open(os.path.join(work, name), "wb") as f:
             f.write(data)
