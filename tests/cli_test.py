@@ -775,15 +775,28 @@ def shell_command(args):
     return " ".join("'" + a.replace("'", "'\\''") + "'" for a in COMMAND + args).encode()
 
 
-def terminal_signal_cases():
-    """The terminal left as the tool found it, on every way out of a prompt, in dash."""
-    problems = {}
-    login = shell_command(LOGIN) + b"\n"
-    # Ctrl-Z at the prompt, fg, then the password: no echo after the stop, the prompt again.
+def in_shell(steps):
+    """Runs steps(shell, found) in a new Shell at its first prompt; returns what it found wrong,
+    a wait that timed out included."""
     found = []
     shell = Shell()
     try:
         shell.read_until(rb"\$ ")
+        steps(shell, found)
+    except (TimeoutError, IndexError, ValueError) as e:
+        found.append(str(e))
+    finally:
+        shell.close()
+    return found
+
+
+def terminal_signal_cases():
+    """The terminal left as the tool found it, on every way out of a prompt, in dash."""
+    problems = {}
+    login = shell_command(LOGIN) + b"\n"
+
+    # Ctrl-Z at the prompt, fg, then the password: no echo after the stop, the prompt again.
+    def stop_and_go_on(shell, found):
         shell.run(login, rb"Password: ")
         start = len(shell.shown)
         shell.type(b"\x1a")
@@ -799,19 +812,13 @@ def terminal_signal_cases():
         shell.read_until(rb"\$ $", start)
         if not shell.echo_is_on():
             found.append("echo is off after the tool ended")
-    except TimeoutError as e:
-        found.append(str(e))
-    finally:
-        shell.close()
-    problems["Ctrl-Z at the prompt, then fg"] = found
+
+    problems["Ctrl-Z at the prompt, then fg"] = in_shell(stop_and_go_on)
+
     # Ctrl-C, Ctrl-\, and SIGTERM and SIGHUP from outside: the terminal restored, and the tool
     # ended by that signal, as the shell's status says.
-    for name, how, number in [("Ctrl-C", b"\x03", 2), ("Ctrl-\\", b"\x1c", 3),
-                              ("SIGTERM", 15, 15), ("SIGHUP", 1, 1)]:
-        found = []
-        shell = Shell()
-        try:
-            shell.read_until(rb"\$ ")
+    def ended_by(how, number):
+        def steps(shell, found):
             shell.run(login, rb"Password: ")
             start = len(shell.shown)
             if isinstance(how, bytes):
@@ -827,11 +834,11 @@ def terminal_signal_cases():
                 found.append(f"the shell saw {status[-40:]!r}, expected status {128 + number}")
             if not shell.echo_is_on():
                 found.append("echo is off after the tool ended")
-        except (TimeoutError, IndexError, ValueError) as e:
-            found.append(str(e))
-        finally:
-            shell.close()
-        problems[f"{name} at the prompt"] = found
+        return steps
+
+    for name, how, number in [("Ctrl-C", b"\x03", 2), ("Ctrl-\\", b"\x1c", 3),
+                              ("SIGTERM", 15, 15), ("SIGHUP", 1, 1)]:
+        problems[f"{name} at the prompt"] = in_shell(ended_by(how, number))
     return problems
 
 
@@ -842,10 +849,7 @@ def terminal_secret_cases():
             ("--key-file - on a terminal", LOGIN + ["--key-file", "-", "--password-file", "pw"],
              b"Key: "),
             ("--password-file /dev/tty", LOGIN + ["--password-file", "/dev/tty"], b"Password: ")]:
-        found = []
-        shell = Shell()
-        try:
-            shell.read_until(rb"\$ ")
+        def steps(shell, found, args=args, prompt=prompt):
             shell.run(b"cd '" + os.fsencode(WORK) + b"'\n", rb"\$ $")
             shell.run(shell_command(args) + b"\n", re.escape(prompt))
             typed = KEY if prompt == b"Key: " else PASSWORD
@@ -855,11 +859,7 @@ def terminal_secret_cases():
             out = shell.read_until(expected.encode(), start).decode("utf-8", "replace")
             if typed in out:
                 found.append(f"the secret was echoed: {out[-300:]!r}")
-        except TimeoutError as e:
-            found.append(str(e))
-        finally:
-            shell.close()
-        problems[name] = found
+        problems[name] = in_shell(steps)
     return problems
 
 

@@ -62,6 +62,12 @@ std::optional<vostrel::DigestText> DigestFile(const std::string& name,
     return digester.finish();
 }
 
+// Opens a file's JSON record with its name: "file", and "file_hex" for a name that is not UTF-8.
+void PrintFileRecordStart(const std::string& name) {
+    std::printf("{\"file\": %s, ", JsonString(name).c_str());
+    if (!IsUtf8(name)) std::printf("\"file_hex\": \"%s\", ", HexBytes(name).c_str());
+}
+
 void Warn(const std::string& message) {
     static_cast<void>(std::fprintf(stderr, "vostrel: %s\n", message.c_str()));
 }
@@ -111,9 +117,7 @@ bool CheckList(const std::string& list, const std::optional<vostrel::Key>& key, 
             ++totals.mismatched;
         }
         if (json) {
-            std::printf("{\"file\": %s, ", JsonString(entry->name).c_str());
-            if (!IsUtf8(entry->name))
-                std::printf("\"file_hex\": \"%s\", ", HexBytes(entry->name).c_str());
+            PrintFileRecordStart(entry->name);
             std::printf("\"status\": \"%s\"}\n", status);
         } else {
             std::printf("%s: %s\n", CheckedName(entry->name).c_str(), status);
@@ -176,15 +180,13 @@ Exit RunDigest(const Parsed& parsed, bool json) {
             Warn(message);
             status = Exit::kFileFailed;
             if (json) {
-                std::printf("{\"file\": %s, ", JsonString(name).c_str());
-                if (!IsUtf8(name)) std::printf("\"file_hex\": \"%s\", ", HexBytes(name).c_str());
+                PrintFileRecordStart(name);
                 std::printf("\"error\": %s}\n", JsonString(reason).c_str());
             }
             continue;
         }
         if (json) {
-            std::printf("{\"file\": %s, ", JsonString(name).c_str());
-            if (!IsUtf8(name)) std::printf("\"file_hex\": \"%s\", ", HexBytes(name).c_str());
+            PrintFileRecordStart(name);
             std::printf("\"digest\": \"%s\"}\n", digest->str().c_str());
         } else {
             std::printf("%s\n", Md5sumLine(digest->view(), name).c_str());

@@ -43,10 +43,6 @@ const CommandSyntax kSwapSyntax = {
 
 namespace {
 
-std::string Quoted(const std::string& text) {
-    return '"' + text + '"';
-}
-
 std::string Hex32(std::uint32_t v) {
     char text[16];
     static_cast<void>(std::snprintf(text, sizeof text, "0x%08" PRIX32, v));

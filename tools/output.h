@@ -33,6 +33,13 @@ inline std::size_t CharacterNumber(std::string_view text, std::size_t at) {
 // part of well-formed UTF-8 written as U+FFFD, so the result is valid JSON on any bytes.
 std::string JsonString(std::string_view text);
 
+// A value in a message, between double quotes.
+inline std::string Quoted(std::string_view text) {
+    std::string out = "\"";
+    out.append(text);
+    return out + "\"";
+}
+
 // The bytes of text as lower-case hexadecimal, two digits a byte.
 std::string HexBytes(std::string_view text);
 

@@ -24,10 +24,6 @@ Secret<kMaxPasswordBytes> g_key_argument;
 constexpr std::string_view kKeyPlaceholder = "(key)";
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
-std::string Quoted(const std::string& text) {
-    return '"' + text + '"';
-}
-
 // One byte of fd: 1, 0 at the end, or -1 with errno. A non-blocking descriptor is waited on, and
 // a read a signal interrupted is made again, so a line is never cut short.
 int ReadByte(int fd, char& c) {
