@@ -7,7 +7,16 @@ set(CMAKE_C_STANDARD_LIBRARIES "")
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(VOSTREL_WIN64 ON)
-  set(VOSTREL_DLLTOOL_MACHINE i386:x86-64)
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL ARM64)
+    set(VOSTREL_ARM64 ON)
+    set(VOSTREL_DLLTOOL_MACHINE arm64)
+    set(vostrel_machine ARM64)
+    set(vostrel_convention ARM64)
+  else()
+    set(VOSTREL_DLLTOOL_MACHINE i386:x86-64)
+    set(vostrel_machine x86-64)
+    set(vostrel_convention x64)
+  endif()
   set(VOSTREL_ENTRY DllEntryPoint)
   # x64 Windows walks every stack through the unwind data (.pdata, .xdata), read-only; keep it.
   set(VOSTREL_TARGET_OPTIONS "")
@@ -16,7 +25,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   string(REGEX REPLACE "^(;[^\n]*\n)+" "" def_text "${def_text}")
   string(REGEX REPLACE "([A-Za-z_]+)@[0-9]+( +@)" "\\1\\2" def_text "${def_text}")
   set(VOSTREL_DEF ${PROJECT_BINARY_DIR}/VostrelLib.def)
-  file(WRITE ${VOSTREL_DEF} "; The export table of the x86-64 VostrelLib.dll, made from the 32-bit DLL's. The Windows x64\n"
+  file(WRITE ${VOSTREL_DEF} "; The export table of the ${vostrel_machine} VostrelLib.dll, made from the 32-bit DLL's. The Windows ${vostrel_convention}\n"
     "; convention has no stdcall and no decorations: names are the plain export names, with the\n"
     "; same ordinals.\n${def_text}")
 else()
@@ -45,8 +54,13 @@ add_library(VostrelLib SHARED
   src/frame/entry.cpp src/frame/freestanding.cpp ${VOSTREL_DEF} ${PROJECT_BINARY_DIR}/VostrelLib.rc)
 target_compile_options(VostrelLib PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VOSTREL_DLL_COMPILE_OPTIONS}>)
 # memcpy, memset and strlen themselves: no loop of theirs may be recognised as a call to them.
-set_source_files_properties(src/frame/freestanding.cpp PROPERTIES
-  COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns")
+if(VOSTREL_ARM64)  # clang: freestanding, no builtin is a library call it may make up
+  set_source_files_properties(src/frame/freestanding.cpp PROPERTIES
+    COMPILE_OPTIONS "-ffreestanding;-fno-builtin")
+else()
+  set_source_files_properties(src/frame/freestanding.cpp PROPERTIES
+    COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns")
+endif()
 target_link_libraries(VostrelLib PRIVATE vostrel_internal)
 set_target_properties(VostrelLib PROPERTIES PREFIX "" OUTPUT_NAME VostrelLib
                                             IMPORT_PREFIX lib IMPORT_SUFFIX .dll.a)
@@ -57,7 +71,22 @@ target_link_options(VostrelLib PRIVATE
   -Wl,--no-insert-timestamp             # reproducible image
   -Wl,--enable-auto-image-base
   ${VOSTREL_TARGET_LINK_OPTIONS})
-target_link_libraries(VostrelLib PRIVATE oleaut32)
+if(VOSTREL_ARM64)
+  # No MinGW libraries for ARM64: OLEAUT32's import library from the one function imported.
+  set(vostrel_oleaut32 ${PROJECT_BINARY_DIR}/oleaut32/liboleaut32.a)
+  add_custom_command(OUTPUT ${vostrel_oleaut32}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/oleaut32
+    COMMAND ${CMAKE_DLLTOOL} -m arm64 -D OLEAUT32.dll -d ${PROJECT_SOURCE_DIR}/cmake/oleaut32-arm64.def
+            -l ${vostrel_oleaut32}
+    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/oleaut32-arm64.def
+    COMMENT "Import library of OLEAUT32 for ARM64")
+  add_custom_target(vostrel_oleaut32_arm64 DEPENDS ${vostrel_oleaut32})
+  add_dependencies(VostrelLib vostrel_oleaut32_arm64)
+  target_link_libraries(VostrelLib PRIVATE ${vostrel_oleaut32})
+  set(VOSTREL_DLLTOOL_FLAGS -m arm64)
+else()
+  target_link_libraries(VostrelLib PRIVATE oleaut32)
+endif()
 
 # GNU ld marks the version resource's section writable whatever its input says; the image must
 # have no writable data of its own, so the section is made read-only after the link.
@@ -71,7 +100,7 @@ add_custom_command(TARGET VostrelLib POST_BUILD
 # would name the undecorated symbols): a consumer's stdcall references (_LongSwap@4) resolve to
 # the undecorated exports.
 add_custom_command(TARGET VostrelLib POST_BUILD
-  COMMAND ${CMAKE_DLLTOOL} -k -d ${VOSTREL_DEF} -l $<TARGET_LINKER_FILE:VostrelLib>
+  COMMAND ${CMAKE_DLLTOOL} ${VOSTREL_DLLTOOL_FLAGS} -k -d ${VOSTREL_DEF} -l $<TARGET_LINKER_FILE:VostrelLib>
   COMMENT "Import library libVostrelLib.dll.a for MinGW")
 
 # The COFF import library for MSVC, from the same .def. llvm-dlltool writes the short import
