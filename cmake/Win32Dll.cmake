@@ -49,9 +49,18 @@ endforeach()
 enable_language(RC)
 configure_file(src/frame/VostrelLib.rc.in ${PROJECT_BINARY_DIR}/VostrelLib.rc @ONLY)
 
+if(VOSTREL_ARM64)
+  include(cmake/ExportTable.cmake)
+  enable_language(ASM)
+  set(vostrel_export_table ${PROJECT_BINARY_DIR}/exports.S)
+  vostrel_write_export_table(${VOSTREL_DEF} VostrelLib.dll ${vostrel_export_table})
+else()
+  set(vostrel_export_table ${VOSTREL_DEF})
+endif()
 add_library(VostrelLib SHARED
   $<TARGET_OBJECTS:vostrel_core> $<TARGET_OBJECTS:vostrel_exports>
-  src/frame/entry.cpp src/frame/freestanding.cpp ${VOSTREL_DEF} ${PROJECT_BINARY_DIR}/VostrelLib.rc)
+  src/frame/entry.cpp src/frame/freestanding.cpp ${vostrel_export_table}
+  ${PROJECT_BINARY_DIR}/VostrelLib.rc)
 target_compile_options(VostrelLib PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VOSTREL_DLL_COMPILE_OPTIONS}>)
 # memcpy, memset and strlen themselves: no loop of theirs may be recognised as a call to them.
 if(VOSTREL_ARM64)  # clang: freestanding, no builtin is a library call it may make up
@@ -84,17 +93,22 @@ if(VOSTREL_ARM64)
   add_dependencies(VostrelLib vostrel_oleaut32_arm64)
   target_link_libraries(VostrelLib PRIVATE ${vostrel_oleaut32})
   set(VOSTREL_DLLTOOL_FLAGS -m arm64)
+  # The exports are those of the .edata section alone, none made up from the objects' symbols.
+  target_link_options(VostrelLib PRIVATE -Wl,--exclude-all-symbols)
 else()
   target_link_libraries(VostrelLib PRIVATE oleaut32)
 endif()
 
 # GNU ld marks the version resource's section writable whatever its input says; the image must
-# have no writable data of its own, so the section is made read-only after the link.
-find_program(VOSTREL_LLVM_OBJCOPY NAMES llvm-objcopy llvm-objcopy-14 REQUIRED)
-add_custom_command(TARGET VostrelLib POST_BUILD
-  COMMAND ${VOSTREL_LLVM_OBJCOPY} --set-section-flags .rsrc=alloc,load,readonly,data
-          $<TARGET_FILE:VostrelLib>
-  COMMENT "Version resource of VostrelLib.dll made read-only")
+# have no writable data of its own, so the section is made read-only after the link (lld, for
+# ARM64, makes it read-only itself).
+if(NOT VOSTREL_ARM64)
+  find_program(VOSTREL_LLVM_OBJCOPY NAMES llvm-objcopy llvm-objcopy-14 REQUIRED)
+  add_custom_command(TARGET VostrelLib POST_BUILD
+    COMMAND ${VOSTREL_LLVM_OBJCOPY} --set-section-flags .rsrc=alloc,load,readonly,data
+            $<TARGET_FILE:VostrelLib>
+    COMMENT "Version resource of VostrelLib.dll made read-only")
+endif()
 
 # The MinGW import library, from the .def rather than the linker's own (which, after --kill-at,
 # would name the undecorated symbols): a consumer's stdcall references (_LongSwap@4) resolve to

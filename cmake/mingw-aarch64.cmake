@@ -11,6 +11,7 @@ set(CMAKE_C_COMPILER clang-14)
 set(CMAKE_CXX_COMPILER clang++-14)
 set(CMAKE_C_COMPILER_TARGET ${VOSTREL_MINGW_TRIPLE})
 set(CMAKE_CXX_COMPILER_TARGET ${VOSTREL_MINGW_TRIPLE})
+set(CMAKE_ASM_COMPILER_TARGET ${VOSTREL_MINGW_TRIPLE})
 set(CMAKE_RC_COMPILER /usr/lib/llvm-14/bin/llvm-windres)
 set(CMAKE_RC_FLAGS_INIT "--target=${VOSTREL_MINGW_TRIPLE} -I/usr/share/mingw-w64/include")
 set(CMAKE_AR /usr/bin/llvm-ar CACHE FILEPATH "")
@@ -21,8 +22,9 @@ set(vostrel_libstdcxx /usr/lib/gcc/x86_64-w64-mingw32/12-win32/include/c++)
 set(CMAKE_C_FLAGS_INIT "-isystem /usr/share/mingw-w64/include")
 set(CMAKE_CXX_FLAGS_INIT
     "-nostdinc++ -isystem ${vostrel_libstdcxx} -isystem ${vostrel_libstdcxx}/x86_64-w64-mingw32 -isystem /usr/share/mingw-w64/include")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-fuse-ld=lld")
+# The C++ flags reach the link too, where -nostdinc++ means nothing.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -Wno-unused-command-line-argument")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-fuse-ld=lld -Wno-unused-command-line-argument")
 # No runtime to link a test program against while CMake looks at the compilers.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 

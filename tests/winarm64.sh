@@ -10,10 +10,24 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/winarm64
 programs=(VostrelLib.dll vostrel_arm64_loader_tests.exe vostrel_arm64_table.exe
-          vostrel_arm64_unit_tests.exe)
+          vostrel_arm64_wipe_tests.exe)
 for p in "${programs[@]}"; do
   [ -f "$build/bin/$p" ] || { echo "no $build/bin/$p: cmake --build --preset winarm64"; exit 1; }
 done
+
+echo "== the ARM64 DLL rebuilt from another path gives the same bytes"
+elsewhere=$(mktemp -d)
+trap 'rm -rf "$elsewhere"' EXIT
+mkdir -p "$elsewhere/source/tree"
+cp -r "$root"/{CMakeLists.txt,LICENSE,cmake,src,include} "$elsewhere/source/tree/"
+cmake -S "$elsewhere/source/tree" -B "$elsewhere/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$elsewhere/source/tree/cmake/mingw-aarch64.cmake" \
+  -DVOSTREL_BUILD_TESTS=OFF >/dev/null
+cmake --build "$elsewhere/build" --target VostrelLib >/dev/null
+cmp "$build/bin/VostrelLib.dll" "$elsewhere/build/bin/VostrelLib.dll"
+echo "ok   $(sha256sum <"$build/bin/VostrelLib.dll" | cut -c1-16)... from both paths"
+rm -rf "$elsewhere"
+trap - EXIT
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "NOT RUN: the ARM64 DLL was not tested under ARM64 Wine, which needs root" \
@@ -73,3 +87,39 @@ if [ ! -f "$target/.vostrel-ready" ]; then
 fi
 mount -t proc proc "$target/proc"
 echo "ARM64 Wine: $(in_root dpkg-query -W -f='${Version} ${Architecture}' wine64)"
+
+work=$target/tmp/vostrel
+rm -rf "$work" && mkdir -p "$work"
+for p in "${programs[@]}"; do cp "$build/bin/$p" "$work/"; done
+# run NAME: one test program under ARM64 Wine, in the folder that holds the DLL; its output,
+# carriage returns dropped, goes to $work/NAME.txt and to standard output.
+run() {
+  local status=0
+  (cd "$work" && wine_in_root sh -c "cd /tmp/vostrel && exec timeout 300 wine $1.exe") \
+    >"$work/$1.out" 2>&1 || status=$?
+  tr -d '\r' <"$work/$1.out" >"$work/$1.txt"
+  return $status
+}
+
+echo "== the loader tests: the image, its tables, the ARM64 convention"
+run vostrel_arm64_loader_tests || { cat "$work/vostrel_arm64_loader_tests.txt"; exit 1; }
+cat "$work/vostrel_arm64_loader_tests.txt"
+
+echo "== the wipe tests: no secret on the stack"
+run vostrel_arm64_wipe_tests || { cat "$work/vostrel_arm64_wipe_tests.txt"; exit 1; }
+cat "$work/vostrel_arm64_wipe_tests.txt"
+
+echo "== the table of cases: the ARM64 DLL against the native library"
+run vostrel_arm64_table || { cat "$work/vostrel_arm64_table.txt"; exit 1; }
+native=$root/build/winarm64-native-table
+[ -f "$root/dist/linux/lib/pkgconfig/vostrel.pc" ] || { echo "no dist/linux: run ./build.sh"; exit 1; }
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Werror -o "$native" "$root/tests/consumers/table.c" \
+  $(PKG_CONFIG_PATH=$root/dist/linux/lib/pkgconfig pkg-config --cflags --libs vostrel) \
+  -Wl,-rpath,"$root/dist/linux/lib"
+"$native" >"$native.txt"
+[ "$(wc -l <"$native.txt")" -gt 100 ] || { echo "the table printed too little"; exit 1; }
+if ! diff -u "$native.txt" "$work/vostrel_arm64_table.txt"; then
+  echo "the ARM64 DLL disagrees with the native library"; exit 1
+fi
+echo "ok   $(wc -l <"$native.txt") results agree"

@@ -1,0 +1,162 @@
+/* The password exports of the ARM64 DLL leave no secret on the stack, as tests/wipe_test.cpp
+ * checks the other builds: the test clears the stack below it, calls an export from below a gap,
+ * and scans the 16 KiB below its own frame for the password, the joined text, the key bytes and
+ * the digests, as text and in binary, whole and word by word. Prints each secret found, how far
+ * down, and "N passed, N failed". */
+#include <windows.h>
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <VostrelLib.h>
+
+enum { kScanDepth = 16 * 1024 };
+
+static const char kKeyText[] = "A73C915ED24B";
+static const char kKeyBytes[] = "\xA7\x3C\x91\x5E\xD2\x4B";
+
+static int passed, failed;
+
+/* Fills somewhat more than the scanned area below the caller's frame, from the top down, so
+ * that each page of the stack is touched after the one above it. */
+__attribute__((noinline)) static void fill_stack_below(unsigned char byte) {
+    volatile unsigned char area[kScanDepth + 4096];
+    size_t i = sizeof area;
+    while (i-- > 0) area[i] = byte;
+}
+
+typedef BSTR (*Call)(char* name, char* password, int login, int32_t version);
+
+static BSTR call_export(char* name, char* password, int login, int32_t version) {
+    return login ? EncryptPasswordString(name, password, 0x5EC7E7, kKeyText, version)
+                 : EncryptPasswordChangeString(name, password, kKeyText, version);
+}
+
+/* The call, made from below a gap of 1 KiB in this frame: its frames lie deeper than the
+ * scanner's will, so the scan sees them whole. The gap's address escapes, so the compiler
+ * keeps all of it. */
+__attribute__((noinline)) static BSTR call_below_gap(Call call, char* name, char* password,
+                                                     int login, int32_t version) {
+    unsigned char gap[1024];
+    BSTR result;
+    __asm__ __volatile__("" : : "r"(gap) : "memory");
+    result = call(name, password, login, version);
+    __asm__ __volatile__("" : : "r"(gap) : "memory");
+    return result;
+}
+
+struct Needle {
+    char bytes[64];
+    size_t size;
+    const char* what;
+};
+
+/* How far below this function's frame the needle lies, or 0 when it is not there. */
+__attribute__((noinline)) static size_t depth_of(const struct Needle* needle) {
+    const volatile unsigned char* area =
+        (const volatile unsigned char*)((uintptr_t)__builtin_frame_address(0) - kScanDepth);
+    size_t at, i;
+    for (at = 0; at + needle->size <= kScanDepth; ++at) {
+        for (i = 0; i < needle->size && area[at + i] == (unsigned char)needle->bytes[i]; ++i) {
+        }
+        if (i == needle->size) return kScanDepth - at;
+    }
+    return 0;
+}
+
+static void add(struct Needle* needles, int* count, const char* bytes, size_t size,
+                const char* what) {
+    struct Needle* n = &needles[(*count)++];
+    memcpy(n->bytes, bytes, size);
+    n->size = size;
+    n->what = what;
+}
+
+static void upper(char* text) {
+    for (; *text != '\0'; ++text)
+        if (*text >= 'a' && *text <= 'z') *text = (char)(*text - 32);
+}
+
+static unsigned char hex_value(char c) {
+    return (unsigned char)(c <= '9' ? c - '0' : c - 'a' + 10);
+}
+
+/* The 32 characters of a result string, which is then freed. */
+static void take(BSTR result, char text[33]) {
+    memset(text, 0, 33);
+    if (result != NULL) {
+        memcpy(text, result, 32);
+        SysFreeString(result);
+    }
+}
+
+int main(void) {
+    static const char kName[] = "Mallory", kPassword[] = "Tr0ub4dor&3horse";
+    int login, form;
+    for (login = 0; login < 2; ++login) {
+        for (form = 0; form < 2; ++form) {
+            const int32_t version = form == 0 ? 0x104001 : 0x104000;
+            char name[32], password[32], joined[64], upper_password[32];
+            char first[33], first_upper[33], answer[33], binary[16], probe_name[32];
+            char probe_password[32];
+            struct Needle needles[16];
+            size_t depth[16];
+            int count = 0, i, clean = 1, check_result;
+            /* The digests, from the exports themselves: the change string is the login's first
+             * digest text (that they agree with their definition is the unit tests' to prove). */
+            strcpy(probe_name, kName);
+            strcpy(probe_password, kPassword);
+            take(EncryptPasswordChangeString(probe_name, probe_password, kKeyText, version), first);
+            strcpy(probe_name, kName);
+            strcpy(probe_password, kPassword);
+            take(call_export(probe_name, probe_password, 1, version), answer);
+            strcpy(name, kName);
+            strcpy(password, kPassword);
+            strcpy(upper_password, kPassword);
+            upper(upper_password);
+            strcpy(joined, form == 0 ? kName : "");
+            strcpy(joined + strlen(joined), form == 0 ? upper_password : kPassword);
+            upper(form == 0 ? joined : joined + strlen(joined));
+            strcpy(first_upper, first);
+            upper(first_upper);
+            for (i = 0; i < 16; ++i)
+                binary[i] = (char)(hex_value(first[2 * i]) << 4 | hex_value(first[2 * i + 1]));
+            add(needles, &count, kPassword, strlen(kPassword), "the password");
+            add(needles, &count, upper_password, strlen(upper_password), "the upper-cased password");
+            add(needles, &count, joined, strlen(joined), "the credential text");
+            add(needles, &count, first, 32, "the first digest text");
+            add(needles, &count, first_upper, 32, "the first digest text, upper-cased");
+            add(needles, &count, kKeyBytes, 6, "the key bytes");
+            add(needles, &count, binary, 16, "the first digest");
+            for (i = 0; i < 4; ++i) add(needles, &count, binary + 4 * i, 4, "a word of the first digest");
+            add(needles, &count, answer, 32, "the answer");
+
+            fill_stack_below(0);
+            {
+                char result_text[33];
+                BSTR result = call_below_gap(call_export, name, password, login, version);
+                for (i = 0; i < count; ++i) depth[i] = depth_of(&needles[i]);
+                take(result, result_text);
+                check_result = strcmp(result_text, login ? answer : first) == 0;
+            }
+            if (!check_result) printf("the result differs from the same call's before\n");
+            for (i = 0; i < count; ++i) {
+                if (depth[i] != 0) {
+                    printf("%s %s: %s left %u bytes down\n", login ? "login" : "change",
+                           form == 0 ? "joined" : "password form", needles[i].what,
+                           (unsigned)depth[i]);
+                    clean = 0;
+                }
+            }
+            clean = clean && check_result;
+            if (clean) ++passed; else ++failed;
+            printf("%s %s, version %X: %s\n", login ? "EncryptPasswordString" : "EncryptPasswordChangeString",
+                   form == 0 ? "joined" : "password form", (unsigned)version,
+                   clean ? "no secret on the stack" : "FAIL");
+        }
+    }
+    printf("wipe tests: %d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+}
