@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test, and exits non-zero on any failure:
 #   - natively, with the exhaustive calendar check and the tool's tests;
-#   - through the 32- and the 64-bit DLL, under Wine;
+#   - through the 32- and the 64-bit DLL, under Wine, and the ARM64 DLL under ARM64 Wine (qemu);
 #   - the consumers of dist/ (find_package, pkg-config, the MinGW import library);
 #   - the Python package, the .NET and Pascal declarations and the examples of docs/INTEROP.md;
 #   - the npm package (the core as WebAssembly) in Node, in headless Chromium and under tsc;
@@ -20,6 +20,8 @@ echo "== 32-bit Windows tests under Wine"
 ctest --preset win32
 echo "== 64-bit Windows tests under Wine"
 ctest --preset win64
+echo "== the ARM64 DLL under ARM64 Wine (qemu)"
+tests/winarm64.sh
 echo "== consumers of dist/"
 tests/consumers/run.sh
 echo "== hardening of the native binaries"

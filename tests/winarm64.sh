@@ -2,15 +2,17 @@
 # The ARM64 VostrelLib.dll under a real ARM64 Windows loader: Debian's arm64 Wine, in an arm64
 # Debian 12 root (debootstrap, kept in build/arm64-debian12 between runs) whose programs run
 # through qemu-user-static, registered with binfmt_misc for this run only. There the test
-# programs of the winarm64 build run: the loader tests, the unit tests of the exports and the
-# wipe tests, and the table of cases that tests/consumers/ compares with the native library's.
+# programs of the winarm64 build run (freestanding C: there is no C++ runtime for ARM64 Windows
+# here, so not the GoogleTest programs): the loader tests, the wipe tests, the hosts of
+# tests/consumers/ through both import libraries, and the table of cases that tests/consumers/
+# compares with the native library's. First, the DLL is rebuilt from another path and compared.
 # Needs root (binfmt_misc, chroot); without it, says so and fails, unless
 # VOSTREL_SKIP_ROOT_CHECKS=1 asks for the rest of ./test.sh to run without it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/winarm64
 programs=(VostrelLib.dll vostrel_arm64_loader_tests.exe vostrel_arm64_table.exe
-          vostrel_arm64_wipe_tests.exe)
+          vostrel_arm64_wipe_tests.exe vostrel_arm64_host.exe vostrel_arm64_msvc_host.exe)
 for p in "${programs[@]}"; do
   [ -f "$build/bin/$p" ] || { echo "no $build/bin/$p: cmake --build --preset winarm64"; exit 1; }
 done
@@ -95,22 +97,26 @@ for p in "${programs[@]}"; do cp "$build/bin/$p" "$work/"; done
 # carriage returns dropped, goes to $work/NAME.txt and to standard output.
 run() {
   local status=0
-  (cd "$work" && wine_in_root sh -c "cd /tmp/vostrel && exec timeout 300 wine $1.exe") \
+  (cd "$work" && wine_in_root sh -c "cd /tmp/vostrel && exec timeout 120 wine $1.exe") \
     >"$work/$1.out" 2>&1 || status=$?
   tr -d '\r' <"$work/$1.out" >"$work/$1.txt"
   return $status
 }
 
-echo "== the loader tests: the image, its tables, the ARM64 convention"
-run vostrel_arm64_loader_tests || { cat "$work/vostrel_arm64_loader_tests.txt"; exit 1; }
-cat "$work/vostrel_arm64_loader_tests.txt"
-
-echo "== the wipe tests: no secret on the stack"
-run vostrel_arm64_wipe_tests || { cat "$work/vostrel_arm64_wipe_tests.txt"; exit 1; }
-cat "$work/vostrel_arm64_wipe_tests.txt"
+failed=()
+# program NAME WHAT: runs one test program, prints its output, and notes a failure.
+program() {
+  echo "== $2"
+  if run "$1"; then cat "$work/$1.txt"; else cat "$work/$1.txt"; failed+=("$1"); fi
+}
+program vostrel_arm64_loader_tests "the loader tests: the image, its tables, the ARM64 convention"
+program vostrel_arm64_wipe_tests "the wipe tests: no secret on the stack"
+program vostrel_arm64_host "a C host through libVostrelLib.dll.a"
+echo "== a host linked by lld-link through VostrelLib.lib"
+if run vostrel_arm64_msvc_host; then echo "msvc_host: all checks passed"; else
+  echo "msvc_host: FAILED (exit $?)"; failed+=(msvc_host); fi
 
 echo "== the table of cases: the ARM64 DLL against the native library"
-run vostrel_arm64_table || { cat "$work/vostrel_arm64_table.txt"; exit 1; }
 native=$root/build/winarm64-native-table
 [ -f "$root/dist/linux/lib/pkgconfig/vostrel.pc" ] || { echo "no dist/linux: run ./build.sh"; exit 1; }
 # shellcheck disable=SC2046
@@ -118,8 +124,15 @@ cc -std=c99 -Wall -Werror -o "$native" "$root/tests/consumers/table.c" \
   $(PKG_CONFIG_PATH=$root/dist/linux/lib/pkgconfig pkg-config --cflags --libs vostrel) \
   -Wl,-rpath,"$root/dist/linux/lib"
 "$native" >"$native.txt"
-[ "$(wc -l <"$native.txt")" -gt 100 ] || { echo "the table printed too little"; exit 1; }
-if ! diff -u "$native.txt" "$work/vostrel_arm64_table.txt"; then
-  echo "the ARM64 DLL disagrees with the native library"; exit 1
+if [ "$(wc -l <"$native.txt")" -le 100 ]; then
+  echo "the native table printed too little"; failed+=(table)
+elif ! run vostrel_arm64_table; then
+  cat "$work/vostrel_arm64_table.txt"; failed+=(table)
+elif ! diff -u "$native.txt" "$work/vostrel_arm64_table.txt"; then
+  echo "the ARM64 DLL disagrees with the native library"; failed+=(table)
+else
+  echo "ok   $(wc -l <"$native.txt") results agree"
 fi
-echo "ok   $(wc -l <"$native.txt") results agree"
+
+if [ ${#failed[@]} -ne 0 ]; then echo "FAILED: ${failed[*]}"; exit 1; fi
+echo "the ARM64 DLL: all checks passed"

@@ -21,7 +21,7 @@ for archive in "$dist"/*.zip "$dist"/*.tar.gz; do
   listing=$(contents "$archive")
   needed=(README.md LICENSE docs/INTEROP.md include/VostrelLib.h)
   case $archive in
-    *win32.zip | *win64.zip) needed+=(bindings/dotnet/VostrelLib.cs bindings/pascal/VostrelLib.pas) ;;
+    *win32.zip | *win64.zip | *winarm64.zip) needed+=(bindings/dotnet/VostrelLib.cs bindings/pascal/VostrelLib.pas) ;;
     *) needed+=(include/vostrel/vostrel.hpp share/man/man1/vostrel.1) ;;
   esac
   for path in "${needed[@]}"; do

@@ -108,6 +108,7 @@ static void check(int ok, const char* what, const char* detail) {
     } else {
         ++failed;
         printf("FAIL %s%s%s\n", what, detail[0] ? ": " : "", detail);
+        fflush(NULL); /* seen even if a later check faults */
     }
 }
 
