@@ -7,8 +7,8 @@
  * of them writes. Nothing is validated and nothing is reported, except where noted below.
  *
  * On Windows the functions live in VostrelLib.dll: the 32-bit DLL uses the stdcall convention
- * (the callee removes its arguments), the 64-bit DLL the Windows x64 convention, by the same
- * names and ordinals. Natively they are plain C functions of libvostrel. README.md describes
+ * (the callee removes its arguments), the 64-bit DLL the Windows x64 convention and the ARM64
+ * DLL the ARM64 one, by the same names and ordinals. Natively they are plain C functions of libvostrel. README.md describes
  * each, and docs/INTEROP.md the declarations for other languages: in every archive they stand
  * beside the include/ folder; the Debian package libvostrel-dev has them in
  * /usr/share/doc/libvostrel-dev/.
