@@ -6,6 +6,7 @@
 # here, so not the GoogleTest programs): the loader tests, the wipe tests, the hosts of
 # tests/consumers/ through both import libraries, and the table of cases that tests/consumers/
 # compares with the native library's. First, the DLL is rebuilt from another path and compared.
+# With --bench, runs the ARM64 benchmark (bench/dll_bench_arm64.c) there instead of the tests.
 # Needs root (binfmt_misc, chroot); without it, says so and fails, unless
 # VOSTREL_SKIP_ROOT_CHECKS=1 asks for the rest of ./test.sh to run without it.
 set -euo pipefail
@@ -102,6 +103,14 @@ run() {
   tr -d '\r' <"$work/$1.out" >"$work/$1.txt"
   return $status
 }
+
+if [ "${1:-}" = --bench ]; then
+  cp "$build/bin/vostrel_arm64_bench.exe" "$work/"
+  echo "== the ARM64 DLL against advapi32 and msvcrt, in one emulated process"
+  run vostrel_arm64_bench || { cat "$work/vostrel_arm64_bench.txt"; exit 1; }
+  cat "$work/vostrel_arm64_bench.txt"
+  exit 0
+fi
 
 failed=()
 # program NAME WHAT: runs one test program, prints its output, and notes a failure.
