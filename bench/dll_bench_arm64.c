@@ -234,8 +234,8 @@ int main(void) {
            "ratio");
     compare("EncryptPasswordChangeString, password form, 1 MiB", "advapi32 MD5 + hex + BSTR", 6,
             our_change_1m, their_change_1m);
-    compare("EncryptPasswordChangeString, password form, 40 B", "advapi32 MD5 + hex + BSTR",
-            20000, our_change_40, their_change_40);
+    compare("EncryptPasswordChangeString, password form, 40 B", "advapi32 MD5 + hex + BSTR", 20000,
+            our_change_40, their_change_40);
     compare("EncryptPasswordString, joined, 10 + 10 characters", "two advapi32 MD5 + hex + BSTR",
             15000, our_login, their_login);
     compare("time_t_to_struct_tm, spread of counts", "msvcrt _gmtime32", 100000, our_breakdown,

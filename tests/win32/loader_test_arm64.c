@@ -158,7 +158,8 @@ static uint64_t call(const void* fn, const uint64_t* args, int count, const char
     uint64_t regs[8] = {0};
     struct CallRecord r;
     int i;
-    for (i = 0; i < 19; ++i) vostrel_canaries[i] = 0x1900000000000000ull * (uint64_t)(i + 1) | 0x5A5A5A5Au;
+    for (i = 0; i < 19; ++i)
+        vostrel_canaries[i] = 0x1900000000000000ull * (uint64_t)(i + 1) | 0x5A5A5A5Au;
     for (i = 0; i < count; ++i) regs[i] = args[i];
     memset(&r, 0, sizeof r);
     vostrel_checked_call(fn, regs, &r);
@@ -186,7 +187,8 @@ static void exports_by_name_and_ordinal(void) {
             if (wrong[4][c] >= 'a' && wrong[4][c] <= 'z') wrong[4][c] = (char)(wrong[4][c] - 32);
         }
         for (w = 0; w < 5; ++w) {
-            if (strcmp(wrong[w], e->name) != 0) check(proc(wrong[w]) == NULL, wrong[w], "not found");
+            if (strcmp(wrong[w], e->name) != 0)
+                check(proc(wrong[w]) == NULL, wrong[w], "not found");
         }
     }
     check(proc_ordinal(15) == NULL, "ordinal 15", "not found");
@@ -197,7 +199,8 @@ static void exports_by_name_and_ordinal(void) {
 
 static void export_directory(void) {
     const IMAGE_EXPORT_DIRECTORY* dir =
-        (const IMAGE_EXPORT_DIRECTORY*)(base() + directory(IMAGE_DIRECTORY_ENTRY_EXPORT)->VirtualAddress);
+        (const IMAGE_EXPORT_DIRECTORY*)(base() +
+                                        directory(IMAGE_DIRECTORY_ENTRY_EXPORT)->VirtualAddress);
     const DWORD* functions = (const DWORD*)(base() + dir->AddressOfFunctions);
     const DWORD* names = (const DWORD*)(base() + dir->AddressOfNames);
     const WORD* ordinals = (const WORD*)(base() + dir->AddressOfNameOrdinals);
@@ -228,8 +231,9 @@ static void export_directory(void) {
 }
 
 static void imports(void) {
-    const IMAGE_IMPORT_DESCRIPTOR* d = (const IMAGE_IMPORT_DESCRIPTOR*)(
-        base() + directory(IMAGE_DIRECTORY_ENTRY_IMPORT)->VirtualAddress);
+    const IMAGE_IMPORT_DESCRIPTOR* d =
+        (const IMAGE_IMPORT_DESCRIPTOR*)(base() +
+                                         directory(IMAGE_DIRECTORY_ENTRY_IMPORT)->VirtualAddress);
     char found[256] = "";
     for (; d->Name != 0; ++d) {
         const IMAGE_THUNK_DATA* thunk = (const IMAGE_THUNK_DATA*)(base() + d->OriginalFirstThunk);
@@ -254,7 +258,8 @@ static void sections(void) {
     WORD i;
     int writable = 0;
     for (i = 0; i < nt()->FileHeader.NumberOfSections; ++i, ++s) {
-        const DWORD size = s->Misc.VirtualSize > s->SizeOfRawData ? s->Misc.VirtualSize : s->SizeOfRawData;
+        const DWORD size =
+            s->Misc.VirtualSize > s->SizeOfRawData ? s->Misc.VirtualSize : s->SizeOfRawData;
         if (!(s->Characteristics & IMAGE_SCN_MEM_WRITE)) continue;
         ++writable;
         check(import_rva >= s->VirtualAddress && import_rva < s->VirtualAddress + size &&
@@ -278,7 +283,8 @@ static void image_on_disk(void) {
     }
     check(n == sizeof head, "module file", "read");
     if (n == sizeof head) {
-        const IMAGE_NT_HEADERS* h = (const IMAGE_NT_HEADERS*)(head + ((const IMAGE_DOS_HEADER*)head)->e_lfanew);
+        const IMAGE_NT_HEADERS* h =
+            (const IMAGE_NT_HEADERS*)(head + ((const IMAGE_DOS_HEADER*)head)->e_lfanew);
         check(h->FileHeader.TimeDateStamp == 0, "image", "no link time");
     }
 }
@@ -298,8 +304,8 @@ static void version_resource(void) {
         char* value = NULL;
         UINT length = 0;
         sprintf(query, "\\StringFileInfo\\040904B0\\%s", fields[i]);
-        check(VerQueryValueA(info, query, (void**)&value, &length) && length > 1, "version resource",
-              fields[i]);
+        check(VerQueryValueA(info, query, (void**)&value, &length) && length > 1,
+              "version resource", fields[i]);
         if (i == 3 && value != NULL) check(strcmp(value, "VostrelLib.dll") == 0, fields[i], value);
     }
 }
@@ -311,7 +317,8 @@ static void unwind_data(void) {
     check(directory(IMAGE_DIRECTORY_ENTRY_EXCEPTION)->Size > 0, "unwind data", ".pdata");
     for (ordinal = 5; ordinal <= 6; ++ordinal) {
         DWORD64 image_base = 0;
-        check(RtlLookupFunctionEntry((DWORD64)(uintptr_t)proc_ordinal(ordinal), &image_base, NULL) != NULL &&
+        check(RtlLookupFunctionEntry((DWORD64)(uintptr_t)proc_ordinal(ordinal), &image_base,
+                                     NULL) != NULL &&
                   image_base == (DWORD64)(uintptr_t)dll,
               kExports[ordinal - 1].name, "has unwind data");
     }
@@ -341,7 +348,8 @@ static void swaps(void) {
           "the whole of X0");
     /* Only the low 16 bits of the argument are read; the convention promises only W0's low half. */
     for (i = 0; i < 3; ++i)
-        check((uint16_t)call(proc_ordinal(3), &slots[i], 1, "ShortSwap") == 0x0080u, "ShortSwap", "");
+        check((uint16_t)call(proc_ordinal(3), &slots[i], 1, "ShortSwap") == 0x0080u, "ShortSwap",
+              "");
     check((uint16_t)call(proc_ordinal(3), &c, 1, "ShortSwap") == 0xFF00u, "ShortSwap", "");
 }
 
@@ -362,8 +370,13 @@ static void every_export_keeps_the_convention(void) {
         int count = 1;
         uint64_t result;
         switch (e->ordinal) {
-            case 1: case 3: args[0] = 0x01020304u; break;
-            case 2: args[0] = 0x0000000200000001ull; break;
+            case 1:
+            case 3:
+                args[0] = 0x01020304u;
+                break;
+            case 2:
+                args[0] = 0x0000000200000001ull;
+                break;
             case 4:
                 args[0] = (uintptr_t)&info, args[1] = (uintptr_t)&seconds, args[2] = 12;
                 args[3] = 30, args[4] = 15, args[5] = 29, args[6] = 2, args[7] = 0, count = 8;
@@ -376,15 +389,31 @@ static void every_export_keeps_the_convention(void) {
                 args[0] = (uintptr_t)name, args[1] = (uintptr_t)password, args[2] = (uintptr_t)key;
                 args[3] = 0x104001u, count = 4;
                 break;
-            case 7: args[0] = (uintptr_t)&tm; break;
-            case 8: args[0] = (uintptr_t)&tm, args[1] = (uintptr_t)&u, count = 2; break;
-            case 9: args[0] = 951782400u, args[1] = (uintptr_t)&tm, count = 2; break;
-            case 12: args[0] = 951782400u, args[1] = (uintptr_t)&u, count = 2; break;
+            case 7:
+                args[0] = (uintptr_t)&tm;
+                break;
+            case 8:
+                args[0] = (uintptr_t)&tm, args[1] = (uintptr_t)&u, count = 2;
+                break;
+            case 9:
+                args[0] = 951782400u, args[1] = (uintptr_t)&tm, count = 2;
+                break;
+            case 12:
+                args[0] = 951782400u, args[1] = (uintptr_t)&u, count = 2;
+                break;
             /* A time_u by value is one register: the info word low, the seconds high. */
-            case 10: args[0] = 0x7F00u, args[1] = (uintptr_t)&tm, count = 2; break;
-            case 11: args[0] = (uint64_t)951782400u << 32 | 0x7F00u; break;
-            case 13: args[0] = 0x000DD00000001580ull, args[1] = (uintptr_t)&tm, count = 2; break;
-            case 14: args[0] = 0x000DD00000001580ull, args[1] = (uintptr_t)&u, count = 2; break;
+            case 10:
+                args[0] = 0x7F00u, args[1] = (uintptr_t)&tm, count = 2;
+                break;
+            case 11:
+                args[0] = (uint64_t)951782400u << 32 | 0x7F00u;
+                break;
+            case 13:
+                args[0] = 0x000DD00000001580ull, args[1] = (uintptr_t)&tm, count = 2;
+                break;
+            case 14:
+                args[0] = 0x000DD00000001580ull, args[1] = (uintptr_t)&u, count = 2;
+                break;
         }
         result = call(proc_ordinal(e->ordinal), args, count, e->name);
         if (e->ordinal == 4) {

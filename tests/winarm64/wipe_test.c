@@ -93,68 +93,83 @@ static void take(BSTR result, char text[33]) {
 }
 
 int main(void) {
-    static const char kName[] = "Mallory", kPassword[] = "Tr0ub4dor&3horse";
-    int login, form;
-    for (login = 0; login < 2; ++login) {
-        for (form = 0; form < 2; ++form) {
-            const int32_t version = form == 0 ? 0x104001 : 0x104000;
-            char name[32], password[32], joined[64], upper_password[32];
-            char first[33], first_upper[33], answer[33], binary[16], probe_name[32];
-            char probe_password[32];
-            struct Needle needles[16];
-            size_t depth[16];
-            int count = 0, i, clean = 1, check_result;
-            /* The digests, from the exports themselves: the change string is the login's first
-             * digest text (that they agree with their definition is the unit tests' to prove). */
-            strcpy(probe_name, kName);
-            strcpy(probe_password, kPassword);
-            take(EncryptPasswordChangeString(probe_name, probe_password, kKeyText, version), first);
-            strcpy(probe_name, kName);
-            strcpy(probe_password, kPassword);
-            take(call_export(probe_name, probe_password, 1, version), answer);
-            strcpy(name, kName);
-            strcpy(password, kPassword);
-            strcpy(upper_password, kPassword);
-            upper(upper_password);
-            strcpy(joined, form == 0 ? kName : "");
-            strcpy(joined + strlen(joined), form == 0 ? upper_password : kPassword);
-            upper(form == 0 ? joined : joined + strlen(joined));
-            strcpy(first_upper, first);
-            upper(first_upper);
-            for (i = 0; i < 16; ++i)
-                binary[i] = (char)(hex_value(first[2 * i]) << 4 | hex_value(first[2 * i + 1]));
-            add(needles, &count, kPassword, strlen(kPassword), "the password");
-            add(needles, &count, upper_password, strlen(upper_password), "the upper-cased password");
-            add(needles, &count, joined, strlen(joined), "the credential text");
-            add(needles, &count, first, 32, "the first digest text");
-            add(needles, &count, first_upper, 32, "the first digest text, upper-cased");
-            add(needles, &count, kKeyBytes, 6, "the key bytes");
-            add(needles, &count, binary, 16, "the first digest");
-            for (i = 0; i < 4; ++i) add(needles, &count, binary + 4 * i, 4, "a word of the first digest");
-            add(needles, &count, answer, 32, "the answer");
+    /* The second password makes the joined text 60 characters: its padding takes a second
+     * block, the work's deepest path. */
+    static const char kName[] = "Mallory";
+    static const char* const kPasswords[] = {"Tr0ub4dor&3horse",
+                                             "Tr0ub4dor&3horse-correct-battery-staple-9f3e2a71c"};
+    int login, form, which;
+    for (which = 0; which < 2; ++which) {
+        for (login = 0; login < 2; ++login) {
+            for (form = 0; form < 2; ++form) {
+                const char* const kPassword = kPasswords[which];
+                const int32_t version = form == 0 ? 0x104001 : 0x104000;
+                char name[64], password[64], joined[128], upper_password[64];
+                char first[33], first_upper[33], answer[33], binary[16], probe_name[64];
+                char probe_password[64];
+                struct Needle needles[16];
+                size_t depth[16];
+                int count = 0, i, clean = 1, check_result;
+                /* The digests, from the exports themselves: the change string is the login's first
+                 * digest text (that they agree with their definition is the unit tests' to prove).
+                 */
+                strcpy(probe_name, kName);
+                strcpy(probe_password, kPassword);
+                take(EncryptPasswordChangeString(probe_name, probe_password, kKeyText, version),
+                     first);
+                strcpy(probe_name, kName);
+                strcpy(probe_password, kPassword);
+                take(call_export(probe_name, probe_password, 1, version), answer);
+                strcpy(name, kName);
+                strcpy(password, kPassword);
+                strcpy(upper_password, kPassword);
+                upper(upper_password);
+                strcpy(joined, form == 0 ? kName : "");
+                strcpy(joined + strlen(joined), form == 0 ? upper_password : kPassword);
+                upper(form == 0 ? joined : joined + strlen(joined));
+                strcpy(first_upper, first);
+                upper(first_upper);
+                for (i = 0; i < 16; ++i)
+                    binary[i] = (char)(hex_value(first[2 * i]) << 4 | hex_value(first[2 * i + 1]));
+                add(needles, &count, kPassword, strlen(kPassword), "the password");
+                add(needles, &count, upper_password, strlen(upper_password),
+                    "the upper-cased password");
+                add(needles, &count, joined, strlen(joined), "the credential text");
+                add(needles, &count, first, 32, "the first digest text");
+                add(needles, &count, first_upper, 32, "the first digest text, upper-cased");
+                add(needles, &count, kKeyBytes, 6, "the key bytes");
+                add(needles, &count, binary, 16, "the first digest");
+                for (i = 0; i < 4; ++i)
+                    add(needles, &count, binary + 4 * i, 4, "a word of the first digest");
+                add(needles, &count, answer, 32, "the answer");
 
-            fill_stack_below(0);
-            {
-                char result_text[33];
-                BSTR result = call_below_gap(call_export, name, password, login, version);
-                for (i = 0; i < count; ++i) depth[i] = depth_of(&needles[i]);
-                take(result, result_text);
-                check_result = strcmp(result_text, login ? answer : first) == 0;
-            }
-            if (!check_result) printf("the result differs from the same call's before\n");
-            for (i = 0; i < count; ++i) {
-                if (depth[i] != 0) {
-                    printf("%s %s: %s left %u bytes down\n", login ? "login" : "change",
-                           form == 0 ? "joined" : "password form", needles[i].what,
-                           (unsigned)depth[i]);
-                    clean = 0;
+                fill_stack_below(0);
+                {
+                    char result_text[33];
+                    BSTR result = call_below_gap(call_export, name, password, login, version);
+                    for (i = 0; i < count; ++i) depth[i] = depth_of(&needles[i]);
+                    take(result, result_text);
+                    check_result = strcmp(result_text, login ? answer : first) == 0;
                 }
+                if (!check_result) printf("the result differs from the same call's before\n");
+                for (i = 0; i < count; ++i) {
+                    if (depth[i] != 0) {
+                        printf("%s %s: %s left %u bytes down\n", login ? "login" : "change",
+                               form == 0 ? "joined" : "password form", needles[i].what,
+                               (unsigned)depth[i]);
+                        clean = 0;
+                    }
+                }
+                clean = clean && check_result;
+                if (clean)
+                    ++passed;
+                else
+                    ++failed;
+                printf("%s %s, version %X, %u-character password: %s\n",
+                       login ? "EncryptPasswordString" : "EncryptPasswordChangeString",
+                       form == 0 ? "joined" : "password form", (unsigned)version,
+                       (unsigned)strlen(kPassword), clean ? "no secret on the stack" : "FAIL");
             }
-            clean = clean && check_result;
-            if (clean) ++passed; else ++failed;
-            printf("%s %s, version %X: %s\n", login ? "EncryptPasswordString" : "EncryptPasswordChangeString",
-                   form == 0 ? "joined" : "password form", (unsigned)version,
-                   clean ? "no secret on the stack" : "FAIL");
         }
     }
     printf("wipe tests: %d passed, %d failed\n", passed, failed);
