@@ -60,6 +60,13 @@ for arch in win32 win64; do
     xargs -r -P "$(nproc)" -n 1 bash -c 'tidy -p "build/checks-$0/clang" "$1"' "$arch" \
     >>build/clang-tidy.log 2>&1 || status=1
 done
+# The same files as the ARM64 DLL compiles them (the NEON layer), read by clang for that target.
+cmake -S . -B build/checks-winarm64 -G Ninja --toolchain cmake/mingw-aarch64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+for f in "${windows[@]}"; do
+  in_db build/checks-winarm64 "$f" || continue
+  tidy -p build/checks-winarm64 "$f" >>build/clang-tidy.log 2>&1 || status=1
+done
 # The WebAssembly module's own file, over the database scripts/build-wasm.sh writes.
 for f in "${wasm[@]}"; do tidy -p build/wasm "$f" >>build/clang-tidy.log 2>&1 || status=1; done
 for f in "${alone[@]}"; do

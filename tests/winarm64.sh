@@ -89,6 +89,7 @@ if [ ! -f "$target/.vostrel-ready" ]; then
   touch "$target/.vostrel-ready"
 fi
 mount -t proc proc "$target/proc"
+# shellcheck disable=SC2016  # dpkg-query's own fields
 echo "ARM64 Wine: $(in_root dpkg-query -W -f='${Version} ${Architecture}' wine64)"
 
 work=$target/tmp/vostrel
