@@ -15,13 +15,8 @@ echo "== lintian"
 lintian --fail-on error,warning "${debs[@]}" 2> >(grep -v 'root privileges' >&2)
 echo "lintian: no error, no warning"
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "NOT RUN: the packages were not installed in a Debian root, which needs root" \
-    "(debootstrap, chroot)"
-  [ "${VOSTREL_SKIP_ROOT_CHECKS:-0}" = 1 ] && exit 0
-  echo "run ./test.sh as root, or with VOSTREL_SKIP_ROOT_CHECKS=1 to leave this check out"
-  exit 1
-fi
+source "$root/tests/needs-root.sh"
+vostrel_needs_root "the packages were not installed in a Debian root" "debootstrap, chroot"
 target=$root/build/debian12
 if [ ! -f "$target/.vostrel-ready" ]; then
   echo "== a bare Debian 12 root in $target"

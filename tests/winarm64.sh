@@ -32,13 +32,8 @@ echo "ok   $(sha256sum <"$build/bin/VostrelLib.dll" | cut -c1-16)... from both p
 rm -rf "$elsewhere"
 trap - EXIT
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "NOT RUN: the ARM64 DLL was not tested under ARM64 Wine, which needs root" \
-    "(binfmt_misc, chroot)"
-  [ "${VOSTREL_SKIP_ROOT_CHECKS:-0}" = 1 ] && exit 0
-  echo "run ./test.sh as root, or with VOSTREL_SKIP_ROOT_CHECKS=1 to leave this check out"
-  exit 1
-fi
+source "$root/tests/needs-root.sh"
+vostrel_needs_root "the ARM64 DLL was not tested under ARM64 Wine" "binfmt_misc, chroot"
 
 target=$root/build/arm64-debian12
 binfmt=/proc/sys/fs/binfmt_misc
@@ -74,6 +69,7 @@ wine_in_root() {
 
 if [ ! -f "$target/.vostrel-ready" ]; then
   echo "== an arm64 Debian 12 root with Wine in $target"
+  umount "$target/proc" 2>/dev/null || true  # left by a run that was killed
   rm -rf "$target"
   log=$root/build/arm64-debootstrap.log
   { debootstrap --arch=arm64 --foreign --variant=minbase bookworm "$target" &&
