@@ -2,7 +2,8 @@
 // export called through a thunk that checks the platform's convention. On i386 that is stdcall:
 // the callee removes exactly its argument bytes and preserves EBX, ESI, EDI and EBP. On x86-64 it
 // is the one Windows x64 convention: RBX, RBP, RDI, RSI, R12-R15 and XMM6-XMM15 preserved and
-// the stack pointer restored.
+// the stack pointer restored. The ARM64 DLL's loader tests, the same checks with an ARM64 thunk,
+// are freestanding C (loader_test_arm64.c): there is no C++ runtime for ARM64 Windows here.
 #include <windows.h>
 
 #include <gtest/gtest.h>
