@@ -115,16 +115,14 @@ std::int64_t Integer(PyObject* value, const char* what, std::int64_t low, std::i
     }
     int overflow = 0;
     const long long v = PyLong_AsLongLongAndOverflow(value, &overflow);
+    if (overflow == 0 && v >= low && v <= high) return v;
     const std::string expected = "expected " + std::to_string(low) + " to " + std::to_string(high);
     if (overflow != 0) {
         // Not written out: a decimal text of a huge int is itself refused by Python.
         ValueError(std::string(what) + " (an int of " + BitsOf(value) +
                    " bits) is out of range: " + expected);
     }
-    if (v < low || v > high) {
-        ValueError(std::string(what) + " " + std::to_string(v) + " is out of range: " + expected);
-    }
-    return v;
+    ValueError(std::string(what) + " " + std::to_string(v) + " is out of range: " + expected);
 }
 
 std::uint32_t Word(PyObject* value, const char* what) {
