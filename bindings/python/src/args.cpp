@@ -21,7 +21,7 @@ namespace {
 
 std::string Hex(long long v) {
     char text[24];
-    std::snprintf(text, sizeof text, "%#llx", v);
+    (void)std::snprintf(text, sizeof text, "%#llx", v);
     return text;
 }
 

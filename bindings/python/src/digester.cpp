@@ -25,8 +25,7 @@ class SharedDigester {
     void update(PyObject* data) {
         const TextArg text(data, "data", Utf8(), StrIs::kRefused);
         if (text.view().size() > kReleaseAbove) {
-            Py_BEGIN_ALLOW_THREADS
-            {
+            Py_BEGIN_ALLOW_THREADS {
                 const std::lock_guard<std::mutex> guard(lock_);
                 digester_.update(text.view());
             }
@@ -142,7 +141,7 @@ PyObject* DigesterBlockSize(PyObject*, void*) {
     return PyLong_FromLong(64);
 }
 
-PyMethodDef kDigesterMethods[] = {
+PyMethodDef g_digester_methods[] = {
     {"update", DigesterUpdate, METH_O,
      "update($self, data, /)\n--\n\nAbsorbs a bytes-like object, read in place (the GIL is "
      "released above 2 KiB)."},
@@ -158,17 +157,17 @@ PyMethodDef kDigesterMethods[] = {
     {"__reduce__", DigesterReduce, METH_NOARGS, "__reduce__($self, /)\n--\n\nRefused."},
     {nullptr, nullptr, 0, nullptr}};
 
-PyGetSetDef kDigesterProperties[] = {
+PyGetSetDef g_digester_properties[] = {
     {"name", DigesterName, nullptr, "'md5', or 'keyed-md5' with a key.", nullptr},
     {"digest_size", DigesterDigestSize, nullptr, "16: the digest's bytes.", nullptr},
     {"block_size", DigesterBlockSize, nullptr, "64: the bytes of a block.", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr}};
 
-PyType_Slot kDigesterSlots[] = {
+PyType_Slot g_digester_slots[] = {
     {Py_tp_new, reinterpret_cast<void*>(DigesterNew)},
     {Py_tp_dealloc, reinterpret_cast<void*>(DigesterDealloc)},
-    {Py_tp_methods, kDigesterMethods},
-    {Py_tp_getset, kDigesterProperties},
+    {Py_tp_methods, g_digester_methods},
+    {Py_tp_getset, g_digester_properties},
     {Py_tp_doc,
      const_cast<char*>(
          "Digester(data=b'', *, key=None)\n--\n\n"
@@ -180,7 +179,7 @@ PyType_Slot kDigesterSlots[] = {
 
 }  // namespace
 
-PyType_Spec kDigesterSpec = {"vostrel.Digester", sizeof(DigesterObject), 0, Py_TPFLAGS_DEFAULT,
-                             kDigesterSlots};
+PyType_Spec g_digester_spec = {"vostrel.Digester", sizeof(DigesterObject), 0, Py_TPFLAGS_DEFAULT,
+                               g_digester_slots};
 
 }  // namespace vostrel::python

@@ -112,15 +112,15 @@ PyCFunction Fast(F* f) {
 
 // ---- the types ----------------------------------------------------------------------------------
 
-extern PyType_Spec kKeySpec;
-extern PyType_Spec kDigesterSpec;
+extern PyType_Spec g_key_spec;
+extern PyType_Spec g_digester_spec;
 // key=: a Key, a key text (read strictly), or None.
 std::optional<Key> KeyArg(const ModuleState& state, PyObject* key);
 
 // ---- the functions ------------------------------------------------------------------------------
 
-extern PyMethodDef kPasswordFunctions[];
-extern PyMethodDef kTimeFunctions[];
+extern PyMethodDef g_password_functions[];
+extern PyMethodDef g_time_functions[];
 // Imports datetime's C API; false with the error set when it cannot.
 bool ImportTime();
 

@@ -158,7 +158,7 @@ PyObject* KeyReduce(PyObject*, PyObject*) {
     return nullptr;
 }
 
-PyMethodDef kKeyMethods[] = {
+PyMethodDef g_key_methods[] = {
     {"parse", Fast(KeyParse), METH_FASTCALL | METH_KEYWORDS | METH_CLASS,
      "parse(text)\n--\n\nExactly twelve hexadecimal digits, either case, as the tool reads "
      "--key;\nValueError otherwise (saying where, never showing the text)."},
@@ -170,16 +170,16 @@ PyMethodDef kKeyMethods[] = {
     {"__reduce__", KeyReduce, METH_NOARGS, "__reduce__($self, /)\n--\n\nRefused."},
     {nullptr, nullptr, 0, nullptr}};
 
-PyGetSetDef kKeyProperties[] = {
+PyGetSetDef g_key_properties[] = {
     {"bytes", KeyBytes, nullptr, "The six bytes.", nullptr},
     {"text", KeyText, nullptr, "Twelve upper-case hexadecimal digits.", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr}};
 
-PyType_Slot kKeySlots[] = {
+PyType_Slot g_key_slots[] = {
     {Py_tp_new, reinterpret_cast<void*>(KeyNew)},
     {Py_tp_dealloc, reinterpret_cast<void*>(KeyDealloc)},
-    {Py_tp_methods, kKeyMethods},
-    {Py_tp_getset, kKeyProperties},
+    {Py_tp_methods, g_key_methods},
+    {Py_tp_getset, g_key_properties},
     {Py_tp_repr, reinterpret_cast<void*>(KeyRepr)},
     {Py_tp_richcompare, reinterpret_cast<void*>(KeyCompare)},
     {Py_tp_hash, reinterpret_cast<void*>(KeyHash)},
@@ -194,8 +194,7 @@ PyType_Slot kKeySlots[] = {
 
 }  // namespace
 
-PyType_Spec kKeySpec = {"vostrel.Key", sizeof(KeyObject), 0,
-                        Py_TPFLAGS_DEFAULT, kKeySlots};
+PyType_Spec g_key_spec = {"vostrel.Key", sizeof(KeyObject), 0, Py_TPFLAGS_DEFAULT, g_key_slots};
 
 std::optional<Key> KeyArg(const ModuleState& state, PyObject* key) {
     if (key == nullptr || key == Py_None) return std::nullopt;

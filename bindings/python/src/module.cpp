@@ -38,14 +38,14 @@ PyTypeObject* AddType(PyObject* module, PyType_Spec* spec, const char* name) {
 int Exec(PyObject* module) {
     ModuleState& state = StateOf(module);
     if (!ImportTime()) return -1;
-    state.key_type = AddType(module, &kKeySpec, "Key");
+    state.key_type = AddType(module, &g_key_spec, "Key");
     if (state.key_type == nullptr) return -1;
-    state.digester_type = AddType(module, &kDigesterSpec, "Digester");
+    state.digester_type = AddType(module, &g_digester_spec, "Digester");
     if (state.digester_type == nullptr) return -1;
     state.default_version = PyLong_FromLong(kDefaultVersion);
     if (state.default_version == nullptr) return -1;
-    if (PyModule_AddFunctions(module, kPasswordFunctions) != 0 ||
-        PyModule_AddFunctions(module, kTimeFunctions) != 0 ||
+    if (PyModule_AddFunctions(module, g_password_functions) != 0 ||
+        PyModule_AddFunctions(module, g_time_functions) != 0 ||
         PyModule_AddObjectRef(module, "DEFAULT_VERSION", state.default_version) != 0 ||
         PyModule_AddIntConstant(module, "JOINED_FORM_ABOVE", kJoinedFormAbove) != 0 ||
         PyModule_AddIntConstant(module, "GOTO_FLAG", InfoWord::kGotoFlag) != 0) {
@@ -54,22 +54,22 @@ int Exec(PyObject* module) {
     return 0;
 }
 
-PyModuleDef_Slot kSlots[] = {{Py_mod_exec, reinterpret_cast<void*>(Exec)}, {0, nullptr}};
+PyModuleDef_Slot g_slots[] = {{Py_mod_exec, reinterpret_cast<void*>(Exec)}, {0, nullptr}};
 
-PyModuleDef kDefinition = {
+PyModuleDef g_definition = {
     PyModuleDef_HEAD_INIT,
     "vostrel._vostrel",
     "The C++ API of VostrelLib; use the vostrel package, which re-exports it.",
     sizeof(ModuleState),
     nullptr,
-    kSlots,
+    g_slots,
     Traverse,
     Clear,
     Free,
 };
 
 PyModuleDef* Definition() {
-    return &kDefinition;
+    return &g_definition;
 }
 
 }  // namespace
@@ -84,6 +84,8 @@ ModuleState& StateOfType(PyTypeObject* type) {
 
 }  // namespace vostrel::python
 
+// The name CPython looks for.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming)
 PyMODINIT_FUNC PyInit__vostrel() {
     return PyModuleDef_Init(vostrel::python::Definition());
 }

@@ -18,10 +18,10 @@ std::int32_t VersionArg(const ModuleState& state, PyObject* value) {
 struct Credentials {
     Credentials(PyObject* name_object, PyObject* password_object, std::int32_t version,
                 const codepage::Encoding& encoding)
-        : name(NameRead(version) ? name_object : Empty(), "name", encoding),
+        : name(NameRead(version) ? name_object : empty(), "name", encoding),
           password(password_object, "password", encoding) {}
 
-    static PyObject* Empty() {
+    static PyObject* empty() {
         static PyObject* const kEmpty = PyBytes_FromStringAndSize("", 0);
         return kEmpty;
     }
@@ -136,7 +136,7 @@ PyObject* DigestFunction(PyObject* module, PyObject* const* args, Py_ssize_t nar
 
 }  // namespace
 
-PyMethodDef kPasswordFunctions[] = {
+PyMethodDef g_password_functions[] = {
     {"change_string", Fast(ChangeString), METH_FASTCALL | METH_KEYWORDS,
      "change_string(name, password, *, key=None, version=DEFAULT_VERSION, encoding='utf-8')\n"
      "--\n\n"

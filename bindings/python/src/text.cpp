@@ -121,8 +121,9 @@ void TextArg::encode(PyObject* text, const char* what, const codepage::Encoding&
     for (Py_ssize_t i = 0; i < length; ++i) {
         const Py_UCS4 c = PyUnicode_READ(kind, data, i);
         char bytes[2];
-        const std::size_t n = encoding.utf8() ? Utf8Bytes(c, owned_.get() + size)
-                                              : codepage::EncodeCodePoint(*encoding.table, c, bytes);
+        const std::size_t n = encoding.utf8()
+                                  ? Utf8Bytes(c, owned_.get() + size)
+                                  : codepage::EncodeCodePoint(*encoding.table, c, bytes);
         if (n == 0) {
             common::SecureWipe(owned_.get(), owned_size_);
             ValueError(std::string(what) + ": character " + std::to_string(i + 1) +

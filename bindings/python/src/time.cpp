@@ -23,8 +23,8 @@ namespace {
 PyObject* DateTimeOf(std::int32_t seconds, std::uint32_t millis, PyObject* tzinfo) {
     const CivilTime c = civil_from_seconds(seconds);
     PyObject* result = PyDateTimeAPI->DateTime_FromDateAndTime(
-        c.year, c.month, c.day, c.hour, c.minute, c.second, static_cast<int>(millis) * 1000,
-        tzinfo, PyDateTimeAPI->DateTimeType);
+        c.year, c.month, c.day, c.hour, c.minute, c.second, static_cast<int>(millis) * 1000, tzinfo,
+        PyDateTimeAPI->DateTimeType);
     if (result == nullptr) throw Raised{};
     return result;
 }
@@ -32,7 +32,7 @@ PyObject* DateTimeOf(std::int32_t seconds, std::uint32_t millis, PyObject* tzinf
 std::string IsoFormatOf(PyObject* moment) {
     PyObject* text = PyObject_CallMethod(moment, "isoformat", nullptr);
     if (text == nullptr) throw Raised{};
-    const std::string result = Utf8Of(text).value_or("?");
+    std::string result = Utf8Of(text).value_or("?");
     Py_DECREF(text);
     return result;
 }
@@ -92,8 +92,8 @@ std::int32_t SecondsOf(PyObject* moment) {
     const std::int32_t seconds = seconds_from_civil(c);
     // The count wraps modulo 2^32: a moment outside it does not come back.
     const CivilTime back = civil_from_seconds(seconds);
-    if (back.year != c.year || back.month != c.month || back.day != c.day ||
-        back.hour != c.hour || back.minute != c.minute || back.second != c.second) {
+    if (back.year != c.year || back.month != c.month || back.day != c.day || back.hour != c.hour ||
+        back.minute != c.minute || back.second != c.second) {
         OutsideSeconds(moment);
     }
     return seconds;
@@ -172,8 +172,7 @@ PyObject* Text(const std::string& text) {
     return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
 }
 
-PyObject* FormatIso8601Utc(PyObject*, PyObject* const* args, Py_ssize_t nargs,
-                           PyObject* kwnames) {
+PyObject* FormatIso8601Utc(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return Guarded([&] {
         static const Signature kSig{"format_iso8601_utc", {"seconds", "millis"}, 2, 1};
         PyObject* a[2];
@@ -248,8 +247,8 @@ PyObject* UnpackInfo(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
 std::uint32_t PackWord(const InfoWord& fields) {
     const std::uint32_t most = InfoWord::unpack(UINT32_MAX).millis;
     if (fields.millis > most) {
-        ValueError("millis " + std::to_string(fields.millis) + " out of range [0:" +
-                   std::to_string(most) + "]");
+        ValueError("millis " + std::to_string(fields.millis) +
+                   " out of range [0:" + std::to_string(most) + "]");
     }
     InfoWord rest = fields;
     rest.millis = 0;
@@ -262,7 +261,8 @@ std::uint32_t PackWord(const InfoWord& fields) {
 std::int64_t FieldArg(PyObject* value, const char* what, bool is_signed) {
     const std::int64_t v = Integer(value, what, INT32_MIN, UINT32_MAX);
     if (!is_signed && v < 0) {
-        ValueError(std::string(what) + " " + std::to_string(v) + " out of range: it is never negative");
+        ValueError(std::string(what) + " " + std::to_string(v) +
+                   " out of range: it is never negative");
     }
     return v;
 }
@@ -324,7 +324,7 @@ PyObject* BigtimeToTimeU(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
 
 }  // namespace
 
-PyMethodDef kTimeFunctions[] = {
+PyMethodDef g_time_functions[] = {
     {"datetime_from_seconds", Fast(DatetimeFromSeconds), METH_FASTCALL | METH_KEYWORDS,
      "datetime_from_seconds(seconds)\n--\n\n"
      "The UTC datetime of a signed 32-bit count of seconds since 1970 (the library's time_t)."},
