@@ -51,6 +51,19 @@ PyObject* Str(const DigestText& text) {
                                        static_cast<Py_ssize_t>(text.chars.size()));
 }
 
+// What every password function reads after its own arguments: key, version and encoding, by
+// keyword from slot `keywords` on, and then the two texts.
+struct PasswordArgs {
+    PasswordArgs(PyObject* module, PyObject* const* a, std::size_t keywords)
+        : version(VersionArg(StateOf(module), a[keywords + 1])),
+          key(KeyArg(StateOf(module), a[keywords])),
+          texts(a[0], a[1], version, EncodingArg(a[keywords + 2])) {}
+
+    std::int32_t version;
+    std::optional<Key> key;
+    Credentials texts;
+};
+
 PyObject* ChangeString(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
                        PyObject* kwnames) {
     return Guarded([&] {
@@ -58,12 +71,9 @@ PyObject* ChangeString(PyObject* module, PyObject* const* args, Py_ssize_t nargs
             "change_string", {"name", "password", "key", "version", "encoding"}, 2, 2};
         PyObject* a[5];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        const ModuleState& state = StateOf(module);
-        const std::int32_t v = VersionArg(state, a[3]);
-        const std::optional<Key> k = KeyArg(state, a[2]);
-        const Credentials texts(a[0], a[1], v, EncodingArg(a[4]));
-        const DigestText result = MaybeReleased(texts.long_work(), [&] {
-            return change_string(texts.name.view(), texts.password.view(), k, v);
+        const PasswordArgs p(module, a, 2);
+        const DigestText result = MaybeReleased(p.texts.long_work(), [&] {
+            return change_string(p.texts.name.view(), p.texts.password.view(), p.key, p.version);
         });
         return Str(result);
     });
@@ -76,13 +86,10 @@ PyObject* LoginAnswer(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
             "login_answer", {"name", "password", "challenge", "key", "version", "encoding"}, 3, 3};
         PyObject* a[6];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        const ModuleState& state = StateOf(module);
         const std::uint32_t c = Word(a[2], "challenge");
-        const std::int32_t v = VersionArg(state, a[4]);
-        const std::optional<Key> k = KeyArg(state, a[3]);
-        const Credentials texts(a[0], a[1], v, EncodingArg(a[5]));
-        const DigestText result = MaybeReleased(texts.long_work(), [&] {
-            return login_answer(texts.name.view(), texts.password.view(), c, k, v);
+        const PasswordArgs p(module, a, 3);
+        const DigestText result = MaybeReleased(p.texts.long_work(), [&] {
+            return login_answer(p.texts.name.view(), p.texts.password.view(), c, p.key, p.version);
         });
         return Str(result);
     });
@@ -106,15 +113,13 @@ PyObject* VerifyLoginAnswer(PyObject* module, PyObject* const* args, Py_ssize_t 
             4};
         PyObject* a[7];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        const ModuleState& state = StateOf(module);
         const std::uint32_t c = Word(a[2], "challenge");
-        const std::int32_t v = VersionArg(state, a[5]);
-        const std::optional<Key> k = KeyArg(state, a[4]);
         std::optional<TextArg> held;
         const std::string_view answer = AnswerOf(a[3], held);
-        const Credentials texts(a[0], a[1], v, EncodingArg(a[6]));
-        const bool right = MaybeReleased(texts.long_work(), [&] {
-            return verify_login_answer(texts.name.view(), texts.password.view(), c, k, v, answer);
+        const PasswordArgs p(module, a, 4);
+        const bool right = MaybeReleased(p.texts.long_work(), [&] {
+            return verify_login_answer(p.texts.name.view(), p.texts.password.view(), c, p.key,
+                                       p.version, answer);
         });
         return PyBool_FromLong(right ? 1 : 0);
     });
