@@ -145,10 +145,12 @@ PyObject* KeyCompare(PyObject* a, PyObject* b, int op) {
     return PyBool_FromLong((op == Py_EQ) == equal ? 1 : 0);
 }
 
+// The hash of the six bytes, through a bytes object of our own that is wiped before it goes.
 Py_hash_t KeyHash(PyObject* self) {
     PyObject* raw = KeyBytes(self, nullptr);
     if (raw == nullptr) return -1;
     const Py_hash_t hash = PyObject_Hash(raw);
+    common::SecureWipe(PyBytes_AS_STRING(raw), static_cast<std::size_t>(PyBytes_GET_SIZE(raw)));
     Py_DECREF(raw);
     return hash;
 }

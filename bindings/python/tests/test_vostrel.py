@@ -279,6 +279,8 @@ def test_keys():
     with pytest.raises(ValueError, match="key: character 6 is a zero"):
         vostrel.Key.lenient("01234\0" + "6789AB")
     assert KEY not in repr(vostrel.Key.parse(KEY))
+    assert hash(vostrel.Key.parse(KEY)) == hash(vostrel.Key(KEY_BYTES)) == hash(vostrel.Key.parse(KEY))
+    assert len({vostrel.Key.parse(KEY), vostrel.Key(KEY_BYTES), vostrel.Key(b"\0" * 6)}) == 2
     for raw in [bytearray(KEY_BYTES), memoryview(KEY_BYTES), array.array("B", KEY_BYTES)]:
         assert vostrel.Key(raw) == vostrel.Key(KEY_BYTES)
 
