@@ -27,7 +27,18 @@ codepage::Encoding EncodingArg(PyObject* name) {
     return *found;
 }
 
+// A str made by the legacy C API gets its canonical form before it is read (Python 3.12 has
+// no other kind).
+void Ready(PyObject* text) {
+#if PY_VERSION_HEX < 0x030C0000
+    if (PyUnicode_READY(text) != 0) throw Raised{};
+#else
+    (void)text;
+#endif
+}
+
 std::optional<std::string_view> AsciiOf(PyObject* text) {
+    Ready(text);
     if (!PyUnicode_IS_ASCII(text)) return std::nullopt;
     return std::string_view(reinterpret_cast<const char*>(PyUnicode_1BYTE_DATA(text)),
                             static_cast<std::size_t>(PyUnicode_GET_LENGTH(text)));
@@ -111,6 +122,7 @@ void TextArg::encode(PyObject* text, const char* what, const codepage::Encoding&
             return;
         }
     }
+    Ready(text);
     const Py_ssize_t length = PyUnicode_GET_LENGTH(text);
     const int kind = PyUnicode_KIND(text);
     const void* data = PyUnicode_DATA(text);
