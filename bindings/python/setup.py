@@ -6,10 +6,17 @@ from glob import glob
 
 from setuptools import Extension, setup
 
+
+def library_sources(*groups):
+    """The library's sources of the groups, from the one list that CMake builds them from."""
+    with open("csrc/sources.txt", encoding="utf-8") as f:
+        lines = [line.split() for line in f if line.strip() and not line.startswith("#")]
+    return ["csrc/" + path for group, path in lines if group in groups]
+
+
 # The extension's own files, the library's code pages, and the core with the C++ API.
-CORE = [f for f in sorted(glob("csrc/password/*.cpp") + glob("csrc/api/*.cpp"))
-        if not f.endswith("exports.cpp")]
-SOURCES = sorted(glob("src/*.cpp")) + ["csrc/codepage/code_pages.cpp"] + CORE
+SOURCES = sorted(glob("src/*.cpp")) + ["csrc/codepage/code_pages.cpp"] + \
+    library_sources("core", "api")
 
 setup(
     ext_modules=[

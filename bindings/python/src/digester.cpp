@@ -4,8 +4,6 @@
 #include <memory>
 #include <mutex>
 
-#include "common/hex.h"
-#include "common/wipe.h"
 #include "extension.h"
 #include "text.h"
 
@@ -97,15 +95,9 @@ PyObject* DigesterUpdate(PyObject* self, PyObject* data) {
 
 PyObject* DigesterDigest(PyObject* self, PyObject*) {
     return Guarded([&] {
-        const DigestText text = Of(self).text();
-        std::array<char, 16> raw{};
-        for (std::size_t i = 0; i < raw.size(); ++i) {
-            raw[i] = static_cast<char>(common::HexDigitValue(text.chars[2 * i]) << 4 |
-                                       common::HexDigitValue(text.chars[2 * i + 1]));
-        }
-        PyObject* result = PyBytes_FromStringAndSize(raw.data(), raw.size());
-        common::SecureWipe(raw);
-        return result;
+        const DigestBytes raw = Of(self).text().bytes();
+        return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(raw.bytes.data()),
+                                         static_cast<Py_ssize_t>(raw.bytes.size()));
     });
 }
 

@@ -23,8 +23,6 @@
 
 namespace vostrel::python {
 
-constexpr std::int32_t kDefaultVersion = 0x104001;
-
 // The core works with the GIL released above this many bytes, as hashlib does.
 constexpr std::size_t kReleaseAbove = 2048;
 

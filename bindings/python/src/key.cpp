@@ -24,19 +24,10 @@ PyObject* NewKey(PyTypeObject* type, const Key& key) {
     return self;
 }
 
-// A key text read strictly; its characters are counted, not the bytes of their UTF-8.
+// A key text read strictly, in UTF-8 (the library counts its characters, not its bytes).
 Key ParseKeyText(PyObject* text) {
-    if (const std::optional<std::string_view> ascii = AsciiOf(text)) return Key::parse(*ascii);
-    // A character beyond ASCII is never a hexadecimal digit.
-    const Py_ssize_t length = PyUnicode_GET_LENGTH(text);
-    if (length != 12) {
-        ValueError("key: " + std::to_string(length) +
-                   " characters, expected exactly 12 hexadecimal digits (0-9, A-F)");
-    }
-    Py_ssize_t i = 0;
-    while (PyUnicode_READ_CHAR(text, i) < 0x80) ++i;
-    ValueError("key: character " + std::to_string(i + 1) +
-               " is not hexadecimal, expected exactly 12 hexadecimal digits (0-9, A-F)");
+    const TextArg utf8(text, "key", Utf8());
+    return Key::parse(utf8.view());
 }
 
 Key KeyFromRaw(PyObject* raw) {
@@ -102,20 +93,7 @@ PyObject* KeyLenient(PyObject* cls, PyObject* const* args, Py_ssize_t nargs, PyO
         PyObject* a[1];
         ParseArgs(kSig, args, nargs, kwnames, a);
         const TextArg text(a[0], "key", Latin1());
-        const std::optional<Key> key = Key::lenient(text.view());
-        if (!key) {
-            // A key text of the exports holds at least twelve characters, none of them zero: a
-            // shorter one is refused, never read as no key.
-            const std::string_view t = text.view();
-            const std::size_t zero = t.substr(0, 12).find('\0');
-            if (zero != std::string_view::npos) {
-                ValueError("key: character " + std::to_string(zero + 1) +
-                           " is a zero, which ends a key text before its twelfth character");
-            }
-            ValueError("key: " + std::to_string(t.size()) +
-                       " characters, a key text has at least 12");
-        }
-        return NewKey(reinterpret_cast<PyTypeObject*>(cls), *key);
+        return NewKey(reinterpret_cast<PyTypeObject*>(cls), Key::parse_lenient(text.view()));
     });
 }
 

@@ -4,10 +4,6 @@
 namespace vostrel::python {
 namespace {
 
-bool NameRead(std::int32_t version) {
-    return version > kJoinedFormAbove;
-}
-
 std::int32_t VersionArg(const ModuleState& state, PyObject* value) {
     return static_cast<std::int32_t>(
         Integer(Or(value, state.default_version), "version", INT32_MIN, INT32_MAX));
@@ -18,7 +14,7 @@ std::int32_t VersionArg(const ModuleState& state, PyObject* value) {
 struct Credentials {
     Credentials(PyObject* name_object, PyObject* password_object, std::int32_t version,
                 const codepage::Encoding& encoding)
-        : name(NameRead(version) ? name_object : empty(), "name", encoding),
+        : name(is_joined_form(version) ? name_object : empty(), "name", encoding),
           password(password_object, "password", encoding) {}
 
     static PyObject* empty() {

@@ -274,9 +274,9 @@ def test_keys():
     assert vostrel.Key.lenient("0123456789ab").text == "0123456789CB"  # the DLL's reading
     assert vostrel.Key.lenient(b"0123456789ab") == vostrel.Key.lenient("0123456789ab")
     # A text the DLL would read past its end is refused, never taken as no key.
-    with pytest.raises(ValueError, match="key: 11 characters, a key text has at least 12"):
+    with pytest.raises(ValueError, match="key: 11 characters, where the DLL reads 12"):
         vostrel.Key.lenient("0123456789A")
-    with pytest.raises(ValueError, match="key: character 6 is a zero"):
+    with pytest.raises(ValueError, match="key: a zero byte at character 6"):
         vostrel.Key.lenient("01234\0" + "6789AB")
     assert KEY not in repr(vostrel.Key.parse(KEY))
     assert hash(vostrel.Key.parse(KEY)) == hash(vostrel.Key(KEY_BYTES)) == hash(vostrel.Key.parse(KEY))
