@@ -379,6 +379,24 @@ def test_the_code_pages_are_the_librarys():
 
 # ---- nothing of the caller's is written -------------------------------------------------
 
+def test_the_written_copy_of_a_str_is_wiped_before_it_is_freed():
+    # glibc hands a block just freed to the next request of its size on the same thread: the
+    # block the package wrote a str into (four bytes a character in UTF-8, two in a code page)
+    # holds nothing of it then, beyond the allocator's own first 16 bytes.
+    libc = ctypes.CDLL(None)
+    libc.malloc.restype, libc.malloc.argtypes = ctypes.c_void_p, [ctypes.c_size_t]
+    libc.free.argtypes = [ctypes.c_void_p]
+    for encoding, size, written in [("utf-8", 64, "\u00e4".encode()), ("cp1252", 64, b"\xe4")]:
+        for _ in range(3):
+            vostrel.change_string(b"alice", "\u00e4" * (size // (4 if encoding == "utf-8" else 2)),
+                                  encoding=encoding)
+            block = libc.malloc(size)
+            try:
+                assert written * 4 not in ctypes.string_at(block + 16, size - 16), encoding
+            finally:
+                libc.free(block)
+
+
 def test_shared_objects_are_never_written():
     # CPython shares one object for each one-byte bytes value: a wipe of a codec's result
     # would write b"a" itself, for every caller.
