@@ -27,7 +27,7 @@ namespace vostrel::python {
 constexpr std::size_t kReleaseAbove = 2048;
 
 // What the module keeps: its two types (each made with PyType_FromModuleAndSpec, so each finds
-// the module again) and the default arguments it fills in.
+// the module again) and the library's default version as an int, for the calls that give none.
 struct ModuleState {
     PyTypeObject* key_type;
     PyTypeObject* digester_type;
