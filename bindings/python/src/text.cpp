@@ -20,7 +20,7 @@ codepage::Encoding EncodingArg(PyObject* name) {
     if (!found) {
         PyErr_Format(PyExc_LookupError,
                      "encoding %R is not known: expected utf-8 or a code page (such as cp1252, "
-                     "iso-8859-2, koi8-r or shift_jis)",
+                     "latin1, iso-8859-2, koi8-r or shift_jis)",
                      name);
         throw Raised{};
     }
