@@ -30,5 +30,7 @@ done
 scripts/build-debs.sh >/dev/null
 # The core as WebAssembly, in the npm package dist/npm/vostrel-<version>.tgz.
 scripts/build-wasm.sh
+# The web page, on the npm package, into dist/web.
+web/build.sh
 echo "Installed into $(pwd)/dist:"
 ls dist

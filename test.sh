@@ -5,6 +5,7 @@
 #   - the consumers of dist/ (find_package, pkg-config, the MinGW import library);
 #   - the Python package, the .NET and Pascal declarations and the examples of docs/INTEROP.md;
 #   - the npm package (the core as WebAssembly) in Node, in headless Chromium and under tsc;
+#   - the web page in headless Chromium, driven by Playwright, and axe-core;
 #   - the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test
 #     under ThreadSanitizer, each fuzz target for a short while;
 #   - clang-tidy and cppcheck on src/.
@@ -32,6 +33,8 @@ echo "== the bindings: Python, .NET, Pascal, and the interop guide's examples"
 bindings/run-tests.sh
 echo "== the npm package: in Node, in Chromium, and under tsc --strict"
 bindings/js/run-tests.sh
+echo "== the web page in Chromium, by its labels, against the native tool, with axe-core"
+web/run-tests.sh
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset asan >/dev/null
