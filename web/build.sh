@@ -15,5 +15,6 @@ mkdir -p "$out/vostrel"
 cp "$root"/web/{index.html,page.js,records.js,picture.js,style.css} "$out/"
 # The package's modules as it ships them (vostrel.js and what it imports), and its licence.
 cp "$work"/package/*.js "$work"/package/*.wasm "$work/package/LICENSE" "$out/vostrel/"
-[ -f "$out/vostrel/vostrel.js" ] && [ -f "$out/vostrel/vostrel.wasm" ] ||
-  { echo "the npm package lacks vostrel.js or vostrel.wasm" >&2; exit 1; }
+for file in vostrel.js vostrel.wasm; do
+  [ -f "$out/vostrel/$file" ] || { echo "the npm package lacks $file" >&2; exit 1; }
+done
