@@ -564,7 +564,8 @@ for (const colorScheme of ["light", "dark"]) {
       assert.deepEqual(serious.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(" ")}`), []);
       // A phone's width: nothing runs off the screen, and the picture takes 8 bits a row.
       if (device === "a phone") {
-        assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth));
+        const wide = await page.evaluate(() => document.documentElement.scrollWidth);
+        assert.ok(wide <= viewport.width, `the page is ${wide} pixels wide`);
         assert.match(await page.locator("#bits").getAttribute("viewBox"), /^0 0 296 /);
       }
       if (process.env.VOSTREL_WEB_SCREENSHOTS && device === "a desktop") {
