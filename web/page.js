@@ -321,4 +321,4 @@ window.addEventListener("pagehide", () => {
 updateStrings();
 updateRecord();
 updateReverse();
-status.textContent = "Ready: the library's core is loaded; nothing you type leaves this page.";
+status.textContent = "Ready: the library's core is loaded.";

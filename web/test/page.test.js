@@ -9,7 +9,7 @@
 // into (web-light.png, web-dark.png).
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { delimiter, join, resolve } from "node:path";
@@ -133,7 +133,7 @@ test("every control and result has its visible label, the password input is not 
 // ---- the strings ----------------------------------------------------------------------------
 
 const STRINGS = [
-  { name: "alice", password: "secret", challenge: "0x1234ABCD" },
+  { name: "alice", password: "secret", challenge: "0x1234ABCD", version: "" },
   { name: "alice", password: "secret", challenge: "305441741", key: "0123456789AB" },
   { name: "Bob", password: "Pa55word", challenge: "0xffffffff", key: "0123456789ab", lenient: true },
   { name: "bob", password: "Pa55word", challenge: "7", key: "0123456789ab" },
@@ -148,7 +148,7 @@ async function fillStrings(page, c) {
   await field(page, "Challenge").fill(c.challenge);
   await field(page, "Key").fill(c.key ?? "");
   await field(page, "Read the key as the DLL does").setChecked(c.lenient === true);
-  await field(page, "Version").fill(c.version ?? "");
+  await field(page, "Version").fill(c.version ?? `0x${pkg.DEFAULT_VERSION.toString(16)}`);
 }
 
 function toolArgs(c) {
@@ -413,6 +413,31 @@ test("a moment or fields come out as the native tool's words, in both byte order
   await context.close();
 });
 
+test("the page works from another static server: Python's http.server", async () => {
+  const python = spawn("python3", ["-u", "-m", "http.server", "--bind", "127.0.0.1",
+    "--directory", join(dist, "web"), "0"], { stdio: ["ignore", "pipe", "pipe"] });
+  try {
+    const port = await new Promise((found, failed) => {
+      let out = "";
+      python.stdout.on("data", (chunk) => {
+        out += chunk;
+        const m = out.match(/port (\d+)/);
+        if (m) found(m[1]);
+      });
+      python.on("exit", (code) => failed(new Error(`http.server ended (${code}): ${out}`)));
+    });
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.goto(`http://127.0.0.1:${port}/`);
+    await page.getByRole("status").filter({ hasText: "Ready" }).waitFor();
+    await fillStrings(page, STRINGS[0]);
+    assert.equal(await text(page, "Change string"), vostrel(["change", ...toolArgs(STRINGS[0])], "secret").out);
+    await context.close();
+  } finally {
+    python.kill();
+  }
+});
+
 // ---- nothing leaves the page ----------------------------------------------------------------
 
 async function useEverything(page) {
@@ -569,6 +594,8 @@ for (const colorScheme of ["light", "dark"]) {
         assert.match(await page.locator("#bits").getAttribute("viewBox"), /^0 0 296 /);
       }
       if (process.env.VOSTREL_WEB_SCREENSHOTS && device === "a desktop") {
+        const c = STRINGS[1];
+        await field(page, "Answer").fill(vostrel(["login", "--challenge", c.challenge, ...toolArgs(c)], c.password).out);
         await page.screenshot({ path: join(process.env.VOSTREL_WEB_SCREENSHOTS, `web-${colorScheme}.png`), fullPage: true });
       }
       await context.close();
