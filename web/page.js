@@ -241,7 +241,22 @@ function row(list, id, label, value) {
 
 // ---- the reverse ----------------------------------------------------------------------------
 
-const FIELD_INPUTS = { flags: "flags", dstHours: "dst-hours", zoneHours: "zone-hours", millis: "millis" };
+// An input for each field of the info word, labelled with the record's name of the field.
+const FIELD_INPUTS = Object.fromEntries(INFO_FIELDS.map((field) => {
+  const box = document.createElement("div");
+  box.className = "field";
+  const label = document.createElement("label");
+  const input = document.createElement("input");
+  input.id = `field-${field}`;
+  label.htmlFor = input.id;
+  label.textContent = fieldName(field);
+  input.className = "mono";
+  input.autocomplete = "off";
+  input.spellcheck = false;
+  box.append(label, input);
+  $("reverse-inputs").append(box);
+  return [field, input.id];
+}));
 const WRITE_HELP = {
   time_u: "The moment's UTC seconds and millis, with flags, dst_hours and zone_hours.",
   info: "The info word of flags, dst_hours, zone_hours and millis.",

@@ -550,7 +550,8 @@ test("every control is reached by the keyboard, with a visible focus, and works 
     order.push(focused.id);
   }
   assert.deepEqual(order, ["name", "password", "challenge", "key", "lenient", "version", "answer",
-    "bytes", "read-as", "byte-order", "write-as", "moment", "flags", "dst-hours", "zone-hours"]);
+    "bytes", "read-as", "byte-order", "write-as", "moment", "field-flags", "field-dstHours",
+    "field-zoneHours"]);
   // Typed, not filled: the results follow the keys.
   await field(page, "Name").focus();
   await page.keyboard.type("alice");
