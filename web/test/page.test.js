@@ -76,7 +76,9 @@ function vostrel(args, password) {
   const run = spawnSync(tool, args, {
     input: password === undefined ? "" : `${password}\n`, encoding: "utf8",
   });
-  if (run.error) throw run.error;
+  // A tool that refuses its arguments exits before it reads the password: the pipe it closed
+  // unread is no fault of the run's.
+  if (run.error && !(run.error.code === "EPIPE" && run.status !== null)) throw run.error;
   return { out: run.stdout.trim(), status: run.status, err: run.stderr.trim() };
 }
 
