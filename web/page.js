@@ -75,6 +75,7 @@ function updateStrings() {
       problem = reason(refusal(e));
     }
   }
+  $("key").setAttribute("aria-invalid", String(keyProblem !== undefined));
   if (key) show($("key-read"), key.text);
   else if (keyProblem !== undefined) refuse($("key-read"), keyProblem);
   else show($("key-read"), "no key");

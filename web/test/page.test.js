@@ -224,6 +224,7 @@ test("a refusal is the package's, and the native tool refuses the same inputs", 
     const c = { ...STRINGS[0], ...change };
     await fillStrings(page, c);
     assert.equal(await text(page, "Login answer"), reason(refusal), JSON.stringify(c));
+    assert.equal(await field(page, "Key").getAttribute("aria-invalid"), String("key" in change));
     assert.equal(vostrel(["login", "--challenge", c.challenge, ...toolArgs(c)], c.password).status, 2);
   }
   await fillStrings(page, { ...STRINGS[0], challenge: "12ab" });
