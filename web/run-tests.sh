@@ -11,5 +11,10 @@ for tool in node npm chromium; do
 done
 [ -f "$root/dist/web/index.html" ] || { echo "no page in dist/web: run ./build.sh"; exit 1; }
 [ -x "$root/dist/linux/bin/vostrel" ] || { echo "no native tool in dist/linux: run ./build.sh"; exit 1; }
+# A folder for the screenshots, as the caller names it.
+if [ -n "${VOSTREL_WEB_SCREENSHOTS:-}" ]; then
+  VOSTREL_WEB_SCREENSHOTS=$(realpath -m "$VOSTREL_WEB_SCREENSHOTS")
+  export VOSTREL_WEB_SCREENSHOTS
+fi
 (cd "$here" && npm ci --no-audit --no-fund --silent)
 cd "$here" && VOSTREL_DIST=$root/dist node --test --test-reporter=spec test/page.test.js

@@ -324,7 +324,7 @@ test("records in both byte orders decode as the native tool decodes them", async
 
 test("the picture names and colours each field of the info word and the bigtime", async () => {
   const { page, context } = await open();
-  await field(page, "Bytes").fill("80 15 7b 00 00 0d bb 38");
+  await field(page, "Bytes").fill("80 15 7b 00 00 0c bb 38");
   const picture = page.getByRole("img", { name: /^The info word 0x007B1580/ });
   const name = await picture.getAttribute("aria-labelledby").then((id) => page.locator(`#${id}`).textContent());
   for (const part of ["flags (bits 0 to 7) 0x80", "dst_hours (bits 8 to 9) 1",
@@ -439,6 +439,15 @@ test("the page works from another static server: Python's http.server", async ()
   } finally {
     python.kill();
   }
+});
+
+test("a page whose module cannot be loaded says so", async () => {
+  const context = await browser.newContext();
+  await context.route("**/vostrel.wasm", (route) => route.fulfill({ status: 404, body: "" }));
+  const page = await context.newPage();
+  await page.goto(site.url);
+  await page.getByRole("status").filter({ hasText: "The library could not be loaded" }).waitFor();
+  await context.close();
 });
 
 // ---- nothing leaves the page ----------------------------------------------------------------
@@ -575,7 +584,7 @@ async function filledForAudit(options) {
   const { page } = opened;
   await fillStrings(page, STRINGS[1]);
   await field(page, "Answer").fill("ABC");
-  await field(page, "Bytes").fill("80 15 7b 00 00 0d bb 38");
+  await field(page, "Bytes").fill("80 15 7b 00 00 0c bb 38");
   await field(page, "Moment").fill("2000-02-29T12:30:15Z");
   return opened;
 }
