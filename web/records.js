@@ -128,7 +128,10 @@ function recordRows(record, secondsWord, notes) {
     notes.push(`the seconds word ${hex32(secondsWord)} is the signed count ${record.seconds}`);
   }
   // A record whose millis no time has is given to the whole second.
-  const millisOk = orNote(notes, () => (record.toDate(), true), false);
+  const millisOk = orNote(notes, () => {
+    record.toDate();
+    return true;
+  }, false);
   const utc = formatIso8601Utc(record.seconds, millisOk ? f.millis : undefined);
   const wholeSecond = millisOk ? record
     : new TimeU(new InfoWord({ ...f, millis: 0 }).pack(), record.seconds);
