@@ -230,7 +230,7 @@ test("a refusal is the package's, and the native tool refuses the same inputs", 
   const cases = [
     [{ key: "0123456789A" }, () => pkg.Key.parse("0123456789A")],
     [{ key: "0123456789AG" }, () => pkg.Key.parse("0123456789AG")],
-    [{ key: "01234" , lenient: true }, () => pkg.Key.lenient("01234")],
+    [{ key: "01234", lenient: true }, () => pkg.Key.lenient("01234")],
     [{ challenge: "4294967296" }, () => pkg.loginAnswer("a", "b", 4294967296)],
     [{ version: "0x80000000" }, () => pkg.loginAnswer("a", "b", 1, { version: 0x80000000 })],
   ];
