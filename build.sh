@@ -28,7 +28,9 @@ for preset in native win32 win64; do
 done
 # The Debian packages libvostrel1, libvostrel-dev and vostrel, into dist/deb.
 scripts/build-debs.sh >/dev/null
-# The core as WebAssembly, in the npm package dist/npm/vostrel-<version>.tgz.
-scripts/build-wasm.sh
+# The core as WebAssembly, in the npm package dist/npm/vostrel-<version>.tgz (the wasm preset).
+cmake --preset wasm
+cmake --build --preset wasm
+cmake --install build/wasm --prefix dist/npm
 echo "Installed into $(pwd)/dist:"
 ls dist
