@@ -16,8 +16,9 @@ const page = `<!doctype html><meta charset="utf-8"><title>vostrel checks</title>
 <script type="module">
 const report = (body) => fetch("/results", { method: "POST", body: JSON.stringify(body) });
 try {
+  const { catchModuleMemory, moduleMemory } = await import("./test/memory.js");
+  catchModuleMemory();
   const v = await import("./node_modules/vostrel/vostrel.js");
-  const { moduleMemory } = await import("./node_modules/vostrel/internal.js");
   const { checks } = await import("./test/checks.js");
   const table = (await (await fetch("/table.txt")).text()).split("\\n");
   const results = [];

@@ -3,11 +3,13 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createHash, randomBytes } from "node:crypto";
-import { readFileSync } from "node:fs";
+import { readdirSync, readFileSync, statSync } from "node:fs";
 
-import * as vostrel from "vostrel";
-import { moduleMemory } from "vostrel/internal";
+import { catchModuleMemory, moduleMemory } from "./memory.js";
 import { checks, referenceDigest } from "./checks.js";
+
+catchModuleMemory();
+const vostrel = await import("vostrel");
 
 const table = readFileSync(process.env.VOSTREL_TABLE, "utf8").split("\n");
 
@@ -17,6 +19,14 @@ test("the module imports nothing and is a few tens of KiB", async () => {
   const module = new WebAssembly.Module(bytes);
   assert.deepEqual(WebAssembly.Module.imports(module), []);
   assert.ok(bytes.length < 64 * 1024, `${bytes.length} bytes`);
+});
+
+test("the package exports its API only: no internal entry, no executable file", async () => {
+  await assert.rejects(import("vostrel/internal"), { code: "ERR_PACKAGE_PATH_NOT_EXPORTED" });
+  const folder = new URL("../node_modules/vostrel/", import.meta.url);
+  for (const name of readdirSync(folder)) {
+    assert.equal(statSync(new URL(name, folder)).mode & 0o111, 0, `${name} is executable`);
+  }
 });
 
 test("unkeyed digests are node:crypto's MD5, and so is the reference", () => {
