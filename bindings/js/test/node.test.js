@@ -45,6 +45,23 @@ test("unkeyed digests are node:crypto's MD5, and so is the reference", () => {
                createHash("md5").update(text.slice(0, 5), "latin1").digest("hex"));
 });
 
+test("texts the module cannot hold are refused, and later calls still answer right", () => {
+  // 4 GiB less a byte: with the name and the key the call needs more than 32-bit sizes reach,
+  // and the password alone more than the module's memory can grow to.
+  const huge = new Uint8Array(2 ** 32 - 1);
+  for (const version of [0x104001, 0x104000]) {
+    assert.throws(() => vostrel.changeString("alice", huge, { version, key: "0123456789AB" }),
+                  { name: "RangeError", message: /do not fit in the module's memory/ });
+  }
+  // Afterwards a long password is digested whole: at 0x104000 the change string is its MD5.
+  const password = randomBytes(1 << 20).map((x) => x || 1);
+  assert.equal(vostrel.changeString(null, password, { version: 0x104000 }),
+               createHash("md5").update(password).digest("hex"));
+  const text = "pässwörd".repeat(50000);
+  assert.equal(vostrel.changeString(null, text, { version: 0x104000 }),
+               createHash("md5").update(text, "utf8").digest("hex"));
+});
+
 for (const { name, run } of checks) {
   test(name, () => run(vostrel, { table, moduleMemory }));
 }
