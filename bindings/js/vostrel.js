@@ -70,10 +70,11 @@ const MODULE_BYTES_MOST = 2 ** 32 - 1;
 const resultAt = core.vostrel_result();
 let scratchAt = 0;
 let scratchSize = 0;
+// A view of the whole memory. Only vostrel_scratch grows the memory (which detaches the old
+// buffer), so the view is made anew after that call alone.
 let bytes = new Uint8Array(core.memory.buffer);
 
 function view() {
-  if (bytes.buffer !== core.memory.buffer) bytes = new Uint8Array(core.memory.buffer);
   return bytes;
 }
 
@@ -81,6 +82,7 @@ function view() {
 function withScratch(size, work) {
   if (size > scratchSize) {
     const at = size > MODULE_BYTES_MOST ? 0 : core.vostrel_scratch(size);
+    bytes = new Uint8Array(core.memory.buffer);
     if (at === 0) {
       throw new RangeError(`vostrel: ${size} bytes do not fit in the module's memory (4 GiB at most)`);
     }
@@ -103,7 +105,7 @@ function latin1(at, count) {
 }
 
 function words(count) {
-  const result = new Int32Array(core.memory.buffer, resultAt, count).slice();
+  const result = new Int32Array(bytes.buffer, resultAt, count).slice();
   clearResult(0, 4 * count);
   return result;
 }
@@ -590,12 +592,17 @@ export class Digester {
     }
     this.#done = true;
     if (this.#context === null) {
-      const size = this.#pendingSize;
+      const size = this.#pendingSize, key = this.#key, pending = this.#pending;
       withScratch(kKeyBytes + size, (at) => {
-        const memory = view();
-        if (this.#key !== null) memory.set(this.#key, at);
-        if (size > 0) memory.set(this.#pending.subarray(0, size), at + kKeyBytes);
-        core.vostrel_digest_text(at + kKeyBytes, size, this.#key === null ? 0 : at);
+        const memory = view(), dataAt = at + kKeyBytes;
+        if (key !== null) memory.set(key, at);
+        // A short input by a loop: quicker than a subarray made to copy it.
+        if (size <= 128) {
+          for (let i = 0; i < size; ++i) memory[dataAt + i] = pending[i];
+        } else {
+          memory.set(pending.subarray(0, size), dataAt);
+        }
+        core.vostrel_digest_text(dataAt, size, key === null ? 0 : at);
       });
       this.#dropPending();
     } else {
@@ -608,8 +615,9 @@ export class Digester {
     const memory = view();
     const result = format === "hex" ? digestChars(memory, resultAt + kDigestTextAt)
       : memory.slice(resultAt + kDigestAt, resultAt + kDigestAt + kDigestBytes);
-    clearResult(kDigestAt, kDigestBytes);
-    clearResult(kDigestTextAt, kDigestTextChars);
+    // The digest and its text, in one fill.
+    const first = Math.min(kDigestAt, kDigestTextAt);
+    clearResult(first, Math.max(kDigestAt + kDigestBytes, kDigestTextAt + kDigestTextChars) - first);
     return result;
   }
 
