@@ -13,17 +13,15 @@
 #include "time/calendar.h"
 #include "time/iso8601.h"
 
-namespace vostrel::password {
-inline constexpr std::int32_t kDefaultVersion = 0x104001;  // until the API's constant lands
-}
-
 namespace vostrel::wasm {
 
 // What an entry returns. A credential entry's refusals are the core's own statuses.
 enum Status : std::int32_t {
-    kDone = 0,
-    kNameHoldsZero = 1,      // a zero byte in the name, where the version reads it
-    kPasswordHoldsZero = 2,  // a zero byte in the password
+    kDone = static_cast<std::int32_t>(password::CredentialStatus::kDone),
+    // a zero byte in the name, where the version reads it
+    kNameHoldsZero = static_cast<std::int32_t>(password::CredentialStatus::kNameHoldsZero),
+    // a zero byte in the password
+    kPasswordHoldsZero = static_cast<std::int32_t>(password::CredentialStatus::kPasswordHoldsZero),
     kWrongAnswer = 10,       // verify: not the right answer (a malformed one included)
     kKeyLength = 11,         // strict key: not twelve characters
     kKeyNotHex = 12,         // strict key: a character that is no hexadecimal digit (kBadChar)

@@ -64,14 +64,21 @@ const pw::KeyBytes* KeyAt(const std::uint8_t* key) {
     return reinterpret_cast<const pw::KeyBytes*>(key);
 }
 
-std::int32_t FirstDigest(char* out, pw::Text name, pw::Text password, const std::uint8_t* key,
-                         std::int32_t version) {
-    const bool joined = pw::IsJoinedForm(version);
-    if (joined && pw::HoldsZeroByte(name)) return kNameHoldsZero;
-    if (pw::HoldsZeroByte(password)) return kPasswordHoldsZero;
-    pw::CredentialDigestText(out, joined ? name : pw::Text{nullptr, 0}, password, KeyAt(key),
-                             joined);
-    return kDone;
+// The core's credential operation over the module's texts: kDone, or the core's status for a
+// zero byte in the name or in the password (the contract's statuses are the core's).
+std::int32_t Credential(char (&out)[pw::kDigestTextChars], const char* name, std::size_t name_size,
+                        const char* password, std::size_t password_size,
+                        const std::uint32_t* challenge, const std::uint8_t* key,
+                        std::int32_t version) {
+    return static_cast<std::int32_t>(pw::MakeCredentialDigest(
+        out,
+        [&](pw::CredentialForm) {
+            pw::CredentialTexts texts;
+            texts.name = {name, name_size};
+            texts.password = {password, password_size};
+            return texts;
+        },
+        version, KeyAt(key), challenge));
 }
 
 std::int32_t ChangeString(const char* name, std::size_t name_size, const char* password,
@@ -79,18 +86,8 @@ std::int32_t ChangeString(const char* name, std::size_t name_size, const char* p
                           std::int32_t version) {
     char out[pw::kDigestTextChars];
     const std::int32_t status =
-        FirstDigest(out, {name, name_size}, {password, password_size}, key, version);
+        Credential(out, name, name_size, password, password_size, nullptr, key, version);
     if (status == kDone) std::memcpy(ResultText(kDigestTextAt), out, sizeof out);
-    return status;
-}
-
-std::int32_t Answer(char (&answer)[pw::kDigestTextChars], const char* name, std::size_t name_size,
-                    const char* password, std::size_t password_size, std::uint32_t challenge,
-                    const std::uint8_t* key, std::int32_t version) {
-    char first[pw::kDigestTextChars];
-    const std::int32_t status =
-        FirstDigest(first, {name, name_size}, {password, password_size}, key, version);
-    if (status == kDone) pw::LoginAnswerText(answer, first, challenge, KeyAt(key));
     return status;
 }
 
@@ -99,7 +96,7 @@ std::int32_t LoginAnswer(const char* name, std::size_t name_size, const char* pa
                          const std::uint8_t* key, std::int32_t version) {
     char answer[pw::kDigestTextChars];
     const std::int32_t status =
-        Answer(answer, name, name_size, password, password_size, challenge, key, version);
+        Credential(answer, name, name_size, password, password_size, &challenge, key, version);
     if (status == kDone) std::memcpy(ResultText(kDigestTextAt), answer, sizeof answer);
     return status;
 }
@@ -112,7 +109,7 @@ std::int32_t VerifyLoginAnswer(const char* name, std::size_t name_size, const ch
                                std::size_t answer_size) {
     char expected[pw::kDigestTextChars];
     const std::int32_t status =
-        Answer(expected, name, name_size, password, password_size, challenge, key, version);
+        Credential(expected, name, name_size, password, password_size, &challenge, key, version);
     if (status != kDone) return status;
     if (!pw::IsDigestText(answer, answer_size)) return kWrongAnswer;
     return vostrel::common::ConstantTimeEqual(expected, answer, sizeof expected) ? kDone
@@ -123,10 +120,10 @@ std::int32_t VerifyLoginAnswer(const char* name, std::size_t name_size, const ch
 std::int32_t DigestText(const std::uint8_t* data, std::size_t size, const std::uint8_t* key) {
     char* text = ResultText(kDigestTextAt);
     pw::MakeDigestText(text, data, size, KeyAt(key));
-    auto nibble = [](char c) { return static_cast<unsigned>(c <= '9' ? c - '0' : c - 'a' + 10); };
     for (std::size_t i = 0; i < pw::kDigestBytes; ++i) {
-        g_result[kDigestAt + i] =
-            static_cast<unsigned char>(nibble(text[2 * i]) << 4 | nibble(text[2 * i + 1]));
+        g_result[kDigestAt + i] = static_cast<unsigned char>(
+            vostrel::common::HexDigitValue(text[2 * i]) << 4 |
+            vostrel::common::HexDigitValue(text[2 * i + 1]));
     }
     return kDone;
 }
