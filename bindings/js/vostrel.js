@@ -9,8 +9,9 @@
 // afterwards when that matters.
 //
 // Errors: TypeError for a value of the wrong type or form (a zero character in a name or
-// password, a malformed key or answer, an unknown option or encoding), RangeError for a number
-// or a moment out of its range. No message holds a password or a key.
+// password, a malformed key, an unknown option or encoding), RangeError for a number or a moment
+// out of its range. A client's answer that is malformed is not an error: it is not the right
+// one. No message holds a password or a key.
 import { core } from "./module.js";
 
 // ---- the contract with the module, read from it by name ---------------------------------------
