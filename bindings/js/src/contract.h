@@ -22,10 +22,10 @@ enum Status : std::int32_t {
     kNameHoldsZero = static_cast<std::int32_t>(password::CredentialStatus::kNameHoldsZero),
     // a zero byte in the password
     kPasswordHoldsZero = static_cast<std::int32_t>(password::CredentialStatus::kPasswordHoldsZero),
-    kWrongAnswer = 10,       // verify: not the right answer (a malformed one included)
-    kKeyLength = 11,         // strict key: not twelve characters
-    kKeyNotHex = 12,         // strict key: a character that is no hexadecimal digit (kBadChar)
-    kKeyUnread = 13,         // lenient key: a zero byte or the end within the first twelve
+    kWrongAnswer = 10,  // verify: not the right answer (a malformed one included)
+    kKeyLength = 11,    // strict key: not twelve characters
+    kKeyNotHex = 12,    // strict key: a character that is no hexadecimal digit (kBadChar)
+    kKeyUnread = 13,    // lenient key: a zero byte or the end within the first twelve
 };
 
 // The result area: bytes, and 32-bit words from its start.
@@ -44,7 +44,16 @@ static_assert(kDigestTextAt >= static_cast<std::int32_t>(vostrel::password::kDig
 
 // The words of a breakdown, in struct tm's order and counts (month from 0, year from 1900).
 enum TmWord : std::int32_t {
-    kTmSec, kTmMin, kTmHour, kTmMday, kTmMon, kTmYear, kTmWday, kTmYday, kTmIsdst, kTmWords
+    kTmSec,
+    kTmMin,
+    kTmHour,
+    kTmMday,
+    kTmMon,
+    kTmYear,
+    kTmWday,
+    kTmYday,
+    kTmIsdst,
+    kTmWords
 };
 // The words of a time_u.
 enum TimeUWord : std::int32_t { kTimeUInfo, kTimeUSeconds, kTimeUWords };
@@ -53,8 +62,18 @@ enum InfoWord : std::int32_t { kInfoFlags, kInfoDstHours, kInfoZoneHours, kInfoM
 // The fields of an ISO 8601 text read, as written (month 1 to 12), then the UTC seconds and the
 // days of its month (when the month is 1 to 12 and the year 1901 to 2038).
 enum IsoWord : std::int32_t {
-    kIsoYear, kIsoMonth, kIsoDay, kIsoHour, kIsoMinute, kIsoSecond, kIsoMillis,
-    kIsoOffsetMinutes, kIsoHasOffset, kIsoSeconds, kIsoMonthDays, kIsoWords
+    kIsoYear,
+    kIsoMonth,
+    kIsoDay,
+    kIsoHour,
+    kIsoMinute,
+    kIsoSecond,
+    kIsoMillis,
+    kIsoOffsetMinutes,
+    kIsoHasOffset,
+    kIsoSeconds,
+    kIsoMonthDays,
+    kIsoWords
 };
 static_assert(kIsoWords * 4 <= static_cast<std::int32_t>(kResultBytes));
 
@@ -90,16 +109,21 @@ inline constexpr std::int32_t kMaxIso8601OffsetHours = time::kMaxIso8601OffsetHo
 }  // namespace vostrel::wasm
 
 // Every name of the contract, as the module exports them (each a 32-bit value).
-#define VOSTREL_WASM_CONTRACT(X)                                                                 \
-    X(kDone) X(kNameHoldsZero) X(kPasswordHoldsZero) X(kWrongAnswer) X(kKeyLength) X(kKeyNotHex) \
-    X(kKeyUnread) X(kResultBytes) X(kDigestAt) X(kDigestTextAt) X(kKeyAt) X(kKeyTextAt)          \
-    X(kIsoTextAt) X(kBadChar) X(kTmSec) X(kTmMin) X(kTmHour) X(kTmMday) X(kTmMon) X(kTmYear)     \
-    X(kTmWday) X(kTmYday) X(kTmIsdst) X(kTmWords) X(kTimeUInfo) X(kTimeUSeconds) X(kTimeUWords)  \
-    X(kInfoFlags) X(kInfoDstHours) X(kInfoZoneHours) X(kInfoMillis) X(kInfoWords) X(kIsoYear)    \
-    X(kIsoMonth) X(kIsoDay) X(kIsoHour) X(kIsoMinute) X(kIsoSecond) X(kIsoMillis)                \
-    X(kIsoOffsetMinutes) X(kIsoHasOffset) X(kIsoSeconds) X(kIsoMonthDays) X(kIsoWords)           \
-    X(kIsoNone) X(kIsoPattern) X(kIsoBadMonth) X(kIsoRange) X(kIsoBadDay) X(kIsoBadHour)         \
-    X(kIsoBadMinute) X(kIsoBadSecond) X(kIsoBadOffset) X(kDefaultVersion) X(kJoinedFormAbove)    \
-    X(kKeyBytes) X(kKeyTextChars) X(kDigestBytes) X(kDigestTextChars) X(kContextBytes)           \
-    X(kGotoFlag) X(kFlagsMask) X(kDstMask) X(kZoneMask) X(kMillisShift) X(kMillisPerSecond)      \
-    X(kMaxIso8601OffsetHours) X(kNoMillis)
+#define VOSTREL_WASM_CONTRACT(X)                                                                   \
+    X(kDone)                                                                                       \
+    X(kNameHoldsZero) X(kPasswordHoldsZero) X(kWrongAnswer) X(kKeyLength) X(kKeyNotHex)            \
+        X(kKeyUnread) X(kResultBytes) X(kDigestAt) X(kDigestTextAt) X(kKeyAt) X(kKeyTextAt) X(     \
+            kIsoTextAt) X(kBadChar) X(kTmSec) X(kTmMin) X(kTmHour) X(kTmMday) X(kTmMon) X(kTmYear) \
+            X(kTmWday) X(kTmYday) X(kTmIsdst) X(kTmWords) X(kTimeUInfo) X(kTimeUSeconds)           \
+                X(kTimeUWords) X(kInfoFlags) X(kInfoDstHours) X(kInfoZoneHours) X(kInfoMillis)     \
+                    X(kInfoWords) X(kIsoYear) X(kIsoMonth) X(kIsoDay) X(kIsoHour) X(kIsoMinute)    \
+                        X(kIsoSecond) X(kIsoMillis) X(kIsoOffsetMinutes) X(kIsoHasOffset)          \
+                            X(kIsoSeconds) X(kIsoMonthDays) X(kIsoWords) X(kIsoNone)               \
+                                X(kIsoPattern) X(kIsoBadMonth) X(kIsoRange) X(kIsoBadDay)          \
+                                    X(kIsoBadHour) X(kIsoBadMinute) X(kIsoBadSecond)               \
+                                        X(kIsoBadOffset) X(kDefaultVersion) X(kJoinedFormAbove)    \
+                                            X(kKeyBytes) X(kKeyTextChars) X(kDigestBytes)          \
+                                                X(kDigestTextChars) X(kContextBytes) X(kGotoFlag)  \
+                                                    X(kFlagsMask) X(kDstMask) X(kZoneMask)         \
+                                                        X(kMillisShift) X(kMillisPerSecond)        \
+                                                            X(kMaxIso8601OffsetHours) X(kNoMillis)

@@ -121,9 +121,9 @@ std::int32_t DigestText(const std::uint8_t* data, std::size_t size, const std::u
     char* text = ResultText(kDigestTextAt);
     pw::MakeDigestText(text, data, size, KeyAt(key));
     for (std::size_t i = 0; i < pw::kDigestBytes; ++i) {
-        g_result[kDigestAt + i] = static_cast<unsigned char>(
-            vostrel::common::HexDigitValue(text[2 * i]) << 4 |
-            vostrel::common::HexDigitValue(text[2 * i + 1]));
+        g_result[kDigestAt + i] =
+            static_cast<unsigned char>(vostrel::common::HexDigitValue(text[2 * i]) << 4 |
+                                       vostrel::common::HexDigitValue(text[2 * i + 1]));
     }
     return kDone;
 }
@@ -364,9 +364,8 @@ std::int32_t vostrel_parse_iso8601(const char* text, std::size_t size) {
     words[kIsoOffsetMinutes] = m.offset_minutes;
     words[kIsoHasOffset] = m.has_offset ? 1 : 0;
     words[kIsoSeconds] = m.seconds;
-    words[kIsoMonthDays] = m.error >= cal::Iso8601Error::kDay
-                               ? cal::days_in_month(m.year - 1900, m.month - 1)
-                               : 0;
+    words[kIsoMonthDays] =
+        m.error >= cal::Iso8601Error::kDay ? cal::days_in_month(m.year - 1900, m.month - 1) : 0;
     PutWords(words, kIsoWords);
     return static_cast<std::int32_t>(m.error);
 }
