@@ -140,6 +140,16 @@ check("a digester gives bytes or hex, copies independently, and is done after di
   equal(raw instanceof Uint8Array && raw.length, 16, "digest() length");
   equal(Array.from(raw, (x) => x.toString(16).padStart(2, "0")).join(""), referenceDigest(ascii("ab")), "digest()");
   equal(twin.digest("hex"), referenceDigest(ascii("abc")), "copy");
+  // A copy of a digester whose input outgrew what it keeps for one call.
+  const long = randomBytes(random(3), 10000);
+  const started = new v.Digester({ key: "0123456789AB" }).update(long.subarray(0, 6000));
+  const fork = started.copy().update(long.subarray(6000));
+  equal(started.digest("hex"), referenceDigest(long.subarray(0, 6000), hexBytes("0123456789AB")), "started");
+  equal(fork.digest("hex"), referenceDigest(long, hexBytes("0123456789AB")), "copy of a started digester");
+  const pending = new v.Digester({ key: "0123456789AB" }).update(long.subarray(0, 100));
+  const grown = pending.copy().update(long.subarray(100));
+  equal(pending.digest("hex"), referenceDigest(long.subarray(0, 100), hexBytes("0123456789AB")), "pending");
+  equal(grown.digest("hex"), referenceDigest(long, hexBytes("0123456789AB")), "copy of a pending digester, grown");
   throwsError(() => d.update("x"), Error, /already/, "update after digest");
   throwsError(() => d.digest(), Error, /already/, "digest after digest");
   throwsError(() => new v.Digester().digest("base64"), TypeError, /"hex"/, "digest format");
