@@ -559,15 +559,22 @@ export class Digester {
       return this;
     }
     if (typeof text === "string") {
-      // A long text is encoded once, then read in windows.
+      // A long text is encoded once, into an array that is cleared whatever happens, then read
+      // in windows.
       if (how === "utf-8" && !wellFormed(text)) {
         throw new TypeError("data: holds a lone surrogate, which UTF-8 cannot encode");
       }
-      const encoded = how === "utf-8" ? encoder.encode(text) : Uint8Array.from(text, latin1Code);
+      let encoded = null;
       try {
+        if (how === "utf-8") {
+          encoded = encoder.encode(text);
+        } else {
+          encoded = new Uint8Array(text.length);
+          put(text, encoded, 0, "data", how);
+        }
         return this.update(encoded);
       } finally {
-        encoded.fill(0);
+        encoded?.fill(0);
       }
     }
     if (this.#context === null) this.#start();
@@ -632,12 +639,6 @@ export class Digester {
     if (this.#context !== null) twin.#context = Uint8Array.from(this.#context);
     return twin;
   }
-}
-
-function latin1Code(ch, i) {
-  const code = ch.charCodeAt(0);
-  if (code > 0xFF) throw new TypeError(`data: character ${i + 1} cannot be written in latin1`);
-  return code;
 }
 
 /** The keyed digest text of data; without a key it is MD5's hex digest. */

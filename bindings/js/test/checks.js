@@ -328,9 +328,9 @@ check("a lone surrogate is refused at every length, through every call that enco
   equal(v.digest(pair), v.digest(new TextEncoder().encode(pair)), "a surrogate pair");
 });
 
-check("a key given as text leaves no copy of its bytes in an array the package made", (v, env) => {
-  const keyText = "5EC12E7B0A77";
-  const keyBytes = hexBytes(keyText);
+// The Uint8Arrays made (through the global constructor) while run runs, but for views of the
+// module's memory.
+function arraysMade(run, env) {
   const made = [];
   const Original = globalThis.Uint8Array;
   globalThis.Uint8Array = new Proxy(Original, {
@@ -341,6 +341,32 @@ check("a key given as text leaves no copy of its bytes in an array the package m
     },
   });
   try {
+    run();
+  } finally {
+    globalThis.Uint8Array = Original;
+  }
+  if (made.length === 0) fail("no array was watched");
+  const memory = env.moduleMemory().buffer;
+  return made.filter((a) => a.buffer !== memory);
+}
+
+check("a refused text leaves no copy in an array the package made", (v, env) => {
+  const secret = "Zebra-Quartz-917".repeat(300);
+  const made = arraysMade(() => {
+    for (const call of [
+      () => new v.Digester().update(`${secret}€`, "latin1"),
+      () => v.digest(`${secret}€`, { encoding: "latin1" }),
+      () => new v.Digester().update("Zebra-Quartz-917€", "latin1"),
+    ]) throwsError(call, TypeError, /cannot be written in latin1/, String(call));
+  }, env);
+  const left = made.filter((a) => contains(a, ascii("Zebra-Quartz-917")));
+  equal(left.length, 0, "arrays holding the refused text");
+});
+
+check("a key given as text leaves no copy of its bytes in an array the package made", (v, env) => {
+  const keyText = "5EC12E7B0A77";
+  const keyBytes = hexBytes(keyText);
+  const made = arraysMade(() => {
     for (let i = 0; i < 20; ++i) {
       const key = keyText;
       v.changeString("alice", "secret", { key });
@@ -349,12 +375,8 @@ check("a key given as text leaves no copy of its bytes in an array the package m
       new v.Digester({ key }).update("abc").digest();
       new v.Digester({ key: v.Key.parse(keyText) }).update("x".repeat(5000)).digest();
     }
-  } finally {
-    globalThis.Uint8Array = Original;
-  }
-  const memory = env.moduleMemory().buffer;
-  const left = made.filter((a) => a.buffer !== memory && a.length < (1 << 20) && contains(a, keyBytes));
-  if (made.length === 0) fail("no array was watched");
+  }, env);
+  const left = made.filter((a) => contains(a, keyBytes));
   // The Keys that Key.parse made hold theirs, as a Key does; nothing else may.
   equal(left.length, 20, "arrays still holding the key");
 });
