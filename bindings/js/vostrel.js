@@ -4,7 +4,8 @@
 //
 // Texts are strings, encoded as UTF-8 (or as Latin-1 with { encoding: "latin1" }), or
 // Uint8Arrays, taken as they are and never written. Every input is copied into the module's
-// memory for the call and cleared there when it returns; the stack the core used is cleared too.
+// memory for the call and cleared there when it returns or throws; the stack the core used is
+// cleared too.
 // A JavaScript string cannot be cleared by anyone: pass a Uint8Array that you fill with zeros
 // afterwards when that matters.
 //
