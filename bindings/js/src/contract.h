@@ -109,21 +109,22 @@ inline constexpr std::int32_t kMaxIso8601OffsetHours = time::kMaxIso8601OffsetHo
 }  // namespace vostrel::wasm
 
 // Every name of the contract, as the module exports them (each a 32-bit value).
+// clang-format off
 #define VOSTREL_WASM_CONTRACT(X)                                                                   \
-    X(kDone)                                                                                       \
-    X(kNameHoldsZero) X(kPasswordHoldsZero) X(kWrongAnswer) X(kKeyLength) X(kKeyNotHex)            \
-        X(kKeyUnread) X(kResultBytes) X(kDigestAt) X(kDigestTextAt) X(kKeyAt) X(kKeyTextAt) X(     \
-            kIsoTextAt) X(kBadChar) X(kTmSec) X(kTmMin) X(kTmHour) X(kTmMday) X(kTmMon) X(kTmYear) \
-            X(kTmWday) X(kTmYday) X(kTmIsdst) X(kTmWords) X(kTimeUInfo) X(kTimeUSeconds)           \
-                X(kTimeUWords) X(kInfoFlags) X(kInfoDstHours) X(kInfoZoneHours) X(kInfoMillis)     \
-                    X(kInfoWords) X(kIsoYear) X(kIsoMonth) X(kIsoDay) X(kIsoHour) X(kIsoMinute)    \
-                        X(kIsoSecond) X(kIsoMillis) X(kIsoOffsetMinutes) X(kIsoHasOffset)          \
-                            X(kIsoSeconds) X(kIsoMonthDays) X(kIsoWords) X(kIsoNone)               \
-                                X(kIsoPattern) X(kIsoBadMonth) X(kIsoRange) X(kIsoBadDay)          \
-                                    X(kIsoBadHour) X(kIsoBadMinute) X(kIsoBadSecond)               \
-                                        X(kIsoBadOffset) X(kDefaultVersion) X(kJoinedFormAbove)    \
-                                            X(kKeyBytes) X(kKeyTextChars) X(kDigestBytes)          \
-                                                X(kDigestTextChars) X(kContextBytes) X(kGotoFlag)  \
-                                                    X(kFlagsMask) X(kDstMask) X(kZoneMask)         \
-                                                        X(kMillisShift) X(kMillisPerSecond)        \
-                                                            X(kMaxIso8601OffsetHours) X(kNoMillis)
+    X(kDone) X(kNameHoldsZero) X(kPasswordHoldsZero) X(kWrongAnswer) X(kKeyLength) X(kKeyNotHex)   \
+    X(kKeyUnread)                                                                                  \
+    X(kResultBytes) X(kDigestAt) X(kDigestTextAt) X(kKeyAt) X(kKeyTextAt) X(kIsoTextAt)            \
+    X(kBadChar)                                                                                    \
+    X(kTmSec) X(kTmMin) X(kTmHour) X(kTmMday) X(kTmMon) X(kTmYear) X(kTmWday) X(kTmYday)           \
+    X(kTmIsdst) X(kTmWords)                                                                        \
+    X(kTimeUInfo) X(kTimeUSeconds) X(kTimeUWords)                                                  \
+    X(kInfoFlags) X(kInfoDstHours) X(kInfoZoneHours) X(kInfoMillis) X(kInfoWords)                  \
+    X(kIsoYear) X(kIsoMonth) X(kIsoDay) X(kIsoHour) X(kIsoMinute) X(kIsoSecond) X(kIsoMillis)      \
+    X(kIsoOffsetMinutes) X(kIsoHasOffset) X(kIsoSeconds) X(kIsoMonthDays) X(kIsoWords)             \
+    X(kIsoNone) X(kIsoPattern) X(kIsoBadMonth) X(kIsoRange) X(kIsoBadDay) X(kIsoBadHour)           \
+    X(kIsoBadMinute) X(kIsoBadSecond) X(kIsoBadOffset)                                             \
+    X(kDefaultVersion) X(kJoinedFormAbove) X(kKeyBytes) X(kKeyTextChars) X(kDigestBytes)           \
+    X(kDigestTextChars) X(kContextBytes)                                                           \
+    X(kGotoFlag) X(kFlagsMask) X(kDstMask) X(kZoneMask) X(kMillisShift) X(kMillisPerSecond)        \
+    X(kMaxIso8601OffsetHours) X(kNoMillis)
+// clang-format on
