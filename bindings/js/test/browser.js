@@ -10,6 +10,7 @@ import { extname, join, normalize, sep } from "node:path";
 
 const root = process.cwd();
 const table = readFileSync(process.env.VOSTREL_TABLE);
+const hostile = readFileSync(process.env.VOSTREL_HOSTILE);
 const types = { ".js": "text/javascript", ".wasm": "application/wasm", ".html": "text/html" };
 
 const page = `<!doctype html><meta charset="utf-8"><title>vostrel checks</title>
@@ -21,9 +22,10 @@ try {
   const v = await import("./node_modules/vostrel/vostrel.js");
   const { checks } = await import("./test/checks.js");
   const table = (await (await fetch("/table.txt")).text()).split("\\n");
+  const hostile = await (await fetch("/hostile.json")).json();
   const results = [];
   for (const { name, run } of checks) {
-    try { run(v, { table, moduleMemory }); results.push({ name, ok: true }); }
+    try { run(v, { table, hostile, moduleMemory }); results.push({ name, ok: true }); }
     catch (e) { results.push({ name, ok: false, message: String(e && e.stack || e) }); }
   }
   await report({ agent: navigator.userAgent, results });
@@ -70,6 +72,7 @@ const server = createServer((request, response) => {
   }
   if (path === "/") return response.writeHead(200, { "content-type": types[".html"] }).end(page);
   if (path === "/table.txt") return response.writeHead(200, { "content-type": "text/plain" }).end(table);
+  if (path === "/hostile.json") return response.writeHead(200, { "content-type": "application/json" }).end(hostile);
   const file = normalize(join(root, path));
   if (!file.startsWith(root + sep)) return response.writeHead(403).end();
   try {

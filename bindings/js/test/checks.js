@@ -381,6 +381,52 @@ check("a key given as text leaves no copy of its bytes in an array the package m
   equal(left.length, 20, "arrays still holding the key");
 });
 
+// The calls of tests/hostile_cases.json, in the package's terms.
+const HOSTILE_CALLS = {
+  change_string: (v, a, o) => v.changeString(a.name, a.password, o),
+  login_answer: (v, a, o) => v.loginAnswer(a.name, a.password, a.challenge, o),
+  verify_login_answer: (v, a, o) => v.verifyLoginAnswer(a.name, a.password, a.challenge, a.answer, o),
+  key_parse: (v, a) => v.Key.parse(a.text).text,
+  key_lenient: (v, a) => v.Key.lenient(a.text).text,
+  parse_iso8601: (v, a) => {
+    const ms = v.parseIso8601(a.text).getTime();
+    return { seconds: Math.floor(ms / 1000), millis: ((ms % 1000) + 1000) % 1000 };
+  },
+  format_iso8601_utc: (v, a) => v.formatIso8601Utc(a.seconds, a.millis),
+  info_word_repack: (v, a) => v.InfoWord.unpack(a.word).pack(),
+  time_u_local_clock: (v, a) => {
+    const t = new v.TimeU(a.info, a.seconds).local();
+    return [t.year, t.month, t.day, t.hour, t.minute, t.second];
+  },
+  bigtime_millis: (v, a) => new v.BigTime(BigInt(a.value)).fields.millis,
+};
+const PACKAGE_ENCODINGS = ["utf-8", "utf8", "latin1", "latin-1", "iso-8859-1"];
+
+check("the shared table of hostile and edge cases: the answers and refusals of every surface", (v, env) => {
+  let ran = 0;
+  for (const c of env.hostile.cases) {
+    if (c.surfaces && !c.surfaces.includes("js")) continue;
+    const call = HOSTILE_CALLS[c.call];
+    if (!call) fail(`${c.id}: the table's call ${c.call} is not known here`);
+    const a = c.args;
+    // The package writes UTF-8 and Latin-1 only: another code page's answers are not its own,
+    // while its refusal of that code page is the refusal the table expects.
+    if (a.encoding !== undefined && !PACKAGE_ENCODINGS.includes(a.encoding) && !c.expect.refused) continue;
+    const options = {};
+    for (const name of ["key", "version", "encoding"]) if (a[name] !== undefined) options[name] = a[name];
+    let got;
+    try {
+      got = { value: call(v, a, options) };
+    } catch (e) {
+      if (!(e instanceof TypeError || e instanceof RangeError)) fail(`${c.id}: threw ${e}`);
+      got = { refused: true };
+    }
+    equal(JSON.stringify(got), JSON.stringify(c.expect), c.id);
+    ++ran;
+  }
+  if (ran < 20) fail(`only ${ran} cases of the table ran`);
+});
+
 check("no password, credential text, first digest or key is left in the module's memory", (v, env) => {
   const memory = env.moduleMemory;
   const name = "Mallory", password = "Zebra-Quartz-917";

@@ -5,6 +5,7 @@ const assert = require("node:assert/strict");
 const { readFileSync } = require("node:fs");
 
 const table = readFileSync(process.env.VOSTREL_TABLE, "utf8").split("\n");
+const hostile = JSON.parse(readFileSync(process.env.VOSTREL_HOSTILE, "utf8"));
 
 test("require(\"vostrel\") gives the API of the ES module, and passes every shared check", async (t) => {
   // The ES module first: the memory caught is then the CommonJS entry's own module's.
@@ -16,6 +17,6 @@ test("require(\"vostrel\") gives the API of the ES module, and passes every shar
   assert.equal(vostrel.changeString("alice", "secret"), esm.changeString("alice", "secret"));
   const { checks } = await import("./checks.js");
   for (const { name, run } of checks) {
-    await t.test(name, () => run(vostrel, { table, moduleMemory }));
+    await t.test(name, () => run(vostrel, { table, hostile, moduleMemory }));
   }
 });

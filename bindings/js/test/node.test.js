@@ -12,6 +12,7 @@ catchModuleMemory();
 const vostrel = await import("vostrel");
 
 const table = readFileSync(process.env.VOSTREL_TABLE, "utf8").split("\n");
+const hostile = JSON.parse(readFileSync(process.env.VOSTREL_HOSTILE, "utf8"));
 
 test("the module imports nothing and is a few tens of KiB", async () => {
   // The module as installed, beside the package's files (the tests run from the install folder).
@@ -63,5 +64,5 @@ test("texts the module cannot hold are refused, and later calls still answer rig
 });
 
 for (const { name, run } of checks) {
-  test(name, () => run(vostrel, { table, moduleMemory }));
+  test(name, () => run(vostrel, { table, hostile, moduleMemory }));
 }
