@@ -15,8 +15,8 @@ rm -rf dist
 cmake --install build/native --prefix dist/linux
 cmake --install build/win32 --prefix dist/win32
 cmake --install build/win64 --prefix dist/win64
-# The Python package: its sdist, and a wheel built from that sdist alone, with Debian's build,
-# pybind11 and setuptools (offline: no build isolation). Built in a copy of the folder (its
+# The Python package: its sdist, and a wheel built from that sdist alone, with Debian's build
+# and setuptools (offline: no build isolation). Built in a copy of the folder (its
 # links to src/ and include/ followed), so nothing is written into the source tree.
 python_work=$(mktemp -d)
 cp -rL bindings/python "$python_work/python"
@@ -28,8 +28,10 @@ for preset in native win32 win64; do
 done
 # The Debian packages libvostrel1, libvostrel-dev and vostrel, into dist/deb.
 scripts/build-debs.sh >/dev/null
-# The core as WebAssembly, in the npm package dist/npm/vostrel-<version>.tgz.
-scripts/build-wasm.sh
+# The core as WebAssembly, in the npm package dist/npm/vostrel-<version>.tgz (the wasm preset).
+cmake --preset wasm
+cmake --build --preset wasm
+cmake --install build/wasm --prefix dist/npm
 # The web page, on the npm package, into dist/web.
 web/build.sh
 echo "Installed into $(pwd)/dist:"
