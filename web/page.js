@@ -120,15 +120,18 @@ function updateStrings() {
 
 const { INFO_FIELDS, fieldName, fieldText, hex32 } = records;
 // Which field each bit belongs to, asked of the package: the field that a word with that bit
-// alone set unpacks to. The bits of a bigtime that no info word field takes count milliseconds.
+// alone set unpacks to. A bit of a bigtime that moves its moment counts milliseconds; the others
+// are the info word fields they unpack to.
 const COUNT = "count";
 const infoBits = Array.from({ length: 32 }, (_, i) => {
   const f = v.InfoWord.unpack(2 ** i);
   return INFO_FIELDS.find((k) => f[k] !== 0);
 });
 const bigtimeBits = Array.from({ length: 64 }, (_, i) => {
-  const f = new v.BigTime(1n << BigInt(i)).fields;
-  return INFO_FIELDS.find((k) => f[k] !== 0) ?? COUNT;
+  const lone = new v.BigTime(1n << BigInt(i));
+  if (lone.toDate().getTime() !== 0) return COUNT;
+  const f = lone.fields;
+  return INFO_FIELDS.find((k) => f[k] !== 0);
 });
 
 function bitRange(map, key) {

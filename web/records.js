@@ -185,7 +185,8 @@ export function decode(kind, bytes, little) {
       ...recordRows(record, undefined, notes)];
     picture = { bigtime: big };
   } else {
-    const record = new TimeU(words[0], words[1]);
+    // TimeU takes its seconds as the signed count they are.
+    const record = new TimeU(words[0], words[1] | 0);
     rows = recordRows(record, words[1], notes);
     if (kind === "goto") {
       const made = TimeU.gotoTime(dateFromSeconds(record.seconds));
