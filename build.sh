@@ -26,8 +26,18 @@ for preset in native win32 win64; do
   cpack --config "build/$preset/CPackConfig.cmake" -B "$PWD/build/$preset/packages" >/dev/null
   mv build/$preset/packages/*.{zip,tar.gz} dist/ 2>/dev/null || true
 done
-# The Debian packages libvostrel1, libvostrel-dev and vostrel, into dist/deb.
-scripts/build-debs.sh >/dev/null
+# The Debian packages libvostrel1, libvostrel-dev and vostrel, into dist/deb: dpkg-buildpackage
+# over debian/, in a copy of the sources in build/deb/src (it writes into the tree and beside it).
+rm -rf build/deb && mkdir -p build/deb/src dist/deb
+git ls-files -z --cached --others --exclude-standard |
+  while IFS= read -r -d '' f; do if [ -e "$f" ] || [ -L "$f" ]; then printf '%s\0' "$f"; fi; done |
+  tar -c --null -T - | tar -x -C build/deb/src
+(cd build/deb/src && dpkg-buildpackage -us -uc -b -jauto) >build/deb/build.log 2>&1 ||
+  { tail -n 40 build/deb/build.log; echo "dpkg-buildpackage failed: build/deb/build.log"
+    ! grep -q '^dpkg-gensymbols: error' build/deb/build.log ||
+      echo "libvostrel.so.1's symbols changed: if on purpose, run scripts/update-symbols.sh"
+    exit 1; }
+cp build/deb/{libvostrel1,libvostrel-dev,vostrel}_*.deb dist/deb/  # not the -dbgsym ones
 # The core as WebAssembly, in the npm package dist/npm/vostrel-<version>.tgz.
 scripts/build-wasm.sh
 echo "Installed into $(pwd)/dist:"
