@@ -6,6 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
 vostrel_install_deps
+# Every archive and package dated by the changelog, so that two builds give the same bytes.
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l debian/changelog -STimestamp)
+export SOURCE_DATE_EPOCH
 
 for preset in native win32 win64; do
   cmake --preset "$preset"
@@ -21,6 +24,7 @@ cmake --install build/win64 --prefix dist/win64
 python_work=$(mktemp -d)
 cp -rL bindings/python "$python_work/python"
 /usr/bin/python3 -m build --no-isolation --outdir dist/python "$python_work/python" >/dev/null
+scripts/reproducible-tar.py dist/python/*.tar.gz  # the sdist: dated and ordered
 rm -rf "$python_work"
 for preset in native win32 win64; do
   cpack --config "build/$preset/CPackConfig.cmake" -B "$PWD/build/$preset/packages" >/dev/null
