@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian packages where a peer installs them: lintian on dist/deb/, then a bare Debian 12
 # root (debootstrap --variant=minbase, kept in build/debian12 between runs) that installs the
-# three packages with apt, builds a C peer through pkg-config and a C++ peer and a static C host
-# through find_package (neither sets a language level of its own), runs the tool and its man
+# three packages with apt, checks that the pkg-config modules name the system's folders, builds a
+# C peer through pkg-config vostrel, a C++ peer through vostrel++, and a C++ peer and a static C
+# host through find_package (none sets a language level of its own), runs the tool and its man
 # page, purges the packages and checks that nothing of them is left. Needs root; without it,
 # says so and fails, so that a run that could not check the packages never passes as one that
 # did, unless VOSTREL_SKIP_ROOT_CHECKS=1 asks for the rest of ./test.sh to run without it.
@@ -60,6 +61,8 @@ listing() {
   in_root find / -xdev \( -path /proc -o -path /tmp -o -path /var/cache -o -path /var/log \
     -o -path /var/lib/apt -o -path /var/lib/dpkg \) -prune -o -print | LC_ALL=C sort
 }
+# A run that stopped half-way may have left the packages installed (dpkg skips those that are not).
+in_root dpkg --purge vostrel libvostrel-dev libvostrel1 >/dev/null 2>&1
 listing >"$root/build/debian12-before.txt"
 
 echo "== installing the three packages with apt"
@@ -76,7 +79,7 @@ for query in "--variable=includedir vostrel:/usr/include" \
              "--variable=libdir vostrel:/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)" \
              "--cflags --libs vostrel:-lvostrel" "--cflags --libs vostrel++:-std=c++20 -lvostrel"; do
   # shellcheck disable=SC2086  # the query is a list of arguments
-  actual=$(in_root pkg-config ${query%:*})
+  actual=$(in_root pkg-config ${query%:*} | xargs)  # without its trailing space
   [ "$actual" = "${query#*:}" ] || { echo "pkg-config ${query%:*}: '$actual'"; exit 1; }
   echo "ok   pkg-config ${query%:*}: $actual"
 done

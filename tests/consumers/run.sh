@@ -73,6 +73,7 @@ for compiler in c++ i686-w64-mingw32-g++ x86_64-w64-mingw32-g++; do
 done
 
 # The README's example of loading the DLL at run time, as the README prints it.
+# shellcheck disable=SC2016  # sed's own $, not the shell's
 sed -n '/^### From C on Windows, loading the DLL at run time$/,/^```$/p' "$root/README.md" |
   sed '1,/^```c$/d; /^```$/d' >"$work/load_dll.c"
 grep -q 'int main' "$work/load_dll.c" || { echo "README.md: no loading example found"; exit 1; }
