@@ -32,10 +32,8 @@ for preset in native win32 win64; do
 done
 # The Debian packages libvostrel1, libvostrel-dev and vostrel, into dist/deb: dpkg-buildpackage
 # over debian/, in a copy of the sources in build/deb/src (it writes into the tree and beside it).
-rm -rf build/deb && mkdir -p build/deb/src dist/deb
-git ls-files -z --cached --others --exclude-standard |
-  while IFS= read -r -d '' f; do if [ -e "$f" ] || [ -L "$f" ]; then printf '%s\0' "$f"; fi; done |
-  tar -c --null -T - | tar -x -C build/deb/src
+rm -rf build/deb && mkdir -p dist/deb
+scripts/copy-sources.sh build/deb/src
 (cd build/deb/src && dpkg-buildpackage -us -uc -b -jauto) >build/deb/build.log 2>&1 ||
   { tail -n 40 build/deb/build.log; echo "dpkg-buildpackage failed: build/deb/build.log"
     ! grep -q '^dpkg-gensymbols: error' build/deb/build.log ||

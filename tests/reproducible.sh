@@ -7,8 +7,8 @@
 #                                   beside its own ./build.sh)
 #   tests/reproducible.sh compare   compares the two dist/ folders, listing what differs
 #
-# The second checkout holds what this one would commit (tracked files and new ones that are not
-# ignored, as they are now), in a repository of its own so that its build reads it as a checkout.
+# The second checkout holds what this one would commit (scripts/copy-sources.sh), in a repository
+# of its own so that its build reads it as a checkout.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 other=$root/build/reproducible/a-checkout-in-another-folder
@@ -16,12 +16,7 @@ other=$root/build/reproducible/a-checkout-in-another-folder
 case ${1:-} in
   build)
     rm -rf "$root/build/reproducible"
-    mkdir -p "$other"
-    (cd "$root" && git ls-files -z --cached --others --exclude-standard) |
-      while IFS= read -r -d '' f; do
-        if [ -e "$root/$f" ] || [ -L "$root/$f" ]; then printf '%s\0' "$f"; fi
-      done |
-      tar -c -C "$root" --null -T - | tar -x -C "$other"
+    "$root/scripts/copy-sources.sh" "$other"
     git -C "$other" init -q
     git -C "$other" add -A
     "$other/build.sh"
