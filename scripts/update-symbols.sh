@@ -16,8 +16,15 @@ trap 'rm -f "$generated"' EXIT
 # or destructor demangles alike in its complete and base forms: one pattern matches both.
 while IFS= read -r line; do
   if [[ $line =~ ^\ (_Z[^@]*)@([^ ]*)\ (.*)$ ]]; then
-    printf ' (c++)"%s@%s" %s\n' "$(c++filt "${BASH_REMATCH[1]}")" "${BASH_REMATCH[2]}" \
-      "${BASH_REMATCH[3]}"
+    name=$(c++filt "${BASH_REMATCH[1]}") node=${BASH_REMATCH[2]} version=${BASH_REMATCH[3]}
+    if [[ $name == *"unsigned long"* ]]; then
+      # The API's one unsigned long is std::size_t, which is unsigned int where a word is 32 bits.
+      printf ' (arch-bits=64|c++)"%s@%s" %s\n' "$name" "$node" "$version"
+      printf ' (arch-bits=32|c++)"%s@%s" %s\n' "${name//unsigned long/unsigned int}" "$node" \
+        "$version"
+    else
+      printf ' (c++)"%s@%s" %s\n' "$name" "$node" "$version"
+    fi
   else
     printf '%s\n' "$line"
   fi
