@@ -23,7 +23,9 @@ cmake --install build/win64 --prefix dist/win64
 # links to src/ and include/ followed), so nothing is written into the source tree.
 python_work=$(mktemp -d)
 cp -rL bindings/python "$python_work/python"
-/usr/bin/python3 -m build --no-isolation --outdir dist/python "$python_work/python" >/dev/null
+# Without debugging information, which would name the build's temporary folder.
+CFLAGS="${CFLAGS:-} -g0" /usr/bin/python3 -m build --no-isolation --outdir dist/python \
+  "$python_work/python" >/dev/null
 scripts/reproducible-tar.py dist/python/*.tar.gz  # the sdist: dated and ordered
 rm -rf "$python_work"
 for preset in native win32 win64; do
