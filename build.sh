@@ -42,7 +42,9 @@ scripts/copy-sources.sh build/deb/src
       echo "libvostrel.so.1's symbols changed: if on purpose, run scripts/update-symbols.sh"
     exit 1; }
 cp build/deb/{libvostrel1,libvostrel-dev,vostrel}_*.deb dist/deb/  # not the -dbgsym ones
-# The core as WebAssembly, in the npm package dist/npm/vostrel-<version>.tgz.
-scripts/build-wasm.sh
+# The core as WebAssembly, in the npm package dist/npm/vostrel-<version>.tgz (the wasm preset).
+cmake --preset wasm
+cmake --build --preset wasm
+cmake --install build/wasm --prefix dist/npm
 echo "Installed into $(pwd)/dist:"
 ls dist
