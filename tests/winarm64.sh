@@ -5,7 +5,8 @@
 # programs of the winarm64 build run (freestanding C: there is no C++ runtime for ARM64 Windows
 # here, so not the GoogleTest programs): the loader tests, the wipe tests, the hosts of
 # tests/consumers/ through both import libraries, and the table of cases that tests/consumers/
-# compares with the native library's. First, the DLL is rebuilt from another path and compared.
+# compares with the native library's. (That the DLL is the same from any path,
+# tests/reproducible.sh checks with the rest of dist/.)
 # With --bench, runs the ARM64 benchmark (bench/dll_bench_arm64.c) there instead of the tests.
 # Needs root (binfmt_misc, chroot); without it, says so and fails, unless
 # VOSTREL_SKIP_ROOT_CHECKS=1 asks for the rest of ./test.sh to run without it.
@@ -17,20 +18,6 @@ programs=(VostrelLib.dll vostrel_arm64_loader_tests.exe vostrel_arm64_table.exe
 for p in "${programs[@]}"; do
   [ -f "$build/bin/$p" ] || { echo "no $build/bin/$p: cmake --build --preset winarm64"; exit 1; }
 done
-
-echo "== the ARM64 DLL rebuilt from another path gives the same bytes"
-elsewhere=$(mktemp -d)
-trap 'rm -rf "$elsewhere"' EXIT
-mkdir -p "$elsewhere/source/tree"
-cp -r "$root"/{CMakeLists.txt,LICENSE,cmake,src,include} "$elsewhere/source/tree/"
-cmake -S "$elsewhere/source/tree" -B "$elsewhere/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$elsewhere/source/tree/cmake/mingw-aarch64.cmake" \
-  -DVOSTREL_BUILD_TESTS=OFF >/dev/null
-cmake --build "$elsewhere/build" --target VostrelLib >/dev/null
-cmp "$build/bin/VostrelLib.dll" "$elsewhere/build/bin/VostrelLib.dll"
-echo "ok   $(sha256sum <"$build/bin/VostrelLib.dll" | cut -c1-16)... from both paths"
-rm -rf "$elsewhere"
-trap - EXIT
 
 source "$root/tests/needs-root.sh"
 vostrel_needs_root "the ARM64 DLL was not tested under ARM64 Wine" "binfmt_misc, chroot"
