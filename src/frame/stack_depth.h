@@ -17,8 +17,8 @@ inline constexpr std::size_t kSecretStackBytes = 4032;
 #elif defined(_WIN32) && defined(__i386__)
 inline constexpr std::size_t kSecretStackBytes = 768;
 #elif defined(_WIN32) && defined(__aarch64__)
-// clang 14: secrets found below a burn of 640 bytes, none from it; 256 bytes of margin.
-inline constexpr std::size_t kSecretStackBytes = 896;
+// clang 14: the work reaches 864 bytes by its frame sizes; the wipe tests find it clean from 640.
+inline constexpr std::size_t kSecretStackBytes = 1152;
 #elif defined(_WIN32)
 inline constexpr std::size_t kSecretStackBytes = 1152;
 #elif defined(__wasm__)
