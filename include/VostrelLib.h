@@ -8,10 +8,10 @@
  *
  * On Windows the functions live in VostrelLib.dll: the 32-bit DLL uses the stdcall convention
  * (the callee removes its arguments), the 64-bit DLL the Windows x64 convention and the ARM64
- * DLL the ARM64 one, by the same names and ordinals. Natively they are plain C functions of libvostrel. README.md describes
- * each, and docs/INTEROP.md the declarations for other languages: in every archive they stand
- * beside the include/ folder; the Debian package libvostrel-dev has them in
- * /usr/share/doc/libvostrel-dev/.
+ * DLL the ARM64 one, by the same names and ordinals. Natively they are plain C functions of
+ * libvostrel. README.md describes each, and docs/INTEROP.md the declarations for other
+ * languages: in every archive they stand beside the include/ folder; the Debian package
+ * libvostrel-dev has them in /usr/share/doc/libvostrel-dev/.
  *
  * Usable from C (C99 or later) and C++11 or later: in C++ the header checks the layout of
  * time_u with static_assert, which C++98 and C++03 lack. The C++ API, vostrel/vostrel.hpp,
