@@ -38,7 +38,7 @@ WORK = ""  # the folder of the cases' files
 PASSWORD = "secret"
 KEY = "0123456789AB"
 SECRETS = [PASSWORD, PASSWORD.upper(), KEY, KEY.lower(), "FEDCBA987654", "0123456789AX",
-           "Hunter2", "C0FFEE15BEEF"]
+           "Hunter2", "C0FFEE15BEEF", "MyS3cretPass"]
 LIMIT = 4096  # the longest password the tool reads, in bytes
 
 
@@ -159,6 +159,12 @@ def error(name, args, err, **kw):
     return case(name, args, out="", err="^vostrel: [^\n]*" + err + "[^\n]*\n$", **kw)
 
 
+def malformed(name, args, err, **kw):
+    """verify with an answer that is no digest text: a mismatch, and one line saying why."""
+    return case(name, args, out="mismatch\n", rc=1, err="^vostrel: [^\n]*" + err + "[^\n]*\n$",
+                **kw)
+
+
 PW = b"secret\n"
 
 # Characters and the bytes Windows writes for them (WideCharToMultiByte without best fit), or
@@ -227,9 +233,9 @@ CASES = [
     error("no password on stdin", CHANGE_CMD + ["--password-stdin"],
           "no password on standard input"),
     error("no password source", CHANGE_CMD, "no password: give --password-stdin"),
-    error("empty password file", CHANGE_CMD + ["--password-file", "empty"], '"empty" is empty'),
+    error("empty password file", CHANGE_CMD + ["--password-file", "empty"], "file empty is empty"),
     error("missing password file", CHANGE_CMD + ["--password-file", "nowhere"],
-          'cannot open password file "nowhere"'),
+          "cannot open password file nowhere: "),
     error("zero byte in the password", CHANGE_CMD + ["--password-stdin"], "zero byte",
           stdin=b"sec\0ret\n"),
     error("name needed in the joined form", ["change", "--password-stdin"],
@@ -255,10 +261,10 @@ CASES = [
           "key: character 12 is not hexadecimal", stdin=PW),
     error("key too long", ["digest", "--key", "FEDCBA9876543", "abc.txt"], "key: 13 characters"),
     error("key variable not set", ["digest", "--key-env", "VOSTREL_NO_SUCH_KEY"],
-          "VOSTREL_NO_SUCH_KEY is not set"),
+          "variable 'VOSTREL_NO_SUCH_KEY' is not set"),
     error("key variable empty", ["digest", "--key-env", "VOSTREL_TEST_KEY"],
           "key: 0 characters", env={"VOSTREL_TEST_KEY": ""}),
-    error("key file empty", ["digest", "--key-file", "empty", "abc.txt"], '"empty" is empty'),
+    error("key file empty", ["digest", "--key-file", "empty", "abc.txt"], "key: empty is empty"),
     error("key file too long", ["digest", "--key-file", "long-key", "abc.txt"],
           "longer than 64 bytes"),
     error("two keys", ["digest", "--key", KEY, "--key-env", "X", "abc.txt"], "give the key once"),
@@ -275,20 +281,24 @@ CASES = [
          Json({"match": True}), stdin=PW),
     case("verify, keyed", VERIFY + ["--answer", KEYED["login"], "--key", KEY,
                                     "--password-stdin"], "match\n", stdin=PW),
-    error("verify, answer not hexadecimal", VERIFY + ["--answer", "z" * 32, "--password-stdin"],
-          "answer: character 1 is not hexadecimal", stdin=PW),
-    error("verify, answer in upper case", VERIFY + ["--answer", ANSWER.upper(),
-                                                    "--password-stdin"],
-          "upper-case", stdin=PW),
-    error("verify, answer with an upper-case letter", VERIFY + ["--answer", "A" + ANSWER[1:],
-                                                                "--password-stdin"],
-          "answer: character 1 is upper-case", stdin=PW),
+    # A malformed answer is a mismatch, as in the library; the tool says why.
+    malformed("verify, answer not hexadecimal", VERIFY + ["--answer", "z" * 32, "--password-stdin"],
+              "answer: character 1 is not hexadecimal", stdin=PW),
+    malformed("verify, answer in upper case", VERIFY + ["--answer", ANSWER.upper(),
+                                                        "--password-stdin"],
+              "upper-case", stdin=PW),
+    malformed("verify, answer with an upper-case letter",
+              VERIFY + ["--answer", "A" + ANSWER[1:], "--password-stdin"],
+              "answer: character 1 is upper-case", stdin=PW),
     case("the key as the last argument", ["digest", "--key", KEY],
          "b1503012428bdfbce7fcc9d7d6934643  -\n", stdin=b"abc"),
     case("the key as --key=", ["digest", "--key=" + KEY],
          "b1503012428bdfbce7fcc9d7d6934643  -\n", stdin=b"abc"),
-    error("verify, answer too short", VERIFY + ["--answer", ANSWER[:31], "--password-stdin"],
-          "answer: 31 characters", stdin=PW),
+    malformed("verify, answer too short", VERIFY + ["--answer", ANSWER[:31], "--password-stdin"],
+              "answer: 31 characters", stdin=PW),
+    case("verify --json, a malformed answer", ["--json"] + VERIFY + ["--answer", "",
+                                                                  "--password-stdin"],
+         Json({"match": False}), rc=1, err="^vostrel: answer: 0 characters[^\n]*\n$", stdin=PW),
 
     # -- which bytes are digested for text beyond ASCII
     case("name in UTF-8 by default", ["change", "--name", "ålice", "--password-stdin"],
@@ -311,7 +321,7 @@ CASES = [
                                                         "--password-stdin"],
           "password: byte 4 is not UTF-8", stdin=b"sec\xffret\n"),
     error("an unknown encoding", CHANGE_CMD + ["--encoding", "klingon", "--password-stdin"],
-          'encoding "klingon" is not known', stdin=PW),
+          "encoding 'klingon' is not known", stdin=PW),
     case("name in cp1250", ["change", "--name", "Žofia", "--encoding", "cp1250",
                             "--password-stdin"],
          change("Žofia".encode("cp1250"), b"secret") + "\n", stdin=PW),
@@ -319,11 +329,11 @@ CASES = [
                                 "--password-stdin"],
          change("ålice".encode("latin1"), b"secret") + "\n", stdin=PW),
     *[error(f"no encoding {name}", CHANGE_CMD + ["--encoding", name, "--password-stdin"],
-            f'encoding "{name}" is not known', stdin=PW)
+            f"encoding '{name}' is not known", stdin=PW)
       for name in ["iso-8859-0", "iso-8859-17", "cp65001", "cpx"]],
     error("a code page that cannot be converted to", CHANGE_CMD + ["--encoding", "cp65000",
                                                                    "--password-stdin"],
-          'encoding "cp65000" is not known', stdin=PW, native_only=True),
+          "encoding 'cp65000' is not known", stdin=PW, native_only=True),
     error("where a character the code page lacks stands", ["change", "--name", "aé☃",
                                                             "--encoding", "cp1252",
                                                             "--password-stdin"],
@@ -393,14 +403,14 @@ CASES = [
     case("goto", ["time", "goto", "2000-02-29T12:30:15"], "info 0x00000080  seconds 951827415\n"),
     case("goto --json", ["time", "goto", "2000-02-29 12:30:15Z", "--json"],
          Json({"info": 128, "seconds": 951827415})),
-    error("three values", ["time", "1", "2", "3"], 'argument "3" is not used'),
-    error("not a number", ["time", "abc"], 'time: "abc" is not a number'),
+    error("three values", ["time", "1", "2", "3"], "argument '3' is not used"),
+    error("not a number", ["time", "abc"], "time: 'abc' is not a number"),
     error("below every time_t", ["time", "-3000000000"],
           "time_t -3000000000 is out of range: expected -2147483648 to 2147483647"),
     error("a bigtime beyond 64 bits", ["time", "0x10000000000000000"],
           "bigtime 0x10000000000000000 is out of range"),
     error("a time_u of one value", ["time", "--as", "time_u", "5"], "two values, INFO SECONDS"),
-    error("an unknown kind", ["time", "--as", "clock", "5"], '--as "clock"'),
+    error("an unknown kind", ["time", "--as", "clock", "5"], "--as 'clock'"),
     error("day 30 of February", ["time", "goto", "2000-02-30T00:00:00"],
           "there is no day 30 in February 2000"),
     error("hour 24", ["time", "goto", "2000-02-28T24:00:00"], "hour 24 is not 0 to 23"),
@@ -411,8 +421,8 @@ CASES = [
     case("swap 32", ["swap", "32", "0x12345678"], "0x78563412\n"),
     case("swap 64", ["swap", "64", "0x0102030405060708"], "0x0807060504030201\n"),
     case("swap --json", ["--json", "swap", "16", "1"], Json({"swapped": "0x0100"})),
-    error("swap, bad width", ["swap", "12", "1"], 'bits "12" is not 16, 32 or 64'),
-    error("swap, bad number", ["swap", "32", "0xZZ"], '32-bit value "0xZZ" is not a number'),
+    error("swap, bad width", ["swap", "12", "1"], "bits '12' is not 16, 32 or 64"),
+    error("swap, bad number", ["swap", "32", "0xZZ"], "32-bit value '0xZZ' is not a number"),
     *[case(f"swap {bits} {value}", ["swap", bits, value], out + "\n") for bits, value, out in [
         ("16", "-32768", "0x0080"), ("32", "-2147483648", "0x00000080"),
         ("64", "-9223372036854775808", "0x0000000000000080"), ("16", "-0", "0x0000"),
@@ -432,19 +442,30 @@ CASES = [
     case("a local time before the lowest count", ["time", "0xFC00", "-2147483000"],
          Search(r"note +the local time is beyond a 32-bit time_t")),
     error("a second 0x is no number", ["swap", "32", "0x0x10"],
-          '32-bit value "0x0x10" is not a number'),
+          "32-bit value '0x0x10' is not a number"),
     error("swap, out of range", ["swap", "16", "65536"], "16-bit value 65536 is out of range"),
 
     # -- the command line itself
-    error("unknown option, no command", ["--frobnicate"], "unknown option --frobnicate"),
+    # Before a command that takes secrets, or none, and in such a command, a word it does not
+    # take is named by its place alone: it may be a secret typed in the wrong place.
+    error("unknown option, no command", ["--frobnicate"], "argument 1 is no global option"),
     error("unknown option of a command", ["login", "--frobnicate"],
-          "unknown option --frobnicate", err_not="required|needed"),
+          "argument 2 is no option of login", err_not="required|needed"),
     error("unknown option after good ones", LOGIN + ["--password-stdin", "--frobnicate"],
-          "unknown option --frobnicate", stdin=PW),
-    error("unknown command", ["frobnicate"], 'unknown command "frobnicate"'),
+          "argument 7 is no option of login", stdin=PW),
+    error("a stray word of a command that takes secrets", ["login", "--name", "alice",
+                                                           "--challenge", "5", "-MyS3cretPass"],
+          "argument 6 is no option of login", stdin=PW),
+    error("a stray word before a command that takes secrets", ["-MyS3cretPass", "login"],
+          "argument 1 is no global option"),
+    error("a stray --word=value of a command that takes secrets",
+          ["verify", "--MyS3cretPass=x"], "argument 2 is no option of verify"),
+    error("unknown option of a command without secrets", ["swap", "--frobnicate"],
+          "unknown option '--frobnicate'"),
+    error("unknown command", ["frobnicate"], "unknown command 'frobnicate'"),
     error("an option without its value", ["login", "--name"], "--name needs a value"),
     error("a bad challenge", ["login", "--name", "a", "--challenge", "12x", "--password-stdin"],
-          'challenge "12x" is not a number', stdin=PW),
+          "challenge '12x' is not a number", stdin=PW),
     error("challenge missing", ["login", "--name", "a", "--password-stdin"],
           "--challenge is needed", stdin=PW),
     # -- one rule for every source of a password: an empty one is refused, a byte-order mark
@@ -452,7 +473,7 @@ CASES = [
     error("an empty line on stdin", CHANGE_CMD + ["--password-stdin"],
           "the first line of standard input is empty", stdin=b"\nsecret\n"),
     error("an empty first line of a file", CHANGE_CMD + ["--password-file", "empty-line"],
-          'the first line of password file "empty-line" is empty'),
+          "the first line of password file empty-line is empty"),
     case("a byte-order mark before the password is dropped", CHANGE_CMD + ["--password-file", "bom"],
          CHANGE + "\n"),
     case("a byte-order mark on stdin is dropped", CHANGE_CMD + ["--password-stdin"], CHANGE + "\n",
@@ -462,16 +483,19 @@ CASES = [
          KEYED["login"] + "\n", stdin=PW),
     # The real reason: Linux reads a directory and fails; Windows refuses to open one.
     error("a directory as the password file", CHANGE_CMD + ["--password-file", "."],
-          'cannot (read|open password file) "\\.": (Is a directory|Permission denied)'),
+          "cannot (read|open password file) \\.: (Is a directory|Permission denied)"),
     error("a directory as the key file", CHANGE_CMD + ["--key-file", ".", "--password-stdin"],
-          'cannot (read|open key file) "\\.": (Is a directory|Permission denied)', stdin=PW),
+          "cannot (read|open key file) \\.: (Is a directory|Permission denied)", stdin=PW),
+    # Root opens the memory of a process that is not dumpable, and its read fails; another user
+    # may not open it.
     error("/proc/self/mem as the password file", CHANGE_CMD + ["--password-file", "/proc/self/mem"],
-          'cannot read "/proc/self/mem": Input/output error', native_only=True),
+          "cannot read /proc/self/mem: Input/output error" if os.geteuid() == 0 else
+          "cannot open password file /proc/self/mem: Permission denied", native_only=True),
 
     # -- the command line: -- ends the options, nothing given twice, nothing left unused, no
     # value the tool would wrap, no secret repeated
     case("-- ends the options: a file named -x", ["digest", "--", "-x"], f"{md5(b'abc')}  -x\n"),
-    error("an option that starts like a file", ["digest", "-x"], "unknown option -x"),
+    error("an option that starts like a file", ["digest", "-x"], "unknown option '-x'"),
     error("an option given twice", LOGIN + ["--challenge", "2", "--password-stdin"],
           "--challenge is given twice", stdin=PW),
     *[error(f"version {v} is refused, not wrapped", CHANGE_CMD + ["--version", v,
@@ -481,18 +505,39 @@ CASES = [
     case("version 0x7FFFFFFF is joined", CHANGE_CMD + ["--version", "0x7FFFFFFF",
                                                       "--password-stdin"], CHANGE + "\n", stdin=PW),
     error("goto after a value", ["time", "0xZZ", "goto", "2000-01-01T00:00:00"],
-          'argument "2000-01-01T00:00:00" is not used'),
+          "argument '2000-01-01T00:00:00' is not used"),
     error("an argument login does not use", LOGIN + ["--password-stdin", "extra"],
           "login takes no arguments: argument 7 is not used", stdin=PW),
     error("a key the parser would leave over", LOGIN + ["--key", "--json", "C0FFEE15BEEF",
                                                         "--password-stdin"],
-          "login takes no arguments: argument 8 is not used", stdin=PW),
+          "--key needs a value", stdin=PW),
     error("an unknown option's value is not shown", CHANGE_CMD + ["--password=Hunter2"],
-          "unknown option --password "),
+          "argument 4 is no option of change "),
+    # An option's value is never another option: the key is taken where the parser reads it.
+    error("a name that would be --key=", ["change", "--name", "--key=ABC", "--password-stdin"],
+          "--name needs a value", stdin=PW),
+    error("a name that would be --", ["change", "--name", "--", "--key", KEY,
+                                      "--password-stdin"], "--name needs a value", stdin=PW),
+    error("a challenge that would be an option", ["login", "--name", "alice", "--challenge",
+                                                  "--password-stdin"],
+          "--challenge needs a value", stdin=PW),
+    case("a value that starts with - after =", ["change", "--name=-alice", "--password-stdin"],
+         change(b"-alice", b"secret") + "\n", stdin=PW),
+    case("a negative challenge is a value", ["login", "--name", "alice", "--challenge", "-1",
+                                             "--password-stdin"],
+         login(b"alice", b"secret", 0xFFFFFFFF) + "\n", stdin=PW),
+    error("goto with a fraction of a second", ["time", "goto", "2000-02-29T12:30:15.123"],
+          "fraction of a second"),
+    # Arguments and file names in messages are quoted as coreutils quotes them: one line each.
+    case("a name with a newline in a message", ["digest", "no\nsuch"], "", rc=1,
+         err="^vostrel: 'no'\\$'\\\\n''such': No such file or directory\n$"),
+    error("an argument with a terminal escape in a message", ["time", "\x1b[2J"],
+          "time: ''\\$'\\\\033''\\[2J' is not a number"),
     error("a flag given a value", CHANGE_CMD + ["--password-stdin=Hunter2"],
           "--password-stdin takes no value"),
-    error("an answer's length is in characters", VERIFY + ["--answer", "é", "--password-stdin"],
-          "answer: 1 characters", stdin=PW),
+    malformed("an answer's length is in characters", VERIFY + ["--answer", "é",
+                                                               "--password-stdin"],
+              "answer: 1 characters", stdin=PW),
     error("a key's length is in characters", CHANGE_CMD + ["--key", "é123456789A",
                                                           "--password-stdin"],
           "key: 11 characters", stdin=PW),
@@ -527,7 +572,7 @@ CASES = [
       for enc, text, expected in CODE_PAGE_CASES],
     error("cp65000 is not a code page of the tool", CHANGE_CMD + ["--encoding", "cp65000",
                                                                   "--password-stdin"],
-          'encoding "cp65000" is not known', stdin=PW),
+          "encoding 'cp65000' is not known", stdin=PW),
     case("GCONV_PATH and the locale change nothing",
          ["change", "--name", "Жанна", "--encoding", "koi8-r", "--password-stdin"],
          change("Жанна".encode("koi8_r"), b"secret") + "\n", stdin=PW,
@@ -551,10 +596,10 @@ CASES = [
     # -- edges the mutation runs found untested
     case("an option as --name=VALUE", ["login", "--name=alice", "--challenge=0x1234ABCD",
                                        "--password-stdin"], ANSWER + "\n", stdin=PW),
-    error("a short option before the command", ["-x", "time", "0"], "unknown option -x "),
+    error("a short option before the command", ["-x", "time", "0"], "unknown option '-x' "),
     error("--key without its value", ["digest", "--key"], "--key needs a value"),
     error("a key file whose first line is empty", ["digest", "--key-file", "empty-line", "abc.txt"],
-          'key: "empty-line" is empty'),
+          "key: empty-line is empty"),
     case("a local time at the highest count", ["time", "0x400", "2147480047"],
          Search(r"(?m)^local +2038-01-19T03:14:07\.000\+01:00", lacks=[r"beyond a 32-bit"])),
     case("digest --check of a one-letter name", ["digest", "--check", "short.sums"], "a: OK\n"),

@@ -12,6 +12,7 @@
 #include "numbers.h"
 #include "output.h"
 #include "password/password.h"
+#include "quote.h"
 #include "secrets.h"
 
 namespace vostrel::tool {
@@ -61,8 +62,8 @@ Checked Check(const Parsed& parsed) {
     const std::string encoding_name = parsed.value("--encoding").value_or("utf-8");
     const std::optional<Encoding> encoding = FindEncoding(encoding_name);
     if (!encoding) {
-        throw Failure("encoding \"" + encoding_name +
-                      "\" is not known here: expected utf-8 or a code page of vostrel --help "
+        throw Failure("encoding " + QuoteArgument(encoding_name) +
+                      " is not known here: expected utf-8 or a code page of vostrel --help "
                       "(such as cp1252, iso-8859-2, koi8-r)");
     }
     c.encoding = *encoding;
@@ -124,33 +125,23 @@ vostrel::DigestText TakeString(BSTR result) {
     return text;
 }
 
-void PrintOne(bool json, const char* field, std::string_view value) {
-    const std::string text(value);
-    if (json) {
-        std::printf("{%s: %s}\n", JsonString(field).c_str(), JsonString(text).c_str());
-    } else {
-        std::printf("%s\n", text.c_str());
-    }
-}
-
-// A client's answer: 32 lower-case hexadecimal characters, as clients send it. Positions and
-// counts are of characters.
-void CheckAnswer(const std::string& answer) {
-    if (vostrel::password::IsDigestText(answer.data(), answer.size())) return;
+// A client's answer is 32 lower-case hexadecimal characters, as clients send it. Any other text
+// is no right answer: what is wrong with it, by characters, or nullopt for a well-formed one.
+std::optional<std::string> MalformedAnswer(const std::string& answer) {
+    if (vostrel::password::IsDigestText(answer.data(), answer.size())) return std::nullopt;
     const std::size_t characters = CountCharacters(answer);
     if (characters != 32) {
-        throw Failure("answer: " + std::to_string(characters) +
-                      " characters, expected 32 lower-case hexadecimal characters");
+        return "answer: " + std::to_string(characters) +
+               " characters, expected 32 lower-case hexadecimal characters";
     }
     const auto bad = std::find_if(answer.begin(), answer.end(), [](char c) {
         return !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
     });
     const bool upper = *bad >= 'A' && *bad <= 'F';
-    throw Failure(
-        "answer: character " +
-        std::to_string(CharacterNumber(answer, static_cast<std::size_t>(bad - answer.begin()))) +
-        (upper ? " is upper-case; a client's answer is lower-case hexadecimal"
-               : " is not hexadecimal, expected 32 lower-case hexadecimal characters"));
+    return "answer: character " +
+           std::to_string(CharacterNumber(answer, static_cast<std::size_t>(bad - answer.begin()))) +
+           (upper ? " is upper-case; a client's answer is lower-case hexadecimal"
+                  : " is not hexadecimal, expected 32 lower-case hexadecimal characters");
 }
 
 Exit RunPasswordString(const Parsed& parsed, bool json, bool is_login) {
@@ -180,7 +171,9 @@ Exit RunPasswordString(const Parsed& parsed, bool json, bool is_login) {
         is_login ? EncryptPasswordString(name, pass, static_cast<std::int32_t>(challenge), key_arg,
                                          checked.version)
                  : EncryptPasswordChangeString(name, pass, key_arg, checked.version));
-    PrintOne(json, is_login ? "answer" : "change", result.view());
+    // Written straight into the output's own buffer, which is wiped at the end.
+    const char* const field = is_login ? "answer" : "change";
+    Record(json).string(field, result.view()).line(result.view()).end();
     return Exit::kSuccess;
 }
 
@@ -225,7 +218,6 @@ Exit RunVerify(const Parsed& parsed, bool json) {
     if (!challenge) throw Failure("--challenge is needed");
     if (!answer) throw Failure("--answer is needed");
     const std::uint32_t number = ParseWord(*challenge, "challenge");
-    CheckAnswer(*answer);
     KeyInUse key;
     ReadKey(parsed, key);
     PasswordText password;
@@ -233,11 +225,9 @@ Exit RunVerify(const Parsed& parsed, bool json) {
     const ClientTexts texts(parsed.value("--name").value_or(""), checked, password);
     const bool match = vostrel::verify_login_answer(texts.name_view(), texts.password.view(),
                                                     number, key.key, checked.version, *answer);
-    if (json) {
-        std::printf("{\"match\": %s}\n", match ? "true" : "false");
-    } else {
-        std::printf("%s\n", match ? "match" : "mismatch");
-    }
+    // A malformed answer is a mismatch, as for the library; the tool says why.
+    if (const std::optional<std::string> why = MalformedAnswer(*answer)) Warn(*why);
+    Record(json).boolean("match", match).line(match ? "match" : "mismatch").end();
     return match ? Exit::kSuccess : Exit::kMismatch;
 }
 
