@@ -940,7 +940,9 @@ def md5sum_cases(work):
     names = [os.fsdecode(n) for n in ESCAPED_NAMES]
 
     def run(command, **kw):
-        return subprocess.run(command, cwd=folder, capture_output=True, env=environment({}), **kw)
+        streams = dict(stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        streams.update(kw)
+        return subprocess.run(command, cwd=folder, env=environment({}), **streams)
 
     ours = run(COMMAND + ["digest"] + names)
     theirs = run(["md5sum", "--"] + names)
@@ -962,6 +964,33 @@ def md5sum_cases(work):
                        ("status", ours_check.returncode, checked.returncode)]:
         problems[f"digest --check: {what} as md5sum --check"] = [] if a == b else [
             f"ours {a!r}, md5sum's {b!r}"]
+
+    # md5sum --tag's lines, and both kinds with a mismatch and a missing file in one list: the
+    # same lines, in the same order on one stream, standard error and output together.
+    tagged = run(["md5sum", "--tag", "--"] + names)
+    with open(os.path.join(folder, "tagged.sums"), "wb") as f:
+        f.write(tagged.stdout)
+    with open(os.path.join(folder, "mixed.sums"), "wb") as f:
+        f.write(tagged.stdout + ours.stdout + b"MD5 (gone) = " + md5(b"x").encode() + b"\n" +
+                b"MD5 (plain name) = " + md5(b"x").encode() + b"\n")
+    for sums in ["tagged.sums", "mixed.sums"]:
+        ours_tag = run(COMMAND + ["digest", "--check", sums], stderr=subprocess.STDOUT)
+        theirs_tag = run(["md5sum", "--check", sums], stderr=subprocess.STDOUT)
+        a = ours_tag.stdout.replace(b"vostrel:", b"md5sum:")
+        problems[f"digest --check {sums}: output and status as md5sum --check"] = [] if (
+            a, ours_tag.returncode) == (theirs_tag.stdout, theirs_tag.returncode) and \
+            b": OK" in a else [f"ours {ours_tag.returncode} {a!r}, "
+                               f"md5sum's {theirs_tag.returncode} {theirs_tag.stdout!r}"]
+
+    # Names in messages: quoted as md5sum quotes them, one line each, whatever they hold.
+    hostile = ["nl\nmissing", "\x1b[31mred", "it's", "a b", "a:b", "tab\tx", "\u2028", "é",
+               "x'\x1b", "\u0378", "cr\r", os.fsdecode(b"\xff\xe2\x82"), "~home", "{"]
+    ours_missing = run(COMMAND + ["digest", "--"] + hostile)
+    theirs_missing = run(["md5sum", "--"] + hostile)
+    a = ours_missing.stderr.replace(b"vostrel:", b"md5sum:")
+    problems["file names in messages quoted as md5sum quotes them"] = [] if (
+        a, ours_missing.returncode) == (theirs_missing.stderr, theirs_missing.returncode) and \
+        a.count(b"\n") == len(hostile) else [f"ours {a!r}, md5sum's {theirs_missing.stderr!r}"]
     return problems
 
 
