@@ -19,6 +19,7 @@ import pty
 import re
 import resource
 import select
+import shlex
 import shutil
 import subprocess
 import sys
@@ -1084,9 +1085,13 @@ def process_cases(work):
             time.sleep(0.01)
         if not waiting_to_read(p.pid):
             return {"the tool waits for the password": ["it never read its standard input"]}
+        # The command line with a placeholder for the key, and nothing that tells its length.
+        shown_expected = " ".join(command + [a if a != key else "(key)" for a in args]) + "\0"
         with open(f"/proc/{p.pid}/cmdline", "rb") as f:
-            if key.encode() in f.read():
-                problems["key off the command line"].append("/proc/<pid>/cmdline shows the key")
+            shown = f.read()
+        if key.encode() in shown or shown != os.fsencode(shown_expected):
+            problems["key off the command line"].append(
+                f"/proc/<pid>/cmdline shows {shown!r}, expected {shown_expected!r}")
         with open(f"/proc/{p.pid}/limits") as f:
             core = [line.split()[4:6] for line in f if line.startswith("Max core file size")]
         if core != [["0", "0"]]:
@@ -1118,6 +1123,42 @@ def process_cases(work):
         if p.poll() is None:
             p.kill()
             p.wait()
+    return problems
+
+
+def exit_memory_cases(work):
+    """The password strings a command printed leave no copy in its memory when it exits (the
+    output's buffer, the heap): the memory at exit_group, by gdb's gcore. Only root may read
+    the memory of a tool that is not dumpable, even its own child's."""
+    problems = {}
+    with open(os.path.join(work, "pw"), "rb") as f:
+        assert f.read() == PW
+    for name, args, printed in [
+            ("the answer printed", LOGIN + ["--password-file", "pw"], ANSWER),
+            ("the change string printed as JSON", ["--json"] + CHANGE_CMD +
+             ["--key", KEY, "--password-file", "pw"], KEYED["change"])]:
+        core = os.path.join(work, "exit-core")
+        out = os.path.join(work, "exit-out")
+        gdb = subprocess.run(
+            ["gdb", "-nx", "-batch", "-ex", "catch syscall exit_group", "-ex",
+             f"run {shlex.join(args)} > {shlex.quote(out)}", "-ex", f"gcore {core}", "-ex",
+             "kill"] + COMMAND,
+            cwd=work, capture_output=True, env=environment({}), timeout=120)
+        found = []
+        with open(out, "rb") as f:
+            if printed.encode() not in f.read():
+                found.append(f"the command printed no {printed}: {gdb.stdout[-300:]!r}")
+        try:
+            with open(core, "rb") as f:
+                image = f.read()
+            os.remove(core)
+        except OSError:
+            image = b""
+            found.append(f"gcore wrote no core: {gdb.stdout[-300:]!r} {gdb.stderr[-300:]!r}")
+        for text in (printed.encode(), printed.encode("utf-16-le")):
+            if text in image:
+                found.append(f"the memory at exit holds {text!r}")
+        problems[f"{name} leaves no copy at exit"] = found
     return problems
 
 
@@ -1156,6 +1197,11 @@ def main():
             results.update(md5sum_cases(work))
             if not SANITIZED:  # a sanitizer's shadow memory makes a core of terabytes
                 results.update(process_cases(work))
+                if os.geteuid() == 0:
+                    results.update(exit_memory_cases(work))
+                else:
+                    print("skip the memory at exit: only root may read a tool that is not "
+                          "dumpable")
     for name, problems in results.items():
         if problems:
             failed += 1

@@ -11,6 +11,7 @@
 #include "common/hex.h"
 #include "common/wipe.h"
 #include "status.h"
+#include "system.h"
 
 namespace vostrel::tool {
 namespace {
@@ -284,6 +285,8 @@ void StartOutput() {
 void FlushOutput() {
     static_cast<void>(std::fflush(stdout));
     common::SecureWipe(g_output, sizeof g_output);
+    // The copy into the buffer went through vector registers.
+    ClearScratchRegisters();
 }
 
 void FinishOutput() {

@@ -14,6 +14,11 @@ namespace vostrel::tool {
 // library's own tables of C.UTF-8, or, without them, every character but the C1 controls.
 bool IsPrintable(char32_t character);
 
+// Zeros the registers a call may leave text in and a later call saves on the stack, out of any
+// wipe's reach (the dynamic linker's lazy binding, a signal handler): the vector registers and
+// the scratch general registers the platform's convention gives to callees.
+void ClearScratchRegisters();
+
 // Standard input as bytes: no line-ending translation on Windows.
 void SetStdinBinary();
 
