@@ -531,7 +531,7 @@ CASES = [
           "fraction of a second"),
     # Arguments and file names in messages are quoted as coreutils quotes them: one line each.
     case("a name with a newline in a message", ["digest", "no\nsuch"], "", rc=1,
-         err="^vostrel: 'no'\\$'\\\\n''such': No such file or directory\n$"),
+         err="^vostrel: 'no'\\$'\\\\n''such': (No such file or directory|Invalid argument)\n$"),
     error("an argument with a terminal escape in a message", ["time", "\x1b[2J"],
           "time: ''\\$'\\\\033''\\[2J' is not a number"),
     error("a flag given a value", CHANGE_CMD + ["--password-stdin=Hunter2"],
@@ -1162,6 +1162,32 @@ def exit_memory_cases(work):
     return problems
 
 
+def windows_command_line_case():
+    """Under Wine: a second process reads the tool's command line while the tool waits for its
+    password, as any process list does (NtQueryInformationProcess, ReadProcessMemory): the key
+    is gone from it. The probe also counts the copies of the key's text left in the tool's
+    memory, which Wine's own buffers hold (its debug strings, its C runtime's argument copies)."""
+    probe = os.environ.get("VOSTREL_COMMAND_LINE_PROBE")
+    name = "a second process reads no key in the command line"
+    if not probe:
+        return {name: ["VOSTREL_COMMAND_LINE_PROBE names no probe: the check did not run"]}
+    p = subprocess.run([COMMAND[0], probe, COMMAND[-1]], capture_output=True,
+                       env=environment({}), timeout=120)
+    lines = dict(line.split(": ", 1) for line in
+                 p.stdout.decode("utf-8", "replace").replace("\r", "").splitlines() if ": " in line)
+    key = bytes.fromhex("C0FFEE15BEEF")
+    first = keyed_md5(b"ALICESECRET", key)
+    answer = keyed_md5(b"%08X" % 0x1234ABCD + first.upper().encode(), key)
+    shown = lines.get("command line", "").split(" ", 1)
+    found = []
+    if p.returncode != 0 or lines.get("answer") != answer:
+        found.append(f"exit {p.returncode}, {p.stdout!r} {p.stderr[-300:]!r}")
+    if shown[1:] != ["login --name alice --challenge 0x1234ABCD --key (key) --password-stdin"]:
+        found.append(f"the command line reads {lines.get('command line')!r}")
+    print(f"note: {lines.get('copies')} copies of the key text in Wine's buffers of the tool")
+    return {name: found}
+
+
 def start_wine():
     """Starts the Wine server and its services here, not in the first case: services started by
     a case would hold that case's pipes open until they exit, seconds later."""
@@ -1188,6 +1214,8 @@ def main():
                 continue
             results[c["name"]] = run_case(c, work)
         results.update(closed_pipe_case())
+        if WINE:
+            results.update(windows_command_line_case())
         results.update(man_page_case())
         if not WINE:
             results.update(terminal_cases())

@@ -233,12 +233,21 @@ void CommandLine::Conceal(std::size_t index, std::size_t offset, std::string_vie
     // The process parameters' command line, with its length, and the ANSI copy.
     wchar_t* const parameters = GetCommandLineW();
     const std::size_t written = Overwrite(parameters, wide);
+    // GCC 12 takes MinGW's read of the TEB through the fs or gs segment for an array access.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
     UNICODE_STRING& shown = NtCurrentTeb()->ProcessEnvironmentBlock->ProcessParameters->CommandLine;
+#pragma GCC diagnostic pop
     if (shown.Buffer == parameters) shown.Length = static_cast<USHORT>(written * sizeof(wchar_t));
     Overwrite(GetCommandLineA(), ansi);
     // The C runtime's copies, where they are copies of their own.
     if (_wcmdln != parameters) Overwrite(_wcmdln, wide);
     if (_acmdln != GetCommandLineA()) Overwrite(_acmdln, ansi);
+    // And its argument vectors, the ANSI one main got and the wide one it may keep too.
+    if (__argv != nullptr && __argv != argv_ && index < static_cast<std::size_t>(__argc))
+        common::SecureWipe(__argv[index], std::strlen(__argv[index]));
+    if (__wargv != nullptr && index < static_cast<std::size_t>(__argc))
+        common::SecureWipe(__wargv[index], std::wcslen(__wargv[index]) * sizeof(wchar_t));
 #else
     // /proc/<pid>/cmdline: the arguments joined by spaces and ended by a zero, in the block, with
     // its last byte not zero. The kernel then shows the text up to that zero (as it does for
