@@ -54,7 +54,8 @@ std::string Usage() {
            "\n\n";
     out += WrapText(
                "Numbers are decimal or hexadecimal after 0x. Exit status: 0 on success, 1 on "
-               "a mismatch (verify, digest --check) or a file that could not be read "
+               "a mismatch (verify, a malformed answer too; digest --check) or a file that "
+               "could not be read "
                "(digest), 2 on a usage, input or output error. See man vostrel.",
                0, 100) +
            "\n";
