@@ -1227,9 +1227,13 @@ def main():
                 results.update(process_cases(work))
                 if os.geteuid() == 0:
                     results.update(exit_memory_cases(work))
+                elif os.environ.get("VOSTREL_SKIP_ROOT_CHECKS") == "1":
+                    print("skip the memory at exit (VOSTREL_SKIP_ROOT_CHECKS=1): only root may "
+                          "read a tool that is not dumpable")
                 else:
-                    print("skip the memory at exit: only root may read a tool that is not "
-                          "dumpable")
+                    results["the memory at exit"] = [
+                        "only root may read a tool that is not dumpable: run as root, or with "
+                        "VOSTREL_SKIP_ROOT_CHECKS=1 to leave this check out"]
     for name, problems in results.items():
         if problems:
             failed += 1
