@@ -558,7 +558,7 @@ CASES = [
          change_keyed_lenient + "\n", stdin=PW),
     error("--lenient-key with a short text", CHANGE_CMD + ["--key", "0123456789a",
                                                            "--lenient-key", "--password-stdin"],
-          "within its first 12 characters", stdin=PW),
+          "key: 11 characters, where the DLL reads 12", stdin=PW),
     error("--lenient-key without a key", CHANGE_CMD + ["--lenient-key", "--password-stdin"],
           "--lenient-key reads a key", stdin=PW),
 

@@ -11,7 +11,6 @@
 #include "numbers.h"
 #include "output.h"
 #include "quote.h"
-#include "time/iso8601.h"
 #include "vostrel/vostrel.hpp"
 
 namespace vostrel::tool {
@@ -49,7 +48,7 @@ struct Decoded {
 
 // RFC 3339 writes offsets from -23:59 to +23:59; a record's reach 34 hours.
 bool OffsetWritable(const vostrel::InfoWord& f) {
-    return vostrel::time::iso8601_offset_writable(f.offset_hours());
+    return vostrel::iso8601_offset_writable(f.offset_hours());
 }
 
 void PrintTime(const Decoded& d, bool json) {
@@ -63,25 +62,19 @@ void PrintTime(const Decoded& d, bool json) {
         t.seconds, millis_ok ? std::optional<std::uint32_t>(f.millis) : std::nullopt);
     std::string local_text = utc;
     if (OffsetWritable(f)) {
-        local_text = vostrel::format_iso8601_local(
-            millis_ok
-                ? t
-                : vostrel::TimeU{vostrel::InfoWord{f.flags, f.dst_hours, f.zone_hours, 0}.pack(),
-                                 t.seconds});
-        if (!millis_ok) local_text.erase(local_text.find(".000"), 4);
+        local_text =
+            millis_ok ? vostrel::format_iso8601_local(t) : vostrel::format_iso8601_local_seconds(t);
     }
     const bool is_goto = (f.flags & vostrel::InfoWord::kGotoFlag) != 0;
     char zone[96];
-    static_cast<void>(std::snprintf(zone, sizeof zone,
-                                    " (zone %+d h, dst %u h; tm_isdst %d, tm_wday %d, tm_yday %d)",
-                                    f.zone_hours, f.dst_hours, local.tm_isdst, local.tm_wday,
-                                    local.tm_yday));
+    static_cast<void>(std::snprintf(
+        zone, sizeof zone, " (zone %+d h, dst %u h; tm_isdst %d, tm_wday %d, tm_yday %d)",
+        f.zone_hours, f.dst_hours, local.tm_isdst, local.tm_wday, local.tm_yday));
     char info[128];
-    static_cast<void>(std::snprintf(info, sizeof info,
-                                    "flags 0x%02" PRIX32 "%s  dst_hours %" PRIu32
-                                    "  zone_hours %+" PRId32 "  millis %" PRIu32,
-                                    f.flags, is_goto ? " (goto)" : "", f.dst_hours, f.zone_hours,
-                                    f.millis));
+    static_cast<void>(std::snprintf(
+        info, sizeof info,
+        "flags 0x%02" PRIX32 "%s  dst_hours %" PRIu32 "  zone_hours %+" PRId32 "  millis %" PRIu32,
+        f.flags, is_goto ? " (goto)" : "", f.dst_hours, f.zone_hours, f.millis));
     Record out(json);
     out.string("input", d.kind).column("input", d.kind);
     if (d.big) {

@@ -100,8 +100,8 @@ Exit Run(CommandLine& line) {
         return Exit::kUsage;
     }
     if (command == nullptr) {
-        throw Failure("unknown command " + QuoteArgument(args[at]) + ": expected " +
-                      kCommandList + " (see vostrel --help)");
+        throw Failure("unknown command " + QuoteArgument(args[at]) + ": expected " + kCommandList +
+                      " (see vostrel --help)");
     }
     const Parsed parsed = Parse(*command->syntax, line, at + 1);
     if (parsed.has("--help")) {

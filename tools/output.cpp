@@ -310,8 +310,8 @@ void FinishOutput() {
 
 void Warn(std::string_view message) {
     FlushOutput();
-    static_cast<void>(std::fprintf(stderr, "vostrel: %.*s\n", static_cast<int>(message.size()),
-                                   message.data()));
+    static_cast<void>(
+        std::fprintf(stderr, "vostrel: %.*s\n", static_cast<int>(message.size()), message.data()));
 }
 
 }  // namespace vostrel::tool

@@ -18,19 +18,6 @@ inline bool IsUtf8(std::string_view text) {
     return Utf8Prefix(text) == text.size();
 }
 
-// The characters of a UTF-8 text (its bytes that are no continuation bytes): the counts and
-// places messages give.
-inline std::size_t CountCharacters(std::string_view text) {
-    std::size_t n = 0;
-    for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-    return n;
-}
-
-// The 1-based number of the character that byte `at` of a UTF-8 text belongs to.
-inline std::size_t CharacterNumber(std::string_view text, std::size_t at) {
-    return CountCharacters(text.substr(0, at + 1));
-}
-
 // One record of output, written to standard output as it is built, with no copy of its values
 // (a password string among them) on the heap. With --json it is one JSON object on a line, its
 // fields in the order given; strings are valid JSON on any bytes (quotes, backslashes and

@@ -110,13 +110,27 @@ std::string Quote(std::string_view arg, Style style, bool quote_colon) {
                 case '?':
                     if (elide_outer_quotes) throw ForceOuter{};
                     break;
-                case '\a': esc = 'a'; break;
-                case '\b': esc = 'b'; break;
-                case '\f': esc = 'f'; break;
-                case '\n': esc = 'n'; break;
-                case '\r': esc = 'r'; break;
-                case '\t': esc = 't'; break;
-                case '\v': esc = 'v'; break;
+                case '\a':
+                    esc = 'a';
+                    break;
+                case '\b':
+                    esc = 'b';
+                    break;
+                case '\f':
+                    esc = 'f';
+                    break;
+                case '\n':
+                    esc = 'n';
+                    break;
+                case '\r':
+                    esc = 'r';
+                    break;
+                case '\t':
+                    esc = 't';
+                    break;
+                case '\v':
+                    esc = 'v';
+                    break;
                 case '\\':
                     if (elide_outer_quotes) throw ForceOuter{};
                     break;
@@ -131,8 +145,21 @@ std::string Quote(std::string_view arg, Style style, bool quote_colon) {
                 case ' ':
                     c_and_shell_quote_compat = true;
                     [[fallthrough]];
-                case '!': case '"': case '$': case '&': case '(': case ')': case '*': case ';':
-                case '<': case '=': case '>': case '[': case '^': case '`': case '|':
+                case '!':
+                case '"':
+                case '$':
+                case '&':
+                case '(':
+                case ')':
+                case '*':
+                case ';':
+                case '<':
+                case '=':
+                case '>':
+                case '[':
+                case '^':
+                case '`':
+                case '|':
                     if (elide_outer_quotes) throw ForceOuter{};
                     break;
                 case '\'':
@@ -146,9 +173,9 @@ std::string Quote(std::string_view arg, Style style, bool quote_colon) {
                     pending_shell_escape_end = false;
                     break;
                 default:
-                    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        c == '%' || c == '+' || c == ',' || c == '-' || c == '.' || c == '/' ||
-                        c == ':' || c == ']' || c == '_') {
+                    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                        (c >= 'A' && c <= 'Z') || c == '%' || c == '+' || c == ',' || c == '-' ||
+                        c == '.' || c == '/' || c == ':' || c == ']' || c == '_') {
                         c_and_shell_quote_compat = true;
                         break;
                     }

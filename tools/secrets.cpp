@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/hex.h"
 #include "output.h"
 #include "quote.h"
 #include "status.h"
@@ -124,31 +123,10 @@ class LineSource {
     std::string where_;
 };
 
-// The key text of a source: strictly, or as the DLL reads it.
+// The key text of a source: strictly, or as the DLL reads it. The library's messages say what
+// is wrong and where, by characters, never the text.
 vostrel::Key KeyOfText(std::string_view text, bool lenient) {
-    if (!lenient) {
-        // Counts and places are of characters, whatever a character's bytes.
-        const std::size_t characters = CountCharacters(text);
-        if (characters != text.size()) {
-            if (characters != 12) {
-                throw Failure("key: " + std::to_string(characters) +
-                              " characters, expected exactly 12 hexadecimal digits (0-9, A-F)");
-            }
-            // A byte beyond ASCII is no hexadecimal digit.
-            const auto bad = std::find_if(text.begin(), text.end(),
-                                          [](char c) { return common::HexDigitValue(c) < 0; });
-            throw Failure("key: character " +
-                          std::to_string(
-                              CharacterNumber(text, static_cast<std::size_t>(bad - text.begin()))) +
-                          " is not hexadecimal, expected exactly 12 hexadecimal digits (0-9, "
-                          "A-F)");
-        }
-        return vostrel::Key::parse(text);
-    }
-    if (const std::optional<vostrel::Key> key = vostrel::Key::lenient(text)) return *key;
-    throw Failure(
-        "key: a zero or the end within its first 12 characters, where the DLL reads "
-        "no key");
+    return lenient ? vostrel::Key::parse_lenient(text) : vostrel::Key::parse(text);
 }
 
 }  // namespace

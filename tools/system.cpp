@@ -89,9 +89,12 @@ void ClearScratchRegisters() {
             : "memory");
     }
     if (__builtin_cpu_supports("avx")) {
-        __asm__ __volatile__("vzeroall" : : : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5",
-                             "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13",
-                             "xmm14", "xmm15", "memory");
+        __asm__ __volatile__("vzeroall"
+                             :
+                             :
+                             : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7",
+                               "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15",
+                               "memory");
     } else {
         __asm__ __volatile__(
             "pxor %%xmm0, %%xmm0\n\tpxor %%xmm1, %%xmm1\n\tpxor %%xmm2, %%xmm2\n\t"
@@ -200,8 +203,8 @@ CommandLine::CommandLine(int argc, char** argv) : argc_(argc), argv_(argv) {
         one_block = argv[i + 1] == argv[i] + std::strlen(argv[i]) + 1;
     if (one_block) {
         shown_ = argv[0];
-        shown_size_ = static_cast<std::size_t>(argv[argc - 1] + std::strlen(argv[argc - 1]) + 1 -
-                                               argv[0]);
+        shown_size_ =
+            static_cast<std::size_t>(argv[argc - 1] + std::strlen(argv[argc - 1]) + 1 - argv[0]);
     }
 #endif
     arguments_.assign(argv, argv + argc);

@@ -44,7 +44,7 @@ class CommandLine {
     std::vector<std::string> arguments_;
     int argc_;
     char** argv_;
-    char* shown_ = nullptr;      // argv's strings, one block: what /proc/<pid>/cmdline reads
+    char* shown_ = nullptr;  // argv's strings, one block: what /proc/<pid>/cmdline reads
     std::size_t shown_size_ = 0;
 };
 

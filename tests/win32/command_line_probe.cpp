@@ -17,8 +17,8 @@
 #include <winternl.h>
 
 #include <chrono>
-#include <initializer_list>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,8 +72,8 @@ std::size_t CopiesOfKey(HANDLE process) {
     for (const char* at = nullptr;
          VirtualQueryEx(process, at, &region, sizeof region) == sizeof region;
          at = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
-        const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY |
-                               PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+        const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                               PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
         if (region.State != MEM_COMMIT || (region.Protect & readable) == 0 ||
             (region.Protect & PAGE_GUARD) != 0) {
             continue;
