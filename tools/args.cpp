@@ -99,16 +99,18 @@ Parsed Parse(const CommandSyntax& command, CommandLine& line, std::size_t from) 
             // The next word, unless it would be read as an option: --challenge --json is a
             // missing value, not a challenge named --json.
             if (i + 1 == args.size() || IsOptionWord(args[i + 1])) {
-                throw Failure(name + " needs a value, " + std::string(syntax->value_name) +
-                              " (one that starts with - as " + name + "=" +
-                              std::string(syntax->value_name) + ")" + See(command));
+                std::string message = name;
+                message.append(" needs a value, ").append(syntax->value_name);
+                message.append(" (one that starts with - as ").append(name).append("=");
+                message.append(syntax->value_name).append(")").append(See(command));
+                throw Failure(message);
             }
             at = ++i;
             offset = 0;
         }
         if (syntax->take != nullptr) {
             syntax->take(std::string_view(args[at]).substr(offset));
-            line.Conceal(at, offset, kSecretPlaceholder);
+            line.conceal(at, offset, kSecretPlaceholder);
         }
         parsed.values_[name] = args[at].substr(offset);
     }

@@ -52,8 +52,8 @@ std::string Narrow(const wchar_t* text, int length) {
 
 bool IsPrintable(char32_t character) {
 #if defined(__linux__)
-    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
-    if (utf8 != nullptr) return iswprint_l(static_cast<wint_t>(character), utf8) != 0;
+    static const locale_t kUtf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    if (kUtf8 != nullptr) return iswprint_l(static_cast<wint_t>(character), kUtf8) != 0;
 #endif
     return character >= 0xA0 || (character >= 0x20 && character < 0x7F);
 }
@@ -210,7 +210,7 @@ CommandLine::CommandLine(int argc, char** argv) : argc_(argc), argv_(argv) {
     arguments_.assign(argv, argv + argc);
 }
 
-void CommandLine::Conceal(std::size_t index, std::size_t offset, std::string_view placeholder) {
+void CommandLine::conceal(std::size_t index, std::size_t offset, std::string_view placeholder) {
     std::string& argument = arguments_.at(index);
     common::SecureWipe(argument.data() + offset, argument.size() - offset);
     argument.replace(offset, std::string::npos, placeholder);

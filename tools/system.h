@@ -38,7 +38,7 @@ class CommandLine {
     // Wipes argument `index` from `offset` on in every copy and puts `placeholder` there. What
     // other processes then read is the command line with the placeholder, whatever the length
     // of the text it replaced.
-    void Conceal(std::size_t index, std::size_t offset, std::string_view placeholder);
+    void conceal(std::size_t index, std::size_t offset, std::string_view placeholder);
 
   private:
     std::vector<std::string> arguments_;
