@@ -180,7 +180,7 @@ class Worker:
                        self.tree, 1800)
         bin_dir = self.build / "bin"
         quick = [[str(bin_dir / "vostrel_tests"), "--gtest_brief=1",
-                  "--gtest_filter=-*FourGibibytes*"],
+                  "--gtest_filter=-*Gibibyte*"],
                  [str(bin_dir / "vostrel_alloc_failure_tests"), "--gtest_brief=1"],
                  [str(bin_dir / "vostrel_interposition_tests"), "--gtest_brief=1"]]
         cli = [[sys.executable, str(self.tree / "tests" / "cli_test.py"), str(bin_dir / "vostrel")]]
@@ -188,8 +188,13 @@ class Worker:
         for step in steps:
             if not run(step, self.tree, 300):
                 return False
+        # The digests of a gibibyte and more take gigabytes each, too many for every worker at
+        # once; they read nothing of the tool or the calendar, so their mutants and the baseline
+        # (which runs them above, in the unit tests' binary, filtered the same way) skip them.
+        skip = ["-E", "Gibibyte"] if mutant is None or mutant.path.startswith(
+            ("tools/", "src/time/")) else []
         return run(["ctest", "--test-dir", "build", "-j", "4", "--timeout", "300", "-LE",
-                    "exhaustive"], self.tree, 1800)
+                    "exhaustive"] + skip, self.tree, 1800)
 
     def verdict(self, mutant: Mutant) -> str:
         target = self.tree / mutant.path
