@@ -20,6 +20,7 @@ import re
 import resource
 import select
 import shlex
+import signal
 import shutil
 import subprocess
 import sys
@@ -777,6 +778,11 @@ class Shell:
     def __init__(self):
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
+            # As a user's login shell has them, whatever this test inherited (a background
+            # job's ignored SIGINT and SIGQUIT, nohup's SIGHUP).
+            for number in (signal.SIGINT, signal.SIGQUIT, signal.SIGHUP, signal.SIGTERM,
+                           signal.SIGTSTP):
+                signal.signal(number, signal.SIG_DFL)
             os.execve("/bin/dash", ["dash", "-i"], dict(environment({}), PS1="$ ", ENV=""))
         self.shown = b""
 
