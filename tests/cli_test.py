@@ -386,7 +386,9 @@ CASES = [
         "input": "time_u", "time_t": 951782400, "utc": "2000-02-29T00:00:00.123Z",
         "local": "2000-02-29T06:00:00.123+06:00",
         "time_u": {"info": 0x7B1580, "seconds": 951782400}, "flags": 0x80, "goto": True,
-        "dst_hours": 1, "zone_hours": 5, "millis": 123, "notes": []})),
+        "dst_hours": 1, "zone_hours": 5, "millis": 123,
+        "local_clock": {"year": 2000, "month": 2, "day": 29, "hour": 6, "minute": 0, "second": 0},
+        "notes": []})),
     case("millis 1000", ["time", "0x03E80000", "0"], Search(
         r"(?m)^utc         1970-01-01T00:00:00Z$", r"(?m)^local       1970-01-01T00:00:00\+00:00 ",
         r"(?m)millis 1000$", r"(?m)^note        millis 1000 is out of its range, 0 to 999")),
@@ -394,6 +396,7 @@ CASES = [
         "input": "time_u", "time_t": 0, "utc": "1970-01-01T00:00:00Z",
         "local": "1970-01-01T00:00:00+00:00", "time_u": {"info": 0xFFFF0000, "seconds": 0},
         "flags": 0, "goto": False, "dst_hours": 0, "zone_hours": 0, "millis": 65535,
+        "local_clock": {"year": 1970, "month": 1, "day": 1, "hour": 0, "minute": 0, "second": 0},
         "notes": ["millis 65535 is out of its range, 0 to 999: the times are given to the "
                   "whole second"]})),
     case("bigtime beyond 32 bits", ["time", "0xFFFFFFFFFFFFFFFF"], Search(
@@ -533,6 +536,8 @@ CASES = [
     # Arguments and file names in messages are quoted as coreutils quotes them: one line each.
     case("a name with a newline in a message", ["digest", "no\nsuch"], "", rc=1,
          err="^vostrel: 'no'\\$'\\\\n''such': (No such file or directory|Invalid argument)\n$"),
+    error("a date with a terminal escape in a message", ["time", "goto", "2000-02-30\x1b[2J"],
+          "bad date and time '2000-02-30'\\$'\\\\033''\\[2J': "),
     error("an argument with a terminal escape in a message", ["time", "\x1b[2J"],
           "time: ''\\$'\\\\033''\\[2J' is not a number"),
     error("a flag given a value", CHANGE_CMD + ["--password-stdin=Hunter2"],
@@ -1194,6 +1199,88 @@ def windows_command_line_case():
     return {name: found}
 
 
+def hostile_cases():
+    """The rows of the shared table of hostile and edge cases (tests/hostile_cases.json) that the
+    tool has a command for, each with the answer or the refusal every surface gives. A key's
+    reading shows in the change string it keys; an ISO 8601 text in the goto time of time goto,
+    which holds no fraction and so refuses one; a record's local clock in time's local_clock."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "hostile_cases.json")
+    with open(path, encoding="utf-8") as f:
+        table = json.load(f)["cases"]
+    problems = {}
+
+    def tool(args, stdin=b""):
+        p = subprocess.run(COMMAND + args, input=stdin, capture_output=True,
+                           env=environment({}), timeout=120)
+        return p.returncode, p.stdout.decode("utf-8", "replace").replace("\r", "").strip(), \
+            p.stderr.decode("utf-8", "replace")
+
+    for row in table:
+        if "tool" not in row.get("surfaces", ["tool"]):
+            continue
+        call, a, expect = row["call"], row["args"], row["expect"]
+        refused = expect.get("refused", False)
+        secrets = [t for t in (a.get("password"), a.get("key"),
+                               a.get("text") if call.startswith("key_") else None) if t]
+        credential = ["--name", a.get("name", ""), "--version", str(a.get("version", 0x104001)),
+                      "--encoding", a.get("encoding", "utf-8"), "--password-stdin"]
+        if a.get("key"):
+            credential += ["--key", a["key"]]
+        stdin = (a.get("password", "") + "\n").encode("utf-8", "surrogatepass")
+        runs = []  # (args, stdin, what a success prints)
+        if call in ("change_string", "login_answer", "verify_login_answer"):
+            command = {"change_string": ["change"], "login_answer": ["login"],
+                       "verify_login_answer": ["verify"]}[call]
+            if "challenge" in a:
+                command += ["--challenge", str(a["challenge"])]
+            if "answer" in a:
+                command += ["--answer", a["answer"]]
+            value = expect.get("value")
+            shown = {True: "match", False: "mismatch"}.get(value, value) \
+                if isinstance(value, bool) else value
+            runs.append((command + credential, stdin, shown))
+        elif call in ("key_parse", "key_lenient"):
+            lenient = ["--lenient-key"] if call == "key_lenient" else []
+            args = ["change", "--name", "alice", "--password-stdin", "--key", a["text"]] + lenient
+            shown = None
+            if not refused:
+                _, shown, _ = tool(["change", "--name", "alice", "--password-stdin", "--key",
+                                    expect["value"]], b"secret\n")
+            runs.append((args, b"secret\n", shown))
+        elif call == "parse_iso8601":
+            if not refused and expect["value"]["millis"] != 0:
+                continue  # a goto time holds no fraction: time goto refuses it
+            shown = None if refused else expect["value"]["seconds"]
+            runs.append((["--json", "time", "goto", a["text"]], b"", shown))
+        elif call == "time_u_local_clock":
+            runs.append((["--json", "time", str(a["info"]), str(a["seconds"])], b"",
+                         expect.get("value")))
+        elif call == "bigtime_millis":
+            runs.append((["--json", "time", "--as", "bigtime", a["value"]], b"",
+                         expect.get("value")))
+        else:
+            continue
+        found = []
+        for args, data, shown in runs:
+            rc, out, err = tool(args, data)
+            if call == "parse_iso8601" and rc == 0:
+                out = json.loads(out)["seconds"]
+            elif call == "time_u_local_clock" and rc == 0:
+                c = json.loads(out)["local_clock"]
+                out = [c[k] for k in ("year", "month", "day", "hour", "minute", "second")]
+            elif call == "bigtime_millis" and rc == 0:
+                out = json.loads(out)["millis"]
+            if refused and rc != 2:
+                found.append(f"exit {rc} ({out!r}), expected a refusal")
+            elif not refused and (out != shown or rc not in (0, 1) or (rc == 1) != (
+                    shown == "mismatch")):
+                found.append(f"exit {rc}, {out!r}, expected {shown!r}; stderr {err!r}")
+            if any(t in err for t in secrets if len(t) > 3):
+                found.append(f"stderr shows a secret: {err!r}")
+        problems[f"hostile_cases.json: {row['id']}"] = found
+    return problems
+
+
 def start_wine():
     """Starts the Wine server and its services here, not in the first case: services started by
     a case would hold that case's pipes open until they exit, seconds later."""
@@ -1220,6 +1307,7 @@ def main():
                 continue
             results[c["name"]] = run_case(c, work)
         results.update(closed_pipe_case())
+        results.update(hostile_cases())
         if WINE:
             results.update(windows_command_line_case())
         results.update(man_page_case())

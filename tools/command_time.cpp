@@ -90,6 +90,14 @@ void PrintTime(const Decoded& d, bool json) {
     out.column("time_u", "info " + Hex32(t.info) + "  seconds " + std::to_string(t.seconds));
     out.integer("flags", f.flags).boolean("goto", is_goto).integer("dst_hours", f.dst_hours);
     out.integer("zone_hours", f.zone_hours).integer("millis", f.millis).column("info", info);
+    // The local clock reading itself, which has a text only where the offset has one.
+    out.object("local_clock")
+        .integer("year", local.tm_year + 1900)
+        .integer("month", local.tm_mon + 1);
+    out.integer("day", local.tm_mday)
+        .integer("hour", local.tm_hour)
+        .integer("minute", local.tm_min);
+    out.integer("second", local.tm_sec).end_object();
     if (d.big) out.integer("bigtime", *d.big);
     out.strings("notes", d.notes);
     for (const std::string& note : d.notes) out.column("note", note);
@@ -170,9 +178,23 @@ Decoded DecodeTime(const std::vector<std::string>& values, const std::optional<s
     return d;
 }
 
+// The moment of an ISO 8601 text. The library's message names the text between double quotes as
+// it is; here it is quoted as the tool quotes every argument, so it stays one line.
+vostrel::Iso8601Time ReadIso8601(const std::string& text) {
+    try {
+        return vostrel::parse_iso8601_time(text);
+    } catch (const vostrel::Error& e) {
+        std::string message = e.what();
+        const std::string raw = "\"" + text + "\"";
+        const std::size_t at = message.find(raw);
+        if (at != std::string::npos) message.replace(at, raw.size(), QuoteArgument(text));
+        throw Failure(message);
+    }
+}
+
 void PrintGoto(const std::string& text, bool json) {
     // A goto time is to the whole second: a fraction would be dropped, so it is refused.
-    if (vostrel::parse_iso8601_time(text).millis) {
+    if (ReadIso8601(text).millis) {
         throw Failure("time goto: " + QuoteArgument(text) +
                       " has a fraction of a second, which a goto time cannot hold: give "
                       "YYYY-MM-DDTHH:MM:SS");
