@@ -772,6 +772,10 @@ def terminal_cases():
         if PASSWORD in shown:
             found.append(f"the password was echoed: {shown!r}")
         problems[name] = found
+    # Ctrl-D at the prompt: the end of the terminal's input, no password, and no read error.
+    shown, out, status = on_terminal(LOGIN, b"\x04")
+    problems["Ctrl-D at the prompt"] = [] if status == 2 and out == "" and \
+        "vostrel: no password entered" in shown else [f"exit {status}, terminal {shown!r}"]
     return problems
 
 
