@@ -966,9 +966,10 @@ def md5sum_cases(work):
         else [f"ours {ours.stdout!r}, md5sum's {theirs.stdout!r}"]
     with open(os.path.join(folder, "ours.sums"), "wb") as f:
         f.write(ours.stdout + b"00000000000000000000000000000000  cr\\rname\n" + b"bad line\n" +
+                md5(b"plain name").encode() + b" *plain name\n" +
                 b"\\" + md5(b"x").encode() + b"  gone\\nfile\n")
     checked = run(["md5sum", "--check", "ours.sums"])
-    problems["md5sum --check reads the tool's lines"] = [] if checked.stdout.count(b": OK") == 5 \
+    problems["md5sum --check reads the tool's lines"] = [] if checked.stdout.count(b": OK") == 6 \
         else [f"md5sum -c printed {checked.stdout!r}"]
     ours_check = run(COMMAND + ["digest", "--check", "ours.sums"])
     # md5sum quotes the names in its messages as a shell would; its warnings are compared whole.
@@ -1000,7 +1001,10 @@ def md5sum_cases(work):
 
     # Names in messages: quoted as md5sum quotes them, one line each, whatever they hold.
     hostile = ["nl\nmissing", "\x1b[31mred", "it's", "a b", "a:b", "tab\tx", "\u2028", "é",
-               "x'\x1b", "\u0378", "cr\r", os.fsdecode(b"\xff\xe2\x82"), "~home", "{"]
+               "x'\x1b", "\u0378", "cr\r", os.fsdecode(b"\xff\xe2\x82"), "~home", "{",
+               "\x7f", "@", "%+,-./09AZaz_]", "/9", "/z", "/Z", "/A", "/a", "/0", "a~", "a#",
+               os.fsdecode(b"\xffa"), "\u00a0", "\u009f", "\U0010ffff"] + [
+                   os.fsdecode(b"x" + edge) for edge in UTF8_EDGES]
     ours_missing = run(COMMAND + ["digest", "--"] + hostile)
     theirs_missing = run(["md5sum", "--"] + hostile)
     a = ours_missing.stderr.replace(b"vostrel:", b"md5sum:")

@@ -173,17 +173,12 @@ std::string Quote(std::string_view arg, Style style, bool quote_colon) {
                     pending_shell_escape_end = false;
                     break;
                 default:
-                    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                        (c >= 'A' && c <= 'Z') || c == '%' || c == '+' || c == ',' || c == '-' ||
-                        c == '.' || c == '/' || c == ':' || c == ']' || c == '_') {
-                        c_and_shell_quote_compat = true;
-                        break;
-                    }
+                    // quotearg lists the characters that never need quoting (letters, digits,
+                    // %+,-./:]_); as printable characters they take the same way below.
                     {
-                        std::size_t m = 0;
+                        std::size_t m = 1;  // bytes of the character; one that is not UTF-8
                         bool printable = true;
                         if (c < 0x80) {
-                            m = 1;
                             printable = c >= 0x20 && c < 0x7F;
                         } else {
                             const Sequence s = Decode(arg.substr(i));
