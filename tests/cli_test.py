@@ -585,6 +585,11 @@ CASES = [
          change("Жанна".encode("koi8_r"), b"secret") + "\n", stdin=PW,
          env={"GCONV_PATH": "/nonexistent", "LANG": "ja_JP.SJIS", "LC_CTYPE": "ja_JP.SJIS"}),
     case("--help lists the code pages", ["--help"], Search(r"cp1252", r"koi8-r", r"cp932 \(shift_jis\)")),
+    case("--help in columns of 100 characters, each command's summary at column 12", ["--help"],
+         Search(r"(?m)^  login     Print the answer", r"(?m)^  swap      Print",
+                r"(?m)^            print mismatch\.$",
+                lacks=[r"(?m)^.{101,}$", r"(?m)^ \S"])),
+    case("a time_t gets no note", ["time", "951782400"], Search(r"input +time_t", lacks=[r"note"])),
 
     # -- digest: md5sum's escapes, a JSON record for each file, --check
     case("an unreadable file gets a JSON record", ["--json", "digest", "abc.txt", "missing"],
