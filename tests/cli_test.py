@@ -1010,7 +1010,8 @@ def md5sum_cases(work):
     hostile = ["nl\nmissing", "\x1b[31mred", "it's", "a b", "a:b", "tab\tx", "\u2028", "é",
                "x'\x1b", "\u0378", "cr\r", os.fsdecode(b"\xff\xe2\x82"), "~home", "{",
                "\x7f", "@", "%+,-./09AZaz_]", "/9", "/z", "/Z", "/A", "/a", "/0", "a~", "a#",
-               os.fsdecode(b"\xffa"), "\u00a0", "\u009f", "\U0010ffff"] + [
+               os.fsdecode(b"\xffa"), os.fsdecode(b"\x80\x81\x81\x81"), "\u00a0", "\u009f",
+               "\U0010ffff"] + [
                    os.fsdecode(b"x" + edge) for edge in UTF8_EDGES]
     ours_missing = run(COMMAND + ["digest", "--"] + hostile)
     theirs_missing = run(["md5sum", "--"] + hostile)
