@@ -1139,7 +1139,9 @@ def process_cases(work):
         else:
             with open(os.path.join(work, cores[0]), "rb") as f:
                 image = f.read()
-            for text in (key.encode(), key.lower().encode()):
+            # Nor any piece of it (what a placeholder written over it would leave).
+            pieces = {k[i:i + 6].encode() for k in (key, key.lower()) for i in range(len(k) - 5)}
+            for text in sorted(pieces):
                 if text in image:
                     problems["no copy of the key text"].append(f"the memory holds {text!r}")
             os.remove(os.path.join(work, cores[0]))
