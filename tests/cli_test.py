@@ -483,6 +483,8 @@ CASES = [
           "the first line of password file empty-line is empty"),
     case("a byte-order mark before the password is dropped", CHANGE_CMD + ["--password-file", "bom"],
          CHANGE + "\n"),
+    error("a byte-order mark alone is an empty password", CHANGE_CMD + ["--password-stdin"],
+          "the first line of standard input is empty", stdin=b"\xef\xbb\xbf\n"),
     case("a byte-order mark on stdin is dropped", CHANGE_CMD + ["--password-stdin"], CHANGE + "\n",
          stdin=b"\xef\xbb\xbfsecret\n"),
     case("a byte-order mark before the key is dropped", LOGIN + ["--key-file", "bom-key",

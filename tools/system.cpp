@@ -55,7 +55,7 @@ bool IsPrintable(char32_t character) {
     static const locale_t kUtf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
     if (kUtf8 != nullptr) return iswprint_l(static_cast<wint_t>(character), kUtf8) != 0;
 #endif
-    return character >= 0xA0 || (character >= 0x20 && character < 0x7F);
+    return character >= 0xA0;  // asked of characters beyond ASCII alone
 }
 
 void ClearScratchRegisters() {

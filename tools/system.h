@@ -10,8 +10,9 @@
 
 namespace vostrel::tool {
 
-// Whether a UTF-8 locale prints the character (as coreutils asks when it quotes a name): the C
-// library's own tables of C.UTF-8, or, without them, every character but the C1 controls.
+// Whether a UTF-8 locale prints a character beyond ASCII (as coreutils asks when it quotes a
+// name): the C library's own tables of C.UTF-8, or, without them (Windows), every character but
+// the C1 controls.
 bool IsPrintable(char32_t character);
 
 // Zeros the registers a call may leave text in and a later call saves on the stack, out of any
