@@ -1009,7 +1009,7 @@ def md5sum_cases(work):
                                f"md5sum's {theirs_tag.returncode} {theirs_tag.stdout!r}"]
 
     # Names in messages: quoted as md5sum quotes them, one line each, whatever they hold.
-    hostile = ["nl\nmissing", "\x1b[31mred", "it's", "a b", "a:b", "tab\tx", "\u2028", "é",
+    hostile = ["", "nl\nmissing", "\x1b[31mred", "it's", "a b", "a:b", "tab\tx", "\u2028", "é",
                "x'\x1b", "\u0378", "cr\r", os.fsdecode(b"\xff\xe2\x82"), "~home", "{",
                "\x7f", "@", "%+,-./09AZaz_]", "/9", "/z", "/Z", "/A", "/a", "/0", "a~", "a#",
                os.fsdecode(b"\xffa"), os.fsdecode(b"\x80\x81\x81\x81"), "\u00a0", "\u009f",

@@ -68,11 +68,9 @@ std::string Quote(std::string_view arg, Style style, bool quote_colon) {
     bool all_c_and_shell_quote_compat = true;
     bool scan_only = false;  // quotearg's buffersize 0: a pass that only looks
     bool rewriting = false;  // the second pass, after one that only looked
-    std::size_t len = 0;
     struct ForceOuter {};
     const auto store = [&](char c) {
         if (!scan_only) out += c;
-        ++len;
     };
     try {
     process_input:
@@ -230,14 +228,14 @@ std::string Quote(std::string_view arg, Style style, bool quote_colon) {
             store(static_cast<char>(c));
             if (!c_and_shell_quote_compat) all_c_and_shell_quote_compat = false;
         }
-        if (len == 0 && elide_outer_quotes) throw ForceOuter{};
+        // Nothing written: an empty name, which needs its quotes.
+        if (arg.empty() && elide_outer_quotes) throw ForceOuter{};
         if (!elide_outer_quotes && encountered_single_quote) {
             if (all_c_and_shell_quote_compat) return Quote(arg, Style::kC, false);
             if (scan_only) {
                 // Written again, now for real; quotearg keeps its escape state across.
                 scan_only = false;
                 rewriting = true;
-                len = 0;
                 goto process_input;
             }
         }
