@@ -594,6 +594,8 @@ CASES = [
                 r"(?m)^            print mismatch\.$",
                 lacks=[r"(?m)^.{101,}$", r"(?m)^ \S"])),
     case("a time_t gets no note", ["time", "951782400"], Search(r"input +time_t", lacks=[r"note"])),
+    case("--as time_t of the highest count gets no note", ["time", "--as", "time_t", "2147483647"],
+         Search(r"(?m)^time_t +2147483647$", lacks=[r"note"])),
 
     # -- digest: md5sum's escapes, a JSON record for each file, --check
     case("an unreadable file gets a JSON record", ["--json", "digest", "abc.txt", "missing"],
@@ -998,7 +1000,10 @@ def md5sum_cases(work):
         f.write(tagged.stdout)
     with open(os.path.join(folder, "mixed.sums"), "wb") as f:
         f.write(tagged.stdout + ours.stdout + b"MD5 (gone) = " + md5(b"x").encode() + b"\n" +
-                b"MD5 (plain name) = " + md5(b"x").encode() + b"\n")
+                b"MD5 (plain name) = " + md5(b"x").encode() + b"\n" +
+                b"MD5(plain name)= " + md5(b"plain name").encode() + b"\n" +
+                b"MD5 xplain name) = " + md5(b"plain name").encode() + b"\n" +
+                md5(b"plain name").encode() + b"  plain name\r\n")
     for sums in ["tagged.sums", "mixed.sums"]:
         ours_tag = run(COMMAND + ["digest", "--check", sums], stderr=subprocess.STDOUT)
         theirs_tag = run(["md5sum", "--check", sums], stderr=subprocess.STDOUT)
