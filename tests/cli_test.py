@@ -623,6 +623,8 @@ CASES = [
     case("digest --check of a one-letter name", ["digest", "--check", "short.sums"], "a: OK\n"),
     case("digest --check of a list that is missing", ["digest", "--check", "nowhere", "plain1.sums"],
          "abc.txt: OK\n", rc=1, err="^vostrel: nowhere: No such file or directory\n$"),
+    case("digest --check of a list that cannot be read", ["digest", "--check", "."], "", rc=1,
+         err="^vostrel: \\.: (Is a directory|Permission denied)\n$"),
     case("digest --check of a list without a digest line", ["digest", "--check", "abc.txt"], "",
          rc=1, err="abc.txt: no properly formatted checksum lines found"),
     case("no arguments: the help, exit 2", [], "", rc=2, err="Usage: vostrel"),
