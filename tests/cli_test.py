@@ -419,6 +419,9 @@ CASES = [
     error("day 30 of February", ["time", "goto", "2000-02-30T00:00:00"],
           "there is no day 30 in February 2000"),
     error("hour 24", ["time", "goto", "2000-02-28T24:00:00"], "hour 24 is not 0 to 23"),
+    *[error(f"no year in {text}", ["time", "goto", text], "expected YYYY-MM-DDTHH:MM:SS")
+      for text in ["x000-01-01T00:00:00", "20x0-01-01T00:00:00", "2000x01-01T00:00:00",
+                   "20-01-01T00:00:00"]],
     error("a year past 2038 is out of range, before its days are counted",
           ["time", "goto", "2039-02-29T00:00:00"], "outside the 32-bit count of seconds"),
     error("no value", ["time"], "time needs a value"),
