@@ -1008,7 +1008,8 @@ def md5sum_cases(work):
                 b"MD5 (plain name) = " + md5(b"x").encode() + b"\n" +
                 b"MD5(plain name)= " + md5(b"plain name").encode() + b"\n" +
                 b"MD5 xplain name) = " + md5(b"plain name").encode() + b"\n" +
-                md5(b"plain name").encode() + b"  plain name\r\n")
+                md5(b"plain name").encode() + b"  plain name\r\n" +
+                md5(b"plain name").encode() + b"x*plain name\n")
     for sums in ["tagged.sums", "mixed.sums"]:
         ours_tag = run(COMMAND + ["digest", "--check", sums], stderr=subprocess.STDOUT)
         theirs_tag = run(["md5sum", "--check", sums], stderr=subprocess.STDOUT)
@@ -1023,7 +1024,8 @@ def md5sum_cases(work):
                "x'\x1b", "\u0378", "cr\r", os.fsdecode(b"\xff\xe2\x82"), "~home", "{",
                "\x7f", "@", "%+,-./09AZaz_]", "/9", "/z", "/Z", "/A", "/a", "/0", "a~", "a#",
                os.fsdecode(b"\xffa"), os.fsdecode(b"\x80\x81\x81\x81"), "\u00a0", "\u009f",
-               "\U0010ffff"] + [
+               "\U0010ffff", "\U00100000", os.fsdecode(b"x\xee\xa0\x80"),
+               os.fsdecode(b"x\xf0\x80\x81\x81")] + [
                    os.fsdecode(b"x" + edge) for edge in UTF8_EDGES]
     ours_missing = run(COMMAND + ["digest", "--"] + hostile)
     theirs_missing = run(["md5sum", "--"] + hostile)
