@@ -129,7 +129,12 @@ TEST(Key, ParseErrorsCountCharacters) {
         {"01234567\u20ac\u20acAB", "key: character 9 is not hexadecimal"},
         {"\u20ac123456789AB", "key: character 1 is not hexadecimal"},
         {"01\u20ac3456789AB", "key: character 3 is not hexadecimal"},
-        {"0123456789AB\u20ac", "key: 13 characters"}};
+        {"0123456789AB\u20ac", "key: 13 characters"},
+        // A text that is not UTF-8 counts its stray bytes as characters.
+        {"\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80", "key: character 1 is not hexadecimal"},
+        {"0123456789\xC3", "key: 11 characters"},
+        {"0123456789\xC3\x80\x80", "key: character 11 is not hexadecimal"},
+        {"0123456789\xC3\x80\x80\x80", "key: 13 characters"}};
     for (const Case& c : kCases) {
         try {
             (void)vostrel::Key::parse(c.text);

@@ -42,15 +42,24 @@ pw::DigestContext& ContextOf(unsigned char* storage) {
     return *std::launder(reinterpret_cast<pw::DigestContext*>(storage));
 }
 
-// The characters of a UTF-8 text (its bytes that are no continuation bytes): the counts and
-// places that messages give.
+// The characters of a text read as UTF-8, the counts and places that messages give: a lead byte
+// with the continuation bytes it announces is one character, and so is every other byte (ASCII,
+// or one that belongs to no such sequence), so a text that is not UTF-8 counts its bytes.
 std::size_t CountCharacters(std::string_view text) {
+    const auto byte = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     std::size_t n = 0;
-    for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    for (std::size_t i = 0; i < text.size(); ++n) {
+        const unsigned lead = byte(i++);
+        const std::size_t more = lead >= 0xF0 && lead <= 0xF4   ? 3
+                                 : lead >= 0xE0 && lead <= 0xEF ? 2
+                                 : lead >= 0xC2 && lead <= 0xDF ? 1
+                                                                : 0;
+        for (std::size_t k = 0; k < more && i < text.size() && (byte(i) & 0xC0) == 0x80; ++k) ++i;
+    }
     return n;
 }
 
-// The 1-based number of the character that byte at of a UTF-8 text belongs to.
+// The 1-based number of the character that byte at belongs to.
 std::size_t CharacterNumber(std::string_view text, std::size_t at) {
     return CountCharacters(text.substr(0, at + 1));
 }

@@ -58,10 +58,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     } catch (const vostrel::Error& e) {
         Check(!strict, "parse throws exactly when try_parse refuses");
         // What is wrong and where, in fixed words: never the text. Counts and places are of
-        // characters: the bytes that are no UTF-8 continuation bytes.
+        // characters read as UTF-8: a continuation byte that a lead byte (C2-DF, E0-EF, F0-F4:
+        // one, two or three more) announced belongs to it; every other byte is one.
         const auto characters = [](std::string_view t) {
             std::size_t n = 0;
-            for (const char c : t) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+            int owed = 0;  // continuation bytes the last lead byte still announces
+            for (const char c : t) {
+                const auto b = static_cast<unsigned char>(c);
+                if (owed > 0 && b >= 0x80 && b <= 0xBF) {
+                    --owed;
+                    continue;
+                }
+                ++n;
+                owed = (b >= 0xC2 && b <= 0xDF)   ? 1
+                       : (b >= 0xE0 && b <= 0xEF) ? 2
+                       : (b >= 0xF0 && b <= 0xF4) ? 3
+                                                  : 0;
+            }
             return n;
         };
         std::string expected = "key: ";
