@@ -5,9 +5,10 @@
 // results, std::optional for what can fail, and a constant-time check of a client's answer.
 //
 //   auto key = vostrel::Key::parse("0123456789AB");            // strict: twelve hex digits
-//   auto answer = vostrel::login_answer("alice", "secret", 0x1234ABCD, key, 0x104001);
-//   bool ok = vostrel::verify_login_answer("alice", "secret", 0x1234ABCD, key, 0x104001,
-//                                          received);          // no early exit
+//   auto answer = vostrel::login_answer("alice", "secret", 0x1234ABCD, key,
+//                                       vostrel::kDefaultVersion);   // 0x104001
+//   bool ok = vostrel::verify_login_answer("alice", "secret", 0x1234ABCD, key,
+//                                          vostrel::kDefaultVersion, received);  // no early exit
 #pragma once
 
 #include <array>

@@ -90,12 +90,15 @@ DigestBytes::~DigestBytes() {
 }
 
 DigestBytes DigestText::bytes() const {
-    DigestBytes result;
-    for (std::size_t i = 0; i < result.bytes.size(); ++i) {
-        result.bytes[i] = static_cast<std::uint8_t>(common::HexDigitValue(chars[2 * i]) << 4 |
-                                                    common::HexDigitValue(chars[2 * i + 1]));
-    }
-    return result;
+    // A change string is as good as the password, in binary too.
+    return Burned([this] {
+        DigestBytes result;
+        for (std::size_t i = 0; i < result.bytes.size(); ++i) {
+            result.bytes[i] = static_cast<std::uint8_t>(common::HexDigitValue(chars[2 * i]) << 4 |
+                                                        common::HexDigitValue(chars[2 * i + 1]));
+        }
+        return result;
+    });
 }
 
 bool is_digest_text(std::string_view text) {
