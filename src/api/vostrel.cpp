@@ -24,6 +24,8 @@ namespace cal = time;
 static_assert(sizeof(pw::DigestContext) == 88);
 static_assert(kJoinedFormAbove == pw::kJoinedFormAbove);
 static_assert(kDefaultVersion == pw::kDefaultVersion);
+static_assert(InfoWord::kGotoFlag == cal::kGotoFlag &&
+              InfoWord::kMaxWordMillis == cal::kMaxWordMillis);
 static_assert(sizeof(DigestText{}.chars) == pw::kDigestTextChars);
 static_assert(sizeof(DigestBytes{}.bytes) == pw::kDigestBytes);
 
@@ -324,14 +326,20 @@ InfoWord InfoWord::unpack(std::uint32_t word) {
 }
 
 std::uint32_t InfoWord::pack() const {
-    if (flags > 0xFF) throw Error("flags " + std::to_string(flags) + " out of range [0:255]");
-    if (dst_hours > 3)
-        throw Error("dst_hours " + std::to_string(dst_hours) + " out of range [0:3]");
-    if (zone_hours < -32 || zone_hours > 31)
-        throw Error("zone_hours " + std::to_string(zone_hours) + " out of range [-32:31]");
-    if (millis > kMaxMillis)
-        throw Error("millis " + std::to_string(millis) + " out of range [0:999]");
-    return cal::pack_info({flags, dst_hours, zone_hours, millis});
+    const cal::InfoFields fields{flags, dst_hours, zone_hours, millis};
+    if (cal::info_fields_fit(fields)) return cal::pack_info(fields);
+    const auto range = [](auto low, auto high) {
+        return " out of range [" + std::to_string(low) + ":" + std::to_string(high) + "]";
+    };
+    if (flags > cal::kMaxFlags)
+        throw Error("flags " + std::to_string(flags) + range(0, cal::kMaxFlags));
+    if (dst_hours > cal::kMaxDstHours)
+        throw Error("dst_hours " + std::to_string(dst_hours) + range(0, cal::kMaxDstHours));
+    if (zone_hours < cal::kMinZoneHours || zone_hours > cal::kMaxZoneHours) {
+        throw Error("zone_hours " + std::to_string(zone_hours) +
+                    range(cal::kMinZoneHours, cal::kMaxZoneHours));
+    }
+    throw Error("millis " + std::to_string(millis) + range(0, cal::kMaxWordMillis));
 }
 
 std::int32_t InfoWord::offset_hours() const {

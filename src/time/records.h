@@ -24,6 +24,19 @@ inline constexpr std::uint32_t kGotoFlag = 0x80u;
 inline constexpr unsigned kDstShift = 8, kZoneShift = 10, kMillisShift = 16;
 inline constexpr std::uint32_t kFlagsMask = 0xFFu, kDstMask = 0x3u, kZoneMask = 0x3Fu;
 
+// The values each field's bits hold: a word from a capture may carry any of them, millis above
+// 999 included.
+inline constexpr std::uint32_t kMaxFlags = kFlagsMask, kMaxDstHours = kDstMask;
+inline constexpr std::int32_t kMinZoneHours = -32, kMaxZoneHours = 31;
+inline constexpr std::uint32_t kMaxWordMillis = 0xFFFFu;
+
+// Whether each field lies within what its bits hold, so pack_info keeps it whole.
+constexpr bool info_fields_fit(const InfoFields& fields) {
+    return fields.flags <= kMaxFlags && fields.dst_hours <= kMaxDstHours &&
+           fields.zone_hours >= kMinZoneHours && fields.zone_hours <= kMaxZoneHours &&
+           fields.millis <= kMaxWordMillis;
+}
+
 constexpr InfoFields unpack_info(std::uint32_t info) {
     const auto zone = static_cast<std::int32_t>((info >> kZoneShift) & kZoneMask);
     return {info & kFlagsMask, (info >> kDstShift) & kDstMask, zone >= 32 ? zone - 64 : zone,
@@ -38,6 +51,10 @@ constexpr std::uint32_t pack_info(const InfoFields& fields) {
            (fields.dst_hours & kDstMask) << kDstShift | (fields.flags & kFlagsMask);
 }
 
+static_assert(info_fields_fit(unpack_info(0xFFFFFFFFu)) && info_fields_fit(unpack_info(0)) &&
+              unpack_info(0xFFFFFFFFu).millis == kMaxWordMillis &&
+              unpack_info(0x8000u).zone_hours == kMinZoneHours &&
+              unpack_info(0x7C00u).zone_hours == kMaxZoneHours);
 static_assert(pack_info(unpack_info(0xFFFFFFFFu)) == 0xFFFFFFFFu &&
               pack_info(unpack_info(0x007B1580u)) == 0x007B1580u &&
               unpack_info(0x007B1580u).zone_hours == 5 && unpack_info(0x8000u).zone_hours == -32);
