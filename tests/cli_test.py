@@ -1170,16 +1170,21 @@ def process_cases(work):
 
 
 def exit_memory_cases(work):
-    """The password strings a command printed leave no copy in its memory when it exits (the
-    output's buffer, the heap): the memory at exit_group, by gdb's gcore. Only root may read
+    """The password strings a command printed, and the password and key it read, leave no copy in
+    its memory when it exits (the output's buffer, the heap, the registers a later call saves):
+    the memory at exit_group, by gdb's gcore. Only root may read
     the memory of a tool that is not dumpable, even its own child's."""
     problems = {}
-    with open(os.path.join(work, "pw"), "rb") as f:
-        assert f.read() == PW
+    # A password no library's own strings hold, as "secret" is in libc's symbol names.
+    password = "Hunter2Xyzzy"
+    with open(os.path.join(work, "pw-exit"), "wb") as f:
+        f.write(password.encode() + b"\n")
     for name, args, printed in [
-            ("the answer printed", LOGIN + ["--password-file", "pw"], ANSWER),
+            ("the answer printed", LOGIN + ["--password-file", "pw-exit"],
+             login(b"alice", password.encode(), 0x1234ABCD)),
             ("the change string printed as JSON", ["--json"] + CHANGE_CMD +
-             ["--key", KEY, "--password-file", "pw"], KEYED["change"])]:
+             ["--key", KEY, "--password-file", "pw-exit"],
+             keyed_md5(b"ALICE" + password.upper().encode(), bytes.fromhex(KEY)))]:
         core = os.path.join(work, "exit-core")
         out = os.path.join(work, "exit-out")
         gdb = subprocess.run(
@@ -1198,9 +1203,11 @@ def exit_memory_cases(work):
         except OSError:
             image = b""
             found.append(f"gcore wrote no core: {gdb.stdout[-300:]!r} {gdb.stderr[-300:]!r}")
-        for text in (printed.encode(), printed.encode("utf-16-le")):
-            if text in image:
-                found.append(f"the memory at exit holds {text!r}")
+        # Nor the password or the key, as typed or as the library upper-cases them.
+        for text in (printed, password, password.upper(), KEY, KEY.lower()):
+            for data in (text.encode(), text.encode("utf-16-le")):
+                if data in image:
+                    found.append(f"the memory at exit holds {data!r}")
         problems[f"{name} leaves no copy at exit"] = found
     return problems
 
