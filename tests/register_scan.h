@@ -1,0 +1,286 @@
+// Looking for secrets where the next event would find them: in the registers a caller does not
+// expect preserved, right after a call that held them returns. A thunk written in assembly clears
+// those registers, calls the function with up to five word arguments in the platform's
+// convention, and stores them the moment it returns, before any code of ours runs; whatever the
+// call left there is in the record. Included by one test source (the thunk is defined here).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vostrel::test {
+
+// The caller-saved registers after a call: the vector registers (XMM0-XMM31 on x86-64 System
+// V, XMM0-XMM5 on Windows x64, XMM0-XMM7 on i386) and the scratch general registers, in the
+// order RAX, RCX, RDX, RSI, RDI, R8, R9, R10, R11 (those the convention has).
+struct RegisterRecord {
+    unsigned char vectors[32][16];
+    std::uintptr_t scalars[9];
+};
+static_assert(offsetof(RegisterRecord, scalars) == 512);
+
+#if defined(__x86_64__) || defined(__i386__)
+inline constexpr bool kRegisterScansApply = true;
+#else
+inline constexpr bool kRegisterScansApply = false;
+#endif
+
+}  // namespace vostrel::test
+
+extern "C" void vostrel_test_capture_call(const void* fn, const std::uintptr_t* args,
+                                          vostrel::test::RegisterRecord* record,
+                                          std::uintptr_t upper_vectors);
+
+#if defined(__x86_64__) && !defined(_WIN32)
+// RDI fn, RSI args, RDX record, RCX whether XMM16-XMM31 exist.
+__asm__(R"(
+    .text
+    .globl vostrel_test_capture_call
+    .type vostrel_test_capture_call, @function
+vostrel_test_capture_call:
+    pushq %rbx
+    pushq %r12
+    pushq %r13
+    movq %rdx, %rbx
+    movq %rdi, %r12
+    movq %rcx, %r13
+    pxor %xmm0, %xmm0
+    pxor %xmm1, %xmm1
+    pxor %xmm2, %xmm2
+    pxor %xmm3, %xmm3
+    pxor %xmm4, %xmm4
+    pxor %xmm5, %xmm5
+    pxor %xmm6, %xmm6
+    pxor %xmm7, %xmm7
+    pxor %xmm8, %xmm8
+    pxor %xmm9, %xmm9
+    pxor %xmm10, %xmm10
+    pxor %xmm11, %xmm11
+    pxor %xmm12, %xmm12
+    pxor %xmm13, %xmm13
+    pxor %xmm14, %xmm14
+    pxor %xmm15, %xmm15
+    testq %r13, %r13
+    jz 1f
+    vpxord %xmm16, %xmm16, %xmm16
+    vpxord %xmm17, %xmm17, %xmm17
+    vpxord %xmm18, %xmm18, %xmm18
+    vpxord %xmm19, %xmm19, %xmm19
+    vpxord %xmm20, %xmm20, %xmm20
+    vpxord %xmm21, %xmm21, %xmm21
+    vpxord %xmm22, %xmm22, %xmm22
+    vpxord %xmm23, %xmm23, %xmm23
+    vpxord %xmm24, %xmm24, %xmm24
+    vpxord %xmm25, %xmm25, %xmm25
+    vpxord %xmm26, %xmm26, %xmm26
+    vpxord %xmm27, %xmm27, %xmm27
+    vpxord %xmm28, %xmm28, %xmm28
+    vpxord %xmm29, %xmm29, %xmm29
+    vpxord %xmm30, %xmm30, %xmm30
+    vpxord %xmm31, %xmm31, %xmm31
+1:  movq %rsi, %rax
+    movq 0(%rax), %rdi
+    movq 8(%rax), %rsi
+    movq 16(%rax), %rdx
+    movq 24(%rax), %rcx
+    movq 32(%rax), %r8
+    xorl %eax, %eax
+    xorl %r9d, %r9d
+    xorl %r10d, %r10d
+    xorl %r11d, %r11d
+    call *%r12
+    movdqu %xmm0, 0(%rbx)
+    movdqu %xmm1, 16(%rbx)
+    movdqu %xmm2, 32(%rbx)
+    movdqu %xmm3, 48(%rbx)
+    movdqu %xmm4, 64(%rbx)
+    movdqu %xmm5, 80(%rbx)
+    movdqu %xmm6, 96(%rbx)
+    movdqu %xmm7, 112(%rbx)
+    movdqu %xmm8, 128(%rbx)
+    movdqu %xmm9, 144(%rbx)
+    movdqu %xmm10, 160(%rbx)
+    movdqu %xmm11, 176(%rbx)
+    movdqu %xmm12, 192(%rbx)
+    movdqu %xmm13, 208(%rbx)
+    movdqu %xmm14, 224(%rbx)
+    movdqu %xmm15, 240(%rbx)
+    testq %r13, %r13
+    jz 2f
+    vmovdqu64 %xmm16, 256(%rbx)
+    vmovdqu64 %xmm17, 272(%rbx)
+    vmovdqu64 %xmm18, 288(%rbx)
+    vmovdqu64 %xmm19, 304(%rbx)
+    vmovdqu64 %xmm20, 320(%rbx)
+    vmovdqu64 %xmm21, 336(%rbx)
+    vmovdqu64 %xmm22, 352(%rbx)
+    vmovdqu64 %xmm23, 368(%rbx)
+    vmovdqu64 %xmm24, 384(%rbx)
+    vmovdqu64 %xmm25, 400(%rbx)
+    vmovdqu64 %xmm26, 416(%rbx)
+    vmovdqu64 %xmm27, 432(%rbx)
+    vmovdqu64 %xmm28, 448(%rbx)
+    vmovdqu64 %xmm29, 464(%rbx)
+    vmovdqu64 %xmm30, 480(%rbx)
+    vmovdqu64 %xmm31, 496(%rbx)
+2:  movq %rax, 512(%rbx)
+    movq %rcx, 520(%rbx)
+    movq %rdx, 528(%rbx)
+    movq %rsi, 536(%rbx)
+    movq %rdi, 544(%rbx)
+    movq %r8, 552(%rbx)
+    movq %r9, 560(%rbx)
+    movq %r10, 568(%rbx)
+    movq %r11, 576(%rbx)
+    popq %r13
+    popq %r12
+    popq %rbx
+    ret
+    .size vostrel_test_capture_call, .-vostrel_test_capture_call
+)");
+
+#elif defined(__x86_64__) && defined(_WIN32)
+// RCX fn, RDX args, R8 record. The fifth argument goes above the 32-byte shadow space.
+__asm__(R"(
+    .text
+    .globl vostrel_test_capture_call
+vostrel_test_capture_call:
+    pushq %rbx
+    pushq %rsi
+    pushq %rdi
+    subq $48, %rsp
+    movq %r8, %rbx
+    movq %rcx, %rsi
+    movq %rdx, %rdi
+    pxor %xmm0, %xmm0
+    pxor %xmm1, %xmm1
+    pxor %xmm2, %xmm2
+    pxor %xmm3, %xmm3
+    pxor %xmm4, %xmm4
+    pxor %xmm5, %xmm5
+    movq 32(%rdi), %rax
+    movq %rax, 32(%rsp)
+    movq 0(%rdi), %rcx
+    movq 8(%rdi), %rdx
+    movq 16(%rdi), %r8
+    movq 24(%rdi), %r9
+    xorl %eax, %eax
+    xorl %r10d, %r10d
+    xorl %r11d, %r11d
+    call *%rsi
+    movdqu %xmm0, 0(%rbx)
+    movdqu %xmm1, 16(%rbx)
+    movdqu %xmm2, 32(%rbx)
+    movdqu %xmm3, 48(%rbx)
+    movdqu %xmm4, 64(%rbx)
+    movdqu %xmm5, 80(%rbx)
+    movq %rax, 512(%rbx)
+    movq %rcx, 520(%rbx)
+    movq %rdx, 528(%rbx)
+    movq %r8, 552(%rbx)
+    movq %r9, 560(%rbx)
+    movq %r10, 568(%rbx)
+    movq %r11, 576(%rbx)
+    addq $48, %rsp
+    popq %rdi
+    popq %rsi
+    popq %rbx
+    ret
+)");
+
+#elif defined(__i386__)
+// cdecl: 4(%esp) fn, 8(%esp) args, 12(%esp) record. The five arguments are pushed for a
+// stdcall callee; the stack pointer is restored from EBP whatever the callee removed.
+__asm__(R"(
+    .text
+    .globl _vostrel_test_capture_call
+_vostrel_test_capture_call:
+    pushl %ebp
+    pushl %ebx
+    pushl %esi
+    pushl %edi
+    movl 20(%esp), %esi
+    movl 24(%esp), %edi
+    movl 28(%esp), %ebx
+    movl %esp, %ebp
+    pxor %xmm0, %xmm0
+    pxor %xmm1, %xmm1
+    pxor %xmm2, %xmm2
+    pxor %xmm3, %xmm3
+    pxor %xmm4, %xmm4
+    pxor %xmm5, %xmm5
+    pxor %xmm6, %xmm6
+    pxor %xmm7, %xmm7
+    pushl 16(%edi)
+    pushl 12(%edi)
+    pushl 8(%edi)
+    pushl 4(%edi)
+    pushl 0(%edi)
+    xorl %eax, %eax
+    xorl %ecx, %ecx
+    xorl %edx, %edx
+    call *%esi
+    movl %ebp, %esp
+    movdqu %xmm0, 0(%ebx)
+    movdqu %xmm1, 16(%ebx)
+    movdqu %xmm2, 32(%ebx)
+    movdqu %xmm3, 48(%ebx)
+    movdqu %xmm4, 64(%ebx)
+    movdqu %xmm5, 80(%ebx)
+    movdqu %xmm6, 96(%ebx)
+    movdqu %xmm7, 112(%ebx)
+    movl %eax, 512(%ebx)
+    movl %ecx, 516(%ebx)
+    movl %edx, 520(%ebx)
+    popl %edi
+    popl %esi
+    popl %ebx
+    popl %ebp
+    ret
+)");
+#endif
+
+namespace vostrel::test {
+
+// Whether this processor has XMM16-XMM31, which the C library's copies may use.
+inline bool HasUpperVectorRegisters() {
+#if defined(__x86_64__) && !defined(_WIN32)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512vl") != 0;
+#else
+    return false;
+#endif
+}
+
+// The registers right after fn(args...), with at most five word arguments.
+template <typename... Args>
+RegisterRecord RegistersAfter(const void* fn, Args... args) {
+    static_assert(sizeof...(Args) <= 5);
+    const std::uintptr_t words[5] = {static_cast<std::uintptr_t>(args)...};
+    RegisterRecord record{};
+    vostrel_test_capture_call(fn, words, &record, HasUpperVectorRegisters() ? 1 : 0);
+    return record;
+}
+
+// The needles of which some four consecutive bytes stand in the record: a register holding a
+// piece of a text, or a 32-bit word of a digest or state, is found.
+inline std::vector<std::string> PiecesIn(const RegisterRecord& record,
+                                         const std::vector<std::string>& needles) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
+    std::vector<std::string> found;
+    for (const std::string& needle : needles) {
+        bool hit = false;
+        for (std::size_t n = 0; !hit && n + 4 <= needle.size(); ++n) {
+            for (std::size_t at = 0; !hit && at + 4 <= sizeof record; ++at) {
+                hit = std::memcmp(bytes + at, needle.data() + n, 4) == 0;
+            }
+        }
+        if (hit) found.push_back(needle);
+    }
+    return found;
+}
+
+}  // namespace vostrel::test
