@@ -1,7 +1,10 @@
-// How far below an entry point's frame the work of an entry that handles a secret reaches, on
-// each target, and so how much stack such an entry burns when its work returns (BurnStack).
-// Measured with the wipe tests of each build (docs/PERFORMANCE.md): below these depths they find
-// secrets left behind, and natively a frame that reaches deeper than the burn fails them.
+// How much stack an entry that handles a secret burns when its work returns (BurnStack), on each
+// target: the deepest frame of that work, on its deepest path (the joined form, keyed, with a
+// tail that takes two blocks), plus a margin of at least 256 bytes for what another compiler
+// version or optimisation level lays out otherwise. Measured with the frame sizes the compiler
+// reports (-fstack-usage) along that path and with the wipe tests of each build run against
+// burns of every depth (docs/PERFORMANCE.md): below the depth of the work they find secrets left
+// behind, and natively a frame that reaches deeper than the burn fails them.
 #pragma once
 
 #include <cstddef>
@@ -15,14 +18,17 @@ inline constexpr std::size_t kSecretStackBytes = VOSTREL_STACK_BURN_BYTES;
 // without a probe.
 inline constexpr std::size_t kSecretStackBytes = 4032;
 #elif defined(_WIN32) && defined(__i386__)
-inline constexpr std::size_t kSecretStackBytes = 768;
-#elif defined(_WIN32)
+// The work reaches 848 bytes (MinSizeRel: under 896).
 inline constexpr std::size_t kSecretStackBytes = 1152;
+#elif defined(_WIN32)
+// The work reaches 1160 bytes.
+inline constexpr std::size_t kSecretStackBytes = 1408;
 #elif defined(__wasm__)
 // The module's deepest secret call reaches about 400 bytes into its stack.
 inline constexpr std::size_t kSecretStackBytes = 768;
 #else
-inline constexpr std::size_t kSecretStackBytes = 1024;
+// x86-64: the work reaches 1016 bytes.
+inline constexpr std::size_t kSecretStackBytes = 1280;
 #endif
 
 }  // namespace vostrel::frame
