@@ -1,7 +1,8 @@
 // How much stack an entry that handles a secret burns when its work returns (BurnStack), on each
 // target: the deepest frame of that work, on its deepest path (the joined form, keyed, with a
-// tail that takes two blocks), plus a margin of at least 256 bytes for what another compiler
-// version or optimisation level lays out otherwise. Measured with the frame sizes the compiler
+// tail that takes two blocks), plus a margin of at least 128 bytes for what another compiler
+// version or optimisation level lays out otherwise (the burn's cost grows with it: one aligned
+// 16-byte store a block). Measured with the frame sizes the compiler
 // reports (-fstack-usage) along that path and with the wipe tests of each build run against
 // burns of every depth (docs/PERFORMANCE.md): below the depth of the work they find secrets left
 // behind, and natively a frame that reaches deeper than the burn fails them.
@@ -19,7 +20,7 @@ inline constexpr std::size_t kSecretStackBytes = VOSTREL_STACK_BURN_BYTES;
 inline constexpr std::size_t kSecretStackBytes = 4032;
 #elif defined(_WIN32) && defined(__i386__)
 // The work reaches 848 bytes (MinSizeRel: under 896).
-inline constexpr std::size_t kSecretStackBytes = 1152;
+inline constexpr std::size_t kSecretStackBytes = 1024;
 #elif defined(_WIN32)
 // The work reaches 1160 bytes.
 inline constexpr std::size_t kSecretStackBytes = 1408;
