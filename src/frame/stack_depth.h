@@ -23,13 +23,14 @@ inline constexpr std::size_t kSecretStackBytes = 4032;
 inline constexpr std::size_t kSecretStackBytes = 1024;
 #elif defined(_WIN32)
 // The work reaches 1160 bytes.
-inline constexpr std::size_t kSecretStackBytes = 1408;
+inline constexpr std::size_t kSecretStackBytes = 1344;
 #elif defined(__wasm__)
 // The module's deepest secret call reaches about 400 bytes into its stack.
 inline constexpr std::size_t kSecretStackBytes = 768;
 #else
-// x86-64: the work reaches 1016 bytes.
-inline constexpr std::size_t kSecretStackBytes = 1280;
+// x86-64: the work reaches 1016 bytes (by its frame sizes; the wipe tests find it clean from
+// 960).
+inline constexpr std::size_t kSecretStackBytes = 1152;
 #endif
 
 }  // namespace vostrel::frame
