@@ -4,7 +4,7 @@
 #   - the digest's throughput natively;
 #   - the i686 core (built as the DLL is) natively against OpenSSL's i386 MD5: the floor;
 #   - VostrelLib.dll under Wine against advapi32's MD5 and msvcrt's calendar, in one process;
-#   - the Python package against hashlib, in one process;
+#   - the Python package against hashlib and datetime, in one process;
 #   - the npm package in Node against node:crypto and spark-md5 (from the npm registry, a
 #     development dependency of the benchmark only), in one process.
 # Extra arguments go to Google Benchmark (for example --benchmark_filter=Digest).
@@ -38,7 +38,7 @@ echo "== digest throughput, i686 under Wine"
 wine build/win32-bench/bin/vostrel_digest_throughput.exe
 wineserver -w
 echo
-echo "== the Python package against hashlib (the wheel of dist/python, in a fresh environment)"
+echo "== the Python package against hashlib and datetime (the wheel of dist/python, in a fresh environment)"
 wheels=(dist/python/vostrel-*.whl)
 [ -f "${wheels[0]}" ] || { echo "no wheel in dist/python: run ./build.sh"; exit 1; }
 rm -rf build/bench-python

@@ -15,8 +15,8 @@ rm -rf dist
 cmake --install build/native --prefix dist/linux
 cmake --install build/win32 --prefix dist/win32
 cmake --install build/win64 --prefix dist/win64
-# The Python package: its sdist, and a wheel built from that sdist alone, with Debian's build,
-# pybind11 and setuptools (offline: no build isolation). Built in a copy of the folder (its
+# The Python package: its sdist, and a wheel built from that sdist alone, with Debian's build
+# and setuptools (offline: no build isolation). Built in a copy of the folder (its
 # links to src/ and include/ followed), so nothing is written into the source tree.
 python_work=$(mktemp -d)
 cp -rL bindings/python "$python_work/python"

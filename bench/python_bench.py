@@ -1,7 +1,8 @@
-"""The Python package against hashlib, side by side in one process: each pair runs in
-alternating rounds and the best round of each is kept; the table gives ours / theirs (below 1 is
-faster). Run by ./bench.sh with the wheel of dist/python installed."""
+"""The Python package against hashlib and datetime, side by side in one process: each pair runs
+in alternating rounds and the best round of each is kept; the table gives ours / theirs (below 1
+is faster). Run by ./bench.sh with the wheel of dist/python installed."""
 import array
+import datetime
 import hashlib
 import mmap
 import timeit
@@ -41,6 +42,21 @@ def main():
                 hashlib_answer, 100000),
         compare("Digester(64 bytes).digest() / hashlib.md5", lambda: vostrel.Digester(small).digest(),
                 lambda: hashlib.md5(small).digest(), 100000),
+    ]
+    utc = datetime.timezone.utc
+    seconds, text = 951827415, "2000-02-29T12:30:15Z"
+    moment = datetime.datetime.fromtimestamp(seconds, utc)
+    assert vostrel.datetime_from_seconds(seconds) == moment
+    assert vostrel.seconds_from_datetime(moment) == moment.timestamp()
+    assert vostrel.parse_iso8601(text) == datetime.datetime.fromisoformat(text)
+    rows += [
+        compare("datetime_from_seconds / datetime.fromtimestamp(t, utc)",
+                lambda: vostrel.datetime_from_seconds(seconds),
+                lambda: datetime.datetime.fromtimestamp(seconds, utc), 200000),
+        compare("seconds_from_datetime / datetime.timestamp()",
+                lambda: vostrel.seconds_from_datetime(moment), moment.timestamp, 200000),
+        compare("parse_iso8601 / datetime.fromisoformat", lambda: vostrel.parse_iso8601(text),
+                lambda: datetime.datetime.fromisoformat(text), 200000),
     ]
     data = bytes(range(256)) * (1 << 18)  # 64 MiB
     m = mmap.mmap(-1, len(data))

@@ -8,7 +8,7 @@ vostrel_packages=(
   g++-mingw-w64-i686 llvm lld wine wine32:i386
   g++-mingw-w64-x86-64 wine64
   g++-multilib libssl-dev:i386
-  python3 python3-dev python3-pybind11 python3-pytest python3-hypothesis python3-venv python3-pip
+  python3 python3-dev python3-pytest python3-hypothesis python3-venv python3-pip
   python3-setuptools python3-wheel
   mono-mcs mono-runtime fp-compiler
   clang libclang-rt-14-dev gcovr clang-tidy clang-format cppcheck shellcheck gdb devscripts

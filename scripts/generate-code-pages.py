@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Writes tools/code_page_tables.inc: for each code page the tool supports, every character of
-the Basic Multilingual Plane that Windows writes in it (WideCharToMultiByte without best fit,
-read back unchanged), taken from Windows' own conversion under Wine. The tool uses these
-tables, and nothing of the system it runs on, on Linux and on Windows alike.
+"""Writes src/codepage/code_page_tables.inc: for each code page the library supports, every
+character of the Basic Multilingual Plane that Windows writes in it (WideCharToMultiByte without
+best fit, read back unchanged), taken from Windows' own conversion under Wine. The tool and the
+Python package use these tables, and nothing of the system they run on, on Linux and on Windows
+alike.
 
     scripts/generate-code-pages.py            # needs i686-w64-mingw32-gcc and wine
 
@@ -13,9 +14,9 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-OUT = os.path.join(ROOT, "tools", "code_page_tables.inc")
+OUT = os.path.join(ROOT, "src", "codepage", "code_page_tables.inc")
 
-# (code page, the names the tool takes for it besides cpN and windows-N)
+# (code page, the names taken for it besides cpN and windows-N)
 CODE_PAGES = [
     (437, []), (720, []), (737, []), (775, []), (850, []), (852, []), (855, []), (857, []),
     (860, []), (861, []), (862, []), (863, []), (864, []), (865, []), (866, []),

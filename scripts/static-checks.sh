@@ -45,8 +45,8 @@ for f in "${cxx_files[@]}"; do
 done
 # What no build compiles: the Python extension, the i686 benchmark (a -m32 build) and the
 # consumer of an installed dist/; each with what it includes.
-# Python's and pybind11's headers are system headers, which clang-tidy leaves alone.
-python_flags=$(/usr/bin/python3 -m pybind11 --includes | sed 's/-I/-isystem /g')
+# Python's headers are system headers, which clang-tidy leaves alone.
+python_flags=$(/usr/bin/python3-config --includes | sed 's/-I/-isystem /g')
 tidy() { clang-tidy --quiet --warnings-as-errors='*' "$@"; }
 export -f tidy
 status=0

@@ -57,21 +57,156 @@ TEST(Key, ParseErrorSaysWhereAndNeverShowsTheKey) {
 }
 
 TEST(Key, LenientReadingMatchesTheExports) {
-    EXPECT_EQ(vostrel::Key::lenient("0a0a0a0a0a0a"), vostrel::Key::parse("2A2A2A2A2A2A"));
-    EXPECT_EQ(vostrel::Key::lenient("a0a0a0a0a0a0"), vostrel::Key::parse("A0A0A0A0A0A0"));
-    EXPECT_EQ(vostrel::Key::lenient("0123456789ABjunk"), vostrel::Key::parse("0123456789AB"));
-    EXPECT_FALSE(vostrel::Key::lenient("0123456789A").has_value());
-    // A zero byte ends a key text: the exports give no string for it, and lenient no key.
+    EXPECT_EQ(vostrel::Key::parse_lenient("0a0a0a0a0a0a"), vostrel::Key::parse("2A2A2A2A2A2A"));
+    EXPECT_EQ(vostrel::Key::parse_lenient("a0a0a0a0a0a0"), vostrel::Key::parse("A0A0A0A0A0A0"));
+    EXPECT_EQ(vostrel::Key::parse_lenient("0123456789ABjunk"), vostrel::Key::parse("0123456789AB"));
+    EXPECT_THROW((void)vostrel::Key::parse_lenient("0123456789A"), vostrel::Error);
+    // A zero byte ends a key text: the exports give no string for it, and the API no key.
     for (std::size_t at = 0; at < 12; ++at) {
         std::string text = "0123456789AB";
         text[at] = '\0';
-        EXPECT_FALSE(vostrel::Key::lenient(text).has_value()) << at;
+        EXPECT_THROW((void)vostrel::Key::parse_lenient(text), vostrel::Error) << at;
         char name[] = "n", password[] = "p";
         EXPECT_EQ(EncryptPasswordChangeString(name, password, text.c_str(), 0x104001), nullptr);
     }
     const vostrel::Key key({0x00, 0x7F, 0x80, 0xFF, 0x10, 0x01});
     EXPECT_EQ(key.text(), "007F80FF1001");
-    EXPECT_EQ(vostrel::Key::lenient(key.text()), key);
+    EXPECT_EQ(vostrel::Key::parse_lenient(key.text()), key);
+}
+
+// Where the DLL reads no key (and gives no string), the lenient reading refuses the text instead
+// of giving "no key"; the message says why and never repeats the text.
+TEST(Key, LenientRefusalSaysWhyAndCountsCharacters) {
+    struct Case {
+        std::string_view text;
+        const char* message;
+    };
+    using namespace std::string_view_literals;
+    const Case kCases[] = {
+        {""sv, "key: 0 characters, where the DLL reads 12"},
+        {"0123456789A"sv, "key: 11 characters, where the DLL reads 12"},
+        {"SECRET\0SECRETSECRET"sv, "key: a zero byte at character 7, within the 12"},
+        // The DLL's characters are bytes, whatever they encode.
+        {"\u00e9\u00e9\u00e9\u00e9\u00e9"sv, "key: 10 characters"},
+        {"\u00e9\u00e9\0SECRETSECRET"sv, "key: a zero byte at character 5,"}};
+    for (const Case& c : kCases) {
+        try {
+            (void)vostrel::Key::parse_lenient(c.text);
+            ADD_FAILURE() << "no error for case " << c.message;
+        } catch (const vostrel::Error& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(c.message), std::string::npos) << message;
+            EXPECT_EQ(message.find("SECRET"), std::string::npos) << message;
+        }
+    }
+}
+
+// The deprecated optional form reads as parse_lenient does, and is empty where it throws.
+TEST(Key, DeprecatedLenientAgreesWithParseLenient) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    for (const std::string_view text :
+         {"0a0a0a0a0a0a", "0123456789ABjunk", "\xff\x80!~ zZ09aAfF"}) {
+        EXPECT_EQ(vostrel::Key::lenient(text), vostrel::Key::parse_lenient(text)) << text;
+    }
+    EXPECT_FALSE(vostrel::Key::lenient("0123456789A").has_value());
+    EXPECT_FALSE(vostrel::Key::lenient(std::string_view("01234\0"
+                                                        "6789AB",
+                                                        12))
+                     .has_value());
+#pragma GCC diagnostic pop
+}
+
+// Counts and places in the strict key's messages are of characters, not of UTF-8 bytes.
+TEST(Key, ParseErrorsCountCharacters) {
+    struct Case {
+        const char *text, *message;
+    };
+    const Case kCases[] = {
+        {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", "key: 6 characters,"},  // twelve bytes
+        {"0123456789A\u00e9", "key: character 12 is not hexadecimal"},
+        {"\u00e90123456789A", "key: character 1 is not hexadecimal"},
+        {"01234567\u20ac\u20acAB", "key: character 9 is not hexadecimal"},
+        {"\u20ac123456789AB", "key: character 1 is not hexadecimal"},
+        {"01\u20ac3456789AB", "key: character 3 is not hexadecimal"},
+        {"0123456789AB\u20ac", "key: 13 characters"}};
+    for (const Case& c : kCases) {
+        try {
+            (void)vostrel::Key::parse(c.text);
+            ADD_FAILURE() << "no error for " << c.text;
+        } catch (const vostrel::Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+// The facts every edge reads from the API instead of restating them, against the exports.
+TEST(PasswordApi, VersionConstantsAndTheJoinedForm) {
+    EXPECT_EQ(vostrel::kDefaultVersion, 0x104001);
+    EXPECT_EQ(vostrel::kJoinedFormAbove, 0x104000);
+    EXPECT_TRUE(vostrel::is_joined_form(vostrel::kDefaultVersion));
+    for (const std::int32_t version : {INT32_MIN, -1, 0, 0x104000, 0x104001, 0x104002, INT32_MAX}) {
+        // The exports read the name only in the joined form: a null name gives no string there.
+        char password[] = "secret";
+        BSTR without_name = EncryptPasswordChangeString(nullptr, password, nullptr, version);
+        EXPECT_EQ(vostrel::is_joined_form(version), without_name == nullptr) << version;
+        if (without_name != nullptr) SysFreeString(without_name);
+        EXPECT_EQ(vostrel::is_joined_form(version), version > vostrel::kJoinedFormAbove);
+    }
+}
+
+TEST(PasswordApi, AnswerTextCheckSaysWhatIsWrong) {
+    const std::string good = vostrel::login_answer("alice", "secret", 1, {}, 0x104001).str();
+    EXPECT_TRUE(vostrel::is_digest_text(good));
+    EXPECT_NO_THROW(vostrel::check_answer_text(good));
+    std::string upper = good;
+    upper[std::strcspn(good.c_str(), "abcdef")] = 'A';
+    struct Case {
+        std::string text;
+        const char* message;  // empty: accepted
+    };
+    const Case kCases[] = {
+        {"", "answer: 0 characters, expected 32 lower-case hexadecimal characters"},
+        {good.substr(1), "answer: 31 characters"},
+        {good + "0", "answer: 33 characters"},
+        {upper, " is upper-case; a client's answer is lower-case hexadecimal"},
+        {"g" + good.substr(1), "answer: character 1 is not hexadecimal"},
+        {good.substr(0, 31) + "\u00e9", "answer: character 32 is not hexadecimal"},
+        {"\u00e9" + good.substr(0, 31), "answer: character 1 is not hexadecimal"},
+        {"\u20ac" + good.substr(0, 30), "answer: 31 characters"},
+        {good.substr(0, 31) + " ", "answer: character 32 is not hexadecimal"},
+        {std::string(32, '\0'), "answer: character 1 is not hexadecimal"}};
+    for (const Case& c : kCases) {
+        EXPECT_FALSE(vostrel::is_digest_text(c.text)) << c.message;
+        EXPECT_FALSE(vostrel::verify_login_answer("alice", "secret", 1, {}, 0x104001, c.text));
+        try {
+            vostrel::check_answer_text(c.text);
+            ADD_FAILURE() << "no error for the case " << c.message;
+        } catch (const vostrel::Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+// RFC 1321's test suite, as bytes and back.
+TEST(PasswordApi, DigestBytesAreTheDigestTextsBytes) {
+    const vostrel::DigestBytes abc = vostrel::digest_text("abc").bytes();
+    const std::array<std::uint8_t, 16> expected = {0x90, 0x01, 0x50, 0x98, 0x3c, 0xd2, 0x4f, 0xb0,
+                                                   0xd6, 0x96, 0x3f, 0x7d, 0x28, 0xe1, 0x7f, 0x72};
+    EXPECT_EQ(abc.bytes, expected);
+    std::mt19937 rng(27);
+    for (int i = 0; i < 50; ++i) {
+        const vostrel::DigestText text =
+            vostrel::change_string("n", std::to_string(rng()), {}, 0x104001);
+        const vostrel::DigestBytes bytes = text.bytes();
+        std::string hex;
+        for (const std::uint8_t b : bytes.bytes) {
+            char pair[3];
+            std::snprintf(pair, sizeof pair, "%02x", b);
+            hex += pair;
+        }
+        EXPECT_EQ(hex, text.str());
+    }
 }
 
 using vostrel::test::WritableText;
@@ -322,6 +457,47 @@ TEST(TimeApi, Iso8601RefusesOffsetsRfc3339CannotWrite) {
             EXPECT_NE(std::string(e.what()).find("hours has no ISO 8601 text"), std::string::npos);
         }
     }
+}
+
+// Every offset a record can carry (-32 to +34 hours), against what format_iso8601_local does.
+TEST(TimeApi, OffsetCheckSaysWhatTheLocalTextCanWrite) {
+    for (std::int32_t zone = -32; zone <= 31; ++zone) {
+        for (std::uint32_t dst = 0; dst <= 3; ++dst) {
+            const vostrel::InfoWord f{0, dst, zone, 0};
+            const std::int32_t offset = f.offset_hours();
+            EXPECT_EQ(vostrel::iso8601_offset_writable(offset), offset >= -23 && offset <= 23);
+            bool written = true;
+            try {
+                (void)vostrel::format_iso8601_local({f.pack(), 0});
+            } catch (const vostrel::Error&) {
+                written = false;
+            }
+            EXPECT_EQ(vostrel::iso8601_offset_writable(offset), written) << offset;
+        }
+    }
+}
+
+// The local text to the whole second is the local text without its ".mmm", for any millis the
+// word carries (above 999 too, which no ISO 8601 text holds).
+TEST(TimeApi, LocalTextWithoutMillis) {
+    std::mt19937 rng(29);
+    auto next = [&rng](std::uint32_t below) { return static_cast<std::uint32_t>(rng() % below); };
+    for (int i = 0; i < 2000; ++i) {
+        const auto zone = static_cast<std::int32_t>(next(64)) - 32;
+        const std::uint32_t low = vostrel::InfoWord{next(256), next(4), zone, 0}.pack();
+        const auto seconds = static_cast<std::int32_t>(rng());
+        const vostrel::TimeU t{low | next(65536) << 16, seconds};
+        if (!vostrel::iso8601_offset_writable(t.fields().offset_hours())) {
+            EXPECT_THROW((void)vostrel::format_iso8601_local_seconds(t), vostrel::Error);
+            continue;
+        }
+        std::string expected = vostrel::format_iso8601_local({low, seconds});
+        expected.erase(expected.find(".000"), 4);
+        EXPECT_EQ(vostrel::format_iso8601_local_seconds(t), expected);
+    }
+    EXPECT_EQ(vostrel::format_iso8601_local_seconds(
+                  {0xFFFF0000u | vostrel::InfoWord{0x80, 1, 5, 0}.pack(), 951782400}),
+              "2000-02-29T06:00:00+06:00");
 }
 
 // Each case breaks one limit on a day where no other limit rejects it, and the message names

@@ -4,11 +4,13 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "VostrelLib.h"
 #include "guarded_page.h"
+#include "password/password.h"
 #include "support.h"
 
 namespace {
@@ -239,6 +241,95 @@ TEST(PasswordStrings, UnusableArgumentsGiveANullStringAndTouchNothing) {
     }
     EXPECT_STREQ(name, "erin");
     EXPECT_STREQ(password, "pw");
+}
+
+// The core's one credential operation, which every edge calls: it asks an edge for the texts of
+// the version's form once, refuses what no client can send with results told apart, writes
+// nothing when it refuses, and leaves an edge's own upper-casing as it is.
+TEST(CredentialOperation, ReadsTheFormsTextsAndRefusesDistinctly) {
+    namespace pw = vostrel::password;
+    struct Case {
+        std::string_view name, password;
+        std::int32_t version;
+        pw::CredentialStatus status;
+        std::string credential;  // the text digested when it is done
+    };
+    using namespace std::string_view_literals;
+    const Case kCases[] = {
+        {"Alice"sv, "s3Cret"sv, 0x104001, pw::CredentialStatus::kDone, "ALICES3CRET"},
+        {"Alice"sv, "s3Cret"sv, 0x104000, pw::CredentialStatus::kDone, "s3Cret"},
+        {"Al\0ce"sv, "s3Cret"sv, 0x104001, pw::CredentialStatus::kNameHoldsZero, ""},
+        {"Al\0ce"sv, "s3Cret"sv, 0x104000, pw::CredentialStatus::kDone, "s3Cret"},
+        {"Alice"sv, "s3\0ret"sv, 0x104001, pw::CredentialStatus::kPasswordHoldsZero, ""},
+        {"Al\0ce"sv, "s3\0ret"sv, 0x104000, pw::CredentialStatus::kPasswordHoldsZero, ""},
+        {"Al\0ce"sv, "s3\0ret"sv, 0x104001, pw::CredentialStatus::kNameHoldsZero, ""}};
+    const std::uint32_t challenge = 0x1234ABCD;
+    for (const Case& c : kCases) {
+        for (const std::uint32_t* asked_challenge :
+             {static_cast<const std::uint32_t*>(nullptr), &challenge}) {
+            int reads = 0;
+            pw::CredentialForm asked{};
+            char out[32];
+            std::memset(out, 'x', sizeof out);
+            const pw::CredentialStatus status = pw::MakeCredentialDigest(
+                out,
+                [&](pw::CredentialForm form) {
+                    ++reads;
+                    asked = form;
+                    pw::CredentialTexts texts;
+                    texts.name = {c.name.data(), c.name.size()};
+                    texts.password = {c.password.data(), c.password.size()};
+                    return texts;
+                },
+                c.version, nullptr, asked_challenge);
+            EXPECT_EQ(reads, 1);
+            EXPECT_EQ(asked.reads_name, c.version > 0x104000);
+            EXPECT_EQ(asked.upper_cases, c.version > 0x104000);
+            EXPECT_EQ(status, c.status) << c.credential;
+            const std::string text(out, sizeof out);
+            if (status != pw::CredentialStatus::kDone) {
+                EXPECT_EQ(text, std::string(sizeof out, 'x'));
+            } else if (asked_challenge == nullptr) {
+                EXPECT_EQ(text, Digest(c.credential, nullptr));
+            } else {
+                EXPECT_EQ(text, ReferenceAnswer(c.credential, challenge, nullptr));
+            }
+        }
+    }
+}
+
+TEST(CredentialOperation, MissingTextsAndAnEdgesOwnUpperCasing) {
+    namespace pw = vostrel::password;
+    char out[32];
+    const auto give = [](pw::CredentialTexts texts) {
+        return [texts](pw::CredentialForm) { return texts; };
+    };
+    pw::CredentialTexts missing;
+    missing.present = false;
+    EXPECT_EQ(pw::MakeCredentialDigest(out, give(missing), 0x104001, nullptr, nullptr),
+              pw::CredentialStatus::kTextMissing);
+    // Texts the edge says it upper-cased are digested as given: the core does not do it again.
+    pw::CredentialTexts given;
+    given.name = {"Bob", 3};
+    given.password = {"Pw", 2};
+    given.upper_cased = true;
+    ASSERT_EQ(pw::MakeCredentialDigest(out, give(given), 0x104001, nullptr, nullptr),
+              pw::CredentialStatus::kDone);
+    EXPECT_EQ(std::string(out, sizeof out), Digest("BobPw", nullptr));
+    given.upper_cased = false;
+    ASSERT_EQ(pw::MakeCredentialDigest(out, give(given), 0x104001, nullptr, nullptr),
+              pw::CredentialStatus::kDone);
+    EXPECT_EQ(std::string(out, sizeof out), Digest("BOBPW", nullptr));
+    // A C text ends at its zero byte: the check is left to the edge that says so.
+    pw::CredentialTexts c_texts;
+    c_texts.name = {"B\0b", 3};
+    c_texts.password = {"pw", 2};
+    c_texts.zero_terminated = true;
+    EXPECT_EQ(pw::MakeCredentialDigest(out, give(c_texts), 0x104001, nullptr, nullptr),
+              pw::CredentialStatus::kDone);
+    // The default version is the joined form, the threshold the last one of the password form.
+    EXPECT_TRUE(pw::CredentialFormOf(pw::kDefaultVersion).reads_name);
+    EXPECT_FALSE(pw::CredentialFormOf(pw::kJoinedFormAbove).reads_name);
 }
 
 }  // namespace

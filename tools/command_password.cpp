@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "VostrelLib.h"
-#include "code_pages.h"
+#include "codepage/code_pages.h"
 #include "commands.h"
 #include "numbers.h"
 #include "output.h"
@@ -16,6 +16,11 @@
 
 namespace vostrel::tool {
 namespace {
+
+using codepage::Encode;
+using codepage::Encoding;
+using codepage::EncodingNames;
+using codepage::FindEncoding;
 
 // A code page may take more bytes than UTF-8 for a character, never more than twice as many.
 using ClientPassword = Secret<2 * kMaxPasswordBytes>;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "args.h"
-#include "code_pages.h"
+#include "codepage/code_pages.h"
 #include "commands.h"
 #include "output.h"
 #include "secrets.h"
@@ -24,6 +24,8 @@
 
 namespace vostrel::tool {
 namespace {
+
+using codepage::EncodingNames;
 
 const Command kCommands[] = {
     {&kLoginSyntax, RunLogin},   {&kChangeSyntax, RunChange}, {&kVerifySyntax, RunVerify},

@@ -2,21 +2,33 @@
 # at run time. Metadata is in pyproject.toml. csrc and cinclude are the repository's src/ and
 # include/ (links in the repository, the files themselves in the sdist), so a wheel builds from
 # a checkout and from the sdist alone.
-from pybind11.setup_helpers import Pybind11Extension
-from setuptools import setup
+from glob import glob
 
-CORE = ["csrc/password/digest.cpp", "csrc/password/password.cpp", "csrc/api/vostrel.cpp"]
+from setuptools import Extension, setup
+
+
+def library_sources(*groups):
+    """The library's sources of the groups, from the one list that CMake builds them from."""
+    with open("csrc/sources.txt", encoding="utf-8") as f:
+        lines = [line.split() for line in f if line.strip() and not line.startswith("#")]
+    return ["csrc/" + path for group, path in lines if group in groups]
+
+
+# The extension's own files, the library's code pages, and the core with the C++ API.
+SOURCES = sorted(glob("src/*.cpp")) + ["csrc/codepage/code_pages.cpp"] + \
+    library_sources("core", "api")
 
 setup(
     ext_modules=[
-        Pybind11Extension(
+        Extension(
             "vostrel._vostrel",
-            ["src/module.cpp"] + CORE,
+            SOURCES,
             include_dirs=["csrc", "cinclude"],
-            cxx_std=20,
+            language="c++",
             # Hardened as Debian builds its packages, and exporting PyInit__vostrel alone.
-            extra_compile_args=["-fstack-protector-strong", "-fstack-clash-protection",
-                                "-fcf-protection=full", "-D_FORTIFY_SOURCE=3"],
+            extra_compile_args=["-std=c++20", "-fvisibility=hidden", "-fstack-protector-strong",
+                                "-fstack-clash-protection", "-fcf-protection=full",
+                                "-D_FORTIFY_SOURCE=3"],
             extra_link_args=["-Wl,--version-script=src/module.map", "-Wl,-z,relro",
                              "-Wl,-z,now"],
         )

@@ -38,6 +38,15 @@ class VOSTREL_CXX_API Error : public std::invalid_argument {
 // secrets (a password, a key text, a change string).
 VOSTREL_CXX_API void secure_wipe(void* data, std::size_t size);
 
+// The 16 bytes of a digest, in RFC 1321's order. As secret as the digest text: each DigestBytes
+// wipes its bytes when it is destroyed.
+struct DigestBytes {
+    std::array<std::uint8_t, 16> bytes{};
+
+    VOSTREL_CXX_API ~DigestBytes();
+    friend bool operator==(const DigestBytes&, const DigestBytes&) = default;
+};
+
 // 32 lower-case hexadecimal characters: a keyed MD5 digest as text. A change string works as
 // the password itself, so each DigestText wipes its characters when it is destroyed; copies
 // made of them (str(), a std::string) are the caller's to wipe.
@@ -48,8 +57,19 @@ struct DigestText {
 
     std::string_view view() const { return {chars.data(), chars.size()}; }
     std::string str() const { return std::string(view()); }
+    // The 16 digest bytes the characters render (see DigestBytes).
+    VOSTREL_CXX_API DigestBytes bytes() const;
     friend bool operator==(const DigestText&, const DigestText&) = default;
 };
+
+// Whether a text is a digest text as a client sends it (an answer or a change string): exactly
+// 32 lower-case hexadecimal characters.
+VOSTREL_CXX_API bool is_digest_text(std::string_view text);
+// Throws Error when answer is not a digest text, saying what is wrong and where: the count of
+// characters, or the first character that is upper-case or no hexadecimal digit. Counts and
+// places are of characters (a UTF-8 text's bytes that are no continuation bytes). The answer is
+// not repeated.
+VOSTREL_CXX_API void check_answer_text(std::string_view answer);
 
 // The six-byte key that replaces six bytes of MD5's initial state (the assignment is in the
 // README and VostrelLib.h).
@@ -63,12 +83,20 @@ class VOSTREL_CXX_API Key {
 
     // Exactly twelve hexadecimal digits, either case; nullopt for anything else.
     static std::optional<Key> try_parse(std::string_view text);
-    // As try_parse, but throws Error with a message naming the text.
+    // As try_parse, but throws Error saying what is wrong and where (never the text, a secret):
+    // the count of characters, or the first character that is no hexadecimal digit. Counts and
+    // places are of characters (a UTF-8 text's bytes that are no continuation bytes).
     static Key parse(std::string_view text);
     // The exports' lenient reading of the first twelve characters (any characters, by the
-    // formula that peers share); nullopt when there are fewer than twelve, or when a zero byte
-    // stands among them (it ends a key text, as for the exports).
-    static std::optional<Key> lenient(std::string_view text);
+    // formula that peers share). Throws Error when there are fewer than twelve, or a zero byte
+    // stands among them (it ends a key text): the DLL reads no key from such a text and gives no
+    // string, so it is refused, never taken as "no key".
+    [[nodiscard]] static Key parse_lenient(std::string_view text);
+    // The lenient reading with nullopt where parse_lenient throws. An empty result passed on as
+    // a key means no key, silently: use parse_lenient.
+    [[deprecated("nullopt passed on as a key means no key: use Key::parse_lenient")]] static std::
+        optional<Key>
+        lenient(std::string_view text);
 
     const std::array<std::uint8_t, 6>& bytes() const { return bytes_; }
     // Twelve upper-case hexadecimal digits, which the lenient reading takes back unchanged.
@@ -82,6 +110,12 @@ class VOSTREL_CXX_API Key {
 // The version number above which the credential text is the upper-cased name joined with the
 // upper-cased password; at or below it, the password alone.
 inline constexpr std::int32_t kJoinedFormAbove = 0x104000;
+// The version number a current client sends, the default of every binding and the tool.
+inline constexpr std::int32_t kDefaultVersion = 0x104001;
+
+// Whether a version's credential text is the joined form: above kJoinedFormAbove (signed), the
+// name is read and both texts are upper-cased; otherwise the name plays no part.
+VOSTREL_CXX_API bool is_joined_form(std::int32_t version);
 
 // The keyed digest text of any bytes.
 VOSTREL_CXX_API DigestText digest_text(std::string_view data, const std::optional<Key>& key = {});
@@ -117,8 +151,9 @@ VOSTREL_CXX_API DigestText login_answer(std::string_view name, std::string_view 
                                         std::uint32_t challenge, const std::optional<Key>& key,
                                         std::int32_t version);
 
-// Whether answer is the client's correct answer. The comparison takes the same time wherever
-// the texts differ; an answer of the wrong length is refused at once (its length is no secret).
+// Whether answer is the client's correct answer; false for any other text, a malformed one
+// included. The comparison takes the same time wherever the texts differ; an answer of the wrong
+// length is refused at once (its length is no secret).
 VOSTREL_CXX_API bool verify_login_answer(std::string_view name, std::string_view password,
                                          std::uint32_t challenge, const std::optional<Key>& key,
                                          std::int32_t version, std::string_view answer);
@@ -200,6 +235,12 @@ VOSTREL_CXX_API std::string format_iso8601_utc(std::int32_t seconds,
 // Error when the record's millis is above 999, or its offset (zone plus DST hours) is 24 hours
 // or more, which RFC 3339 cannot write.
 VOSTREL_CXX_API std::string format_iso8601_local(const TimeU& time);
+// The same to the whole second, whatever the record's millis (above 999 included):
+// "2000-02-29T18:30:15+06:00". Throws Error for an offset of 24 hours or more.
+VOSTREL_CXX_API std::string format_iso8601_local_seconds(const TimeU& time);
+// Whether an offset from UTC of whole hours (InfoWord::offset_hours) has an ISO 8601 text: RFC
+// 3339 writes -23:59 to +23:59, while a record's zone and DST hours reach -32 to +34.
+VOSTREL_CXX_API bool iso8601_offset_writable(std::int32_t offset_hours);
 
 // A moment read from an ISO 8601 text.
 struct Iso8601Time {

@@ -21,6 +21,9 @@ namespace cal = time;
 
 static_assert(sizeof(pw::DigestContext) == 88);
 static_assert(kJoinedFormAbove == pw::kJoinedFormAbove);
+static_assert(kDefaultVersion == pw::kDefaultVersion);
+static_assert(sizeof(DigestText{}.chars) == pw::kDigestTextChars);
+static_assert(sizeof(DigestBytes{}.bytes) == pw::kDigestBytes);
 
 // The core's view of an optional key: its bytes, or null for none.
 const pw::KeyBytes* KeyOf(const std::optional<Key>& key) {
@@ -35,6 +38,19 @@ DigestText ToDigestText(const char (&text)[32]) {
 
 pw::DigestContext& ContextOf(unsigned char* storage) {
     return *std::launder(reinterpret_cast<pw::DigestContext*>(storage));
+}
+
+// The characters of a UTF-8 text (its bytes that are no continuation bytes): the counts and
+// places that messages give.
+std::size_t CountCharacters(std::string_view text) {
+    std::size_t n = 0;
+    for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return n;
+}
+
+// The 1-based number of the character that byte at of a UTF-8 text belongs to.
+std::size_t CharacterNumber(std::string_view text, std::size_t at) {
+    return CountCharacters(text.substr(0, at + 1));
 }
 
 cal::TmFields ToCore(const CivilTime& t) {
@@ -58,6 +74,38 @@ DigestText::~DigestText() {
     common::SecureWipe(chars);
 }
 
+DigestBytes::~DigestBytes() {
+    common::SecureWipe(bytes);
+}
+
+DigestBytes DigestText::bytes() const {
+    DigestBytes result;
+    for (std::size_t i = 0; i < result.bytes.size(); ++i) {
+        result.bytes[i] = static_cast<std::uint8_t>(common::HexDigitValue(chars[2 * i]) << 4 |
+                                                    common::HexDigitValue(chars[2 * i + 1]));
+    }
+    return result;
+}
+
+bool is_digest_text(std::string_view text) {
+    return pw::IsDigestText(text.data(), text.size());
+}
+
+void check_answer_text(std::string_view answer) {
+    if (is_digest_text(answer)) return;
+    const std::size_t characters = CountCharacters(answer);
+    if (characters != pw::kDigestTextChars) {
+        throw Error("answer: " + std::to_string(characters) +
+                    " characters, expected 32 lower-case hexadecimal characters");
+    }
+    std::size_t bad = 0;
+    while (pw::IsDigestTextChar(answer[bad])) ++bad;
+    const bool upper = answer[bad] >= 'A' && answer[bad] <= 'F';
+    throw Error("answer: character " + std::to_string(CharacterNumber(answer, bad)) +
+                (upper ? " is upper-case; a client's answer is lower-case hexadecimal"
+                       : " is not hexadecimal, expected 32 lower-case hexadecimal characters"));
+}
+
 Key::~Key() {
     common::SecureWipe(bytes_);
 }
@@ -74,15 +122,33 @@ std::optional<Key> Key::try_parse(std::string_view text) {
 
 Key Key::parse(std::string_view text) {
     if (std::optional<Key> key = try_parse(text)) return *key;
-    // What is wrong and where, never the text itself: a key is a secret.
-    pw::KeyBytes unused{};
-    const pw::StrictKeyText check = pw::StrictKeyFromText(text.data(), text.size(), unused);
-    if (text.size() != pw::kKeyTextChars) {
-        throw Error("key: " + std::to_string(text.size()) +
+    // What is wrong and where, never the text itself: a key is a secret. A character beyond
+    // ASCII is no hexadecimal digit, so the first byte that is none starts the first character
+    // that is none.
+    const std::size_t characters = CountCharacters(text);
+    if (characters != pw::kKeyTextChars) {
+        throw Error("key: " + std::to_string(characters) +
                     " characters, expected exactly 12 hexadecimal digits (0-9, A-F)");
     }
-    throw Error("key: character " + std::to_string(check.bad_char + 1) +
+    std::size_t bad = 0;
+    while (common::HexDigitValue(text[bad]) >= 0) ++bad;
+    throw Error("key: character " + std::to_string(CharacterNumber(text, bad)) +
                 " is not hexadecimal, expected exactly 12 hexadecimal digits (0-9, A-F)");
+}
+
+Key Key::parse_lenient(std::string_view text) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    if (std::optional<Key> key = lenient(text)) return *key;
+#pragma GCC diagnostic pop
+    // The DLL's characters are bytes: it reads the first twelve, whatever they encode.
+    const std::size_t zero = text.substr(0, pw::kKeyTextChars).find('\0');
+    if (zero != std::string_view::npos) {
+        throw Error("key: a zero byte at character " + std::to_string(zero + 1) +
+                    ", within the 12 characters the DLL reads as a key, which gives no key there");
+    }
+    throw Error("key: " + std::to_string(text.size()) +
+                " characters, where the DLL reads 12 and gives no key with fewer");
 }
 
 std::optional<Key> Key::lenient(std::string_view text) {
@@ -145,52 +211,67 @@ DigestText Digester::finish() {
     });
 }
 
+bool is_joined_form(std::int32_t version) {
+    return pw::IsJoinedForm(version);
+}
+
 namespace {
 
-// A zero byte ends a text at the C ABI: no client can send one, so a text that holds one is
-// refused rather than digested to a string no client would present.
-void CheckCredentials(std::string_view name, std::string_view password, std::int32_t version) {
-    if (pw::IsJoinedForm(version) && pw::HoldsZeroByte({name.data(), name.size()})) {
-        throw Error("name: holds a zero byte, which no client can send");
-    }
-    if (pw::HoldsZeroByte({password.data(), password.size()})) {
-        throw Error("password: holds a zero byte, which no client can send");
-    }
+// The core's credential operation over the API's texts: the first digest text, or the login
+// answer when challenge is not null. Runs within a burned call; the refusal comes back as a
+// status, to be thrown once the stack is burned.
+pw::CredentialStatus Credential(char (&out)[pw::kDigestTextChars], std::string_view name,
+                                std::string_view password, const std::uint32_t* challenge,
+                                const std::optional<Key>& key, std::int32_t version) {
+    return pw::MakeCredentialDigest(
+        out,
+        [&](pw::CredentialForm) {
+            pw::CredentialTexts texts;
+            texts.name = {name.data(), name.size()};
+            texts.password = {password.data(), password.size()};
+            return texts;
+        },
+        version, KeyOf(key), challenge);
 }
 
-void ChangeStringText(char (&out)[32], std::string_view name, std::string_view password,
-                      const std::optional<Key>& key, std::int32_t version) {
-    pw::CredentialDigestText(out, {name.data(), name.size()}, {password.data(), password.size()},
-                             KeyOf(key), pw::IsJoinedForm(version));
-}
-
-DigestText LoginAnswer(std::string_view name, std::string_view password, std::uint32_t challenge,
-                       const std::optional<Key>& key, std::int32_t version) {
-    char first[32];
-    ChangeStringText(first, name, password, key, version);
-    char answer[32];
-    pw::LoginAnswerText(answer, first, challenge, KeyOf(key));
-    DigestText result = ToDigestText(answer);
-    return result;
+// Error for the core's refusal, in the API's words.
+void ThrowIfRefused(pw::CredentialStatus status) {
+    switch (status) {
+        case pw::CredentialStatus::kDone:
+            return;
+        case pw::CredentialStatus::kNameHoldsZero:
+            throw Error("name: holds a zero byte, which no client can send");
+        case pw::CredentialStatus::kPasswordHoldsZero:
+        case pw::CredentialStatus::kTextMissing:  // a string_view is never missing
+            throw Error("password: holds a zero byte, which no client can send");
+    }
 }
 
 }  // namespace
 
 DigestText change_string(std::string_view name, std::string_view password,
                          const std::optional<Key>& key, std::int32_t version) {
-    CheckCredentials(name, password, version);
-    return Burned([&] {
-        char out[32];
-        ChangeStringText(out, name, password, key, version);
-        DigestText result = ToDigestText(out);
-        return result;
-    });
+    DigestText change;
+    ThrowIfRefused(Burned([&] {
+        char text[pw::kDigestTextChars];
+        const pw::CredentialStatus status = Credential(text, name, password, nullptr, key, version);
+        if (status == pw::CredentialStatus::kDone) change = ToDigestText(text);
+        return status;
+    }));
+    return change;
 }
 
 DigestText login_answer(std::string_view name, std::string_view password, std::uint32_t challenge,
                         const std::optional<Key>& key, std::int32_t version) {
-    CheckCredentials(name, password, version);
-    return Burned([&] { return LoginAnswer(name, password, challenge, key, version); });
+    DigestText answer;
+    ThrowIfRefused(Burned([&] {
+        char text[pw::kDigestTextChars];
+        const pw::CredentialStatus status =
+            Credential(text, name, password, &challenge, key, version);
+        if (status == pw::CredentialStatus::kDone) answer = ToDigestText(text);
+        return status;
+    }));
+    return answer;
 }
 
 bool constant_time_equal(std::string_view a, std::string_view b) {
@@ -200,12 +281,16 @@ bool constant_time_equal(std::string_view a, std::string_view b) {
 bool verify_login_answer(std::string_view name, std::string_view password, std::uint32_t challenge,
                          const std::optional<Key>& key, std::int32_t version,
                          std::string_view answer) {
-    CheckCredentials(name, password, version);
-    if (answer.size() != 32) return false;
-    return Burned([&] {
-        const DigestText expected = LoginAnswer(name, password, challenge, key, version);
-        return constant_time_equal(expected.view(), answer);
-    });
+    bool right = false;
+    ThrowIfRefused(Burned([&] {
+        char expected[pw::kDigestTextChars];
+        const pw::CredentialStatus status =
+            Credential(expected, name, password, &challenge, key, version);
+        right = status == pw::CredentialStatus::kDone && answer.size() == sizeof expected &&
+                common::ConstantTimeEqual(expected, answer.data(), answer.size());
+        return status;
+    }));
+    return right;
 }
 
 // ---- Time -----------------------------------------------------------------------------------
@@ -336,7 +421,14 @@ std::string format_iso8601_utc(std::int32_t seconds, std::optional<std::uint32_t
     return FormatIso8601(seconds, millis, true, 0);
 }
 
-std::string format_iso8601_local(const TimeU& time) {
+bool iso8601_offset_writable(std::int32_t offset_hours) {
+    return cal::iso8601_offset_writable(offset_hours);
+}
+
+namespace {
+
+// The local text of a record, with its millis or to the whole second.
+std::string FormatIso8601Local(const TimeU& time, bool with_millis) {
     const InfoWord f = time.fields();
     const std::int32_t offset = f.offset_hours();
     if (!cal::iso8601_offset_writable(offset)) {
@@ -344,7 +436,19 @@ std::string format_iso8601_local(const TimeU& time) {
                     std::to_string(offset < 0 ? -offset : offset) +
                     " hours has no ISO 8601 text (RFC 3339 offsets run from -23:59 to +23:59)");
     }
-    return FormatIso8601(time.local_seconds(), f.millis, false, offset);
+    return FormatIso8601(time.local_seconds(),
+                         with_millis ? std::optional<std::uint32_t>(f.millis) : std::nullopt, false,
+                         offset);
+}
+
+}  // namespace
+
+std::string format_iso8601_local(const TimeU& time) {
+    return FormatIso8601Local(time, true);
+}
+
+std::string format_iso8601_local_seconds(const TimeU& time) {
+    return FormatIso8601Local(time, false);
 }
 
 CivilTime parse_iso8601(std::string_view text) {

@@ -49,14 +49,24 @@ const pw::KeyBytes* KeyAt(const std::uint8_t* key) {
     return reinterpret_cast<const pw::KeyBytes*>(key);
 }
 
-std::int32_t FirstDigest(char* out, pw::Text name, pw::Text password, const std::uint8_t* key,
-                         std::int32_t version) {
-    const bool joined = pw::IsJoinedForm(version);
-    if (joined && pw::HoldsZeroByte(name)) return kNameHoldsZero;
-    if (pw::HoldsZeroByte(password)) return kPasswordHoldsZero;
-    pw::CredentialDigestText(out, joined ? name : pw::Text{nullptr, 0}, password, KeyAt(key),
-                             joined);
-    return 0;
+// The core's credential operation over the module's texts: 0, or the core's status for a zero
+// byte in the name (1) or in the password (2), which are the module's codes.
+static_assert(static_cast<std::int32_t>(pw::CredentialStatus::kNameHoldsZero) == kNameHoldsZero &&
+              static_cast<std::int32_t>(pw::CredentialStatus::kPasswordHoldsZero) ==
+                  kPasswordHoldsZero);
+std::int32_t Credential(char (&out)[pw::kDigestTextChars], const char* name, std::size_t name_size,
+                        const char* password, std::size_t password_size,
+                        const std::uint32_t* challenge, const std::uint8_t* key,
+                        std::int32_t version) {
+    return static_cast<std::int32_t>(pw::MakeCredentialDigest(
+        out,
+        [&](pw::CredentialForm) {
+            pw::CredentialTexts texts;
+            texts.name = {name, name_size};
+            texts.password = {password, password_size};
+            return texts;
+        },
+        version, KeyAt(key), challenge));
 }
 
 std::int32_t ChangeString(const char* name, std::size_t name_size, const char* password,
@@ -64,18 +74,8 @@ std::int32_t ChangeString(const char* name, std::size_t name_size, const char* p
                           std::int32_t version) {
     char out[pw::kDigestTextChars];
     const std::int32_t status =
-        FirstDigest(out, {name, name_size}, {password, password_size}, key, version);
+        Credential(out, name, name_size, password, password_size, nullptr, key, version);
     if (status == 0) std::memcpy(g_result, out, sizeof out);
-    return status;
-}
-
-std::int32_t Answer(char (&answer)[pw::kDigestTextChars], const char* name, std::size_t name_size,
-                    const char* password, std::size_t password_size, std::uint32_t challenge,
-                    const std::uint8_t* key, std::int32_t version) {
-    char first[pw::kDigestTextChars];
-    const std::int32_t status =
-        FirstDigest(first, {name, name_size}, {password, password_size}, key, version);
-    if (status == 0) pw::LoginAnswerText(answer, first, challenge, KeyAt(key));
     return status;
 }
 
@@ -84,7 +84,7 @@ std::int32_t LoginAnswer(const char* name, std::size_t name_size, const char* pa
                          const std::uint8_t* key, std::int32_t version) {
     char answer[pw::kDigestTextChars];
     const std::int32_t status =
-        Answer(answer, name, name_size, password, password_size, challenge, key, version);
+        Credential(answer, name, name_size, password, password_size, &challenge, key, version);
     if (status == 0) std::memcpy(g_result, answer, sizeof answer);
     return status;
 }
@@ -95,7 +95,7 @@ std::int32_t VerifyLoginAnswer(const char* name, std::size_t name_size, const ch
                                const std::uint8_t* key, std::int32_t version, const char* answer) {
     char expected[pw::kDigestTextChars];
     const std::int32_t status =
-        Answer(expected, name, name_size, password, password_size, challenge, key, version);
+        Credential(expected, name, name_size, password, password_size, &challenge, key, version);
     if (status != 0) return status;
     return vostrel::common::ConstantTimeEqual(expected, answer, sizeof expected) ? 0 : 3;
 }

@@ -46,46 +46,52 @@ class EdgeKey {
     bool present_ = false;
 };
 
-// Checks the arguments, applies the in-place upper-casing and writes the first digest text.
-// False when the call must return a null string.
-bool FirstDigestText(char (&out)[pw::kDigestTextChars], char* name, char* password,
-                     const pw::KeyBytes* key, std::int32_t version) {
-    const bool joined = pw::IsJoinedForm(version);
-    if (password == nullptr || (joined && name == nullptr)) return false;
-    pw::Text name_text{nullptr, 0};
-    pw::Text password_text{password, 0};
-    if (joined) {
-        name_text.data = name;
-        name_text.size = UpperCaseInPlace(name);
-        password_text.size = UpperCaseInPlace(password);
-    } else {
-        password_text.size = Length(password);
+// The caller's C texts for the core's form: the name only when the form reads it, both
+// upper-cased in place when it upper-cases them (the exports' promise), and nothing written when
+// a text the form reads is null.
+pw::CredentialTexts CallerTexts(char* name, char* password, pw::CredentialForm form) {
+    pw::CredentialTexts texts;
+    texts.zero_terminated = true;
+    if (password == nullptr || (form.reads_name && name == nullptr)) {
+        texts.present = false;
+        return texts;
     }
-    pw::CredentialDigestText(out, name_text, password_text, key, joined);
-    return true;
+    if (form.upper_cases) {
+        texts.upper_cased = true;
+        if (form.reads_name) texts.name = {name, UpperCaseInPlace(name)};
+        texts.password = {password, UpperCaseInPlace(password)};
+    } else {
+        if (form.reads_name) texts.name = {name, Length(name)};
+        texts.password = {password, Length(password)};
+    }
+    return texts;
+}
+
+// The work of both exports: a null result for a key text too short or a missing text, else the
+// change string, or the login answer when challenge is given.
+[[gnu::always_inline]] inline BSTR CredentialString(char* name, char* password,
+                                                    const std::uint32_t* challenge,
+                                                    const char* keyText, int32_t version) {
+    EdgeKey key;
+    if (!key.read(keyText)) return nullptr;
+    char text[pw::kDigestTextChars];
+    const pw::CredentialStatus status = pw::MakeCredentialDigest(
+        text, [&](pw::CredentialForm form) { return CallerTexts(name, password, form); }, version,
+        key.get(), challenge);
+    if (status != pw::CredentialStatus::kDone) return nullptr;
+    return vostrel::frame::MakeResultString(text);
 }
 
 // The work of EncryptPasswordString.
 BSTR LoginAnswerString(char* name, char* password, int32_t challenge, const char* keyText,
                        int32_t version) {
-    EdgeKey key;
-    char first[pw::kDigestTextChars];
-    if (!key.read(keyText) || !FirstDigestText(first, name, password, key.get(), version)) {
-        return nullptr;
-    }
-    char answer[pw::kDigestTextChars];
-    pw::LoginAnswerText(answer, first, static_cast<uint32_t>(challenge), key.get());
-    return vostrel::frame::MakeResultString(answer);
+    const auto word = static_cast<std::uint32_t>(challenge);
+    return CredentialString(name, password, &word, keyText, version);
 }
 
 // The work of EncryptPasswordChangeString.
 BSTR ChangeString(char* name, char* password, const char* keyText, int32_t version) {
-    EdgeKey key;
-    char text[pw::kDigestTextChars];
-    if (!key.read(keyText) || !FirstDigestText(text, name, password, key.get(), version)) {
-        return nullptr;
-    }
-    return vostrel::frame::MakeResultString(text);
+    return CredentialString(name, password, nullptr, keyText, version);
 }
 
 }  // namespace

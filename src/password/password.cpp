@@ -5,44 +5,56 @@
 namespace vostrel::password {
 namespace {
 
-// Feeds a text upper-cased through a small stack buffer, so texts of any length are digested
-// whole and the caller's bytes are never written.
-void UpdateUpperCased(DigestContext& context, Text text) {
+// The byte a text contributes to the credential text: upper-cased when the form asks it and the
+// edge has not done so already.
+std::uint8_t CredentialByte(char c, bool upper_case) {
+    return static_cast<std::uint8_t>(upper_case ? UpperCase(c) : c);
+}
+
+// Feeds a text through a small stack buffer, upper-cased when asked, so texts of any length are
+// digested whole and the caller's bytes are never written.
+void UpdateText(DigestContext& context, Text text, bool upper_case) {
     std::uint8_t chunk[64];
     while (text.size != 0) {
         const std::size_t n = text.size < sizeof chunk ? text.size : sizeof chunk;
-        for (std::size_t i = 0; i < n; ++i)
-            chunk[i] = static_cast<std::uint8_t>(UpperCase(text.data[i]));
+        for (std::size_t i = 0; i < n; ++i) chunk[i] = CredentialByte(text.data[i], upper_case);
         DigestUpdate(context, chunk, static_cast<std::uint32_t>(n));
         text.data += n;
         text.size -= n;
     }
 }
 
-}  // namespace
-
-void CredentialDigestText(char* out, Text name, Text password, const KeyBytes* key, bool joined) {
-    if (!joined) {
-        MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(password.data), password.size,
-                       key);
-        return;
-    }
+// The first digest text of the joined form: the name, then the password.
+void JoinedDigestText(char* out, Text name, Text password, bool upper_case, const KeyBytes* key) {
     // A joined text that fits the working buffer (as every one within the callers' limits does)
     // is digested in one pass; a longer one is streamed, with the same result.
     std::uint8_t joined_text[128];
     if (name.size <= sizeof joined_text && password.size <= sizeof joined_text - name.size) {
         for (std::size_t i = 0; i < name.size; ++i)
-            joined_text[i] = static_cast<std::uint8_t>(UpperCase(name.data[i]));
+            joined_text[i] = CredentialByte(name.data[i], upper_case);
         for (std::size_t i = 0; i < password.size; ++i)
-            joined_text[name.size + i] = static_cast<std::uint8_t>(UpperCase(password.data[i]));
+            joined_text[name.size + i] = CredentialByte(password.data[i], upper_case);
         MakeDigestText(out, joined_text, name.size + password.size, key);
         return;
     }
     DigestContext context;
     DigestInit(context, key != nullptr ? key->data() : nullptr);
-    UpdateUpperCased(context, name);
-    UpdateUpperCased(context, password);
+    UpdateText(context, name, upper_case);
+    UpdateText(context, password, upper_case);
     DigestFinalText(out, context);
+}
+
+}  // namespace
+
+void FirstDigestText(char* out, const CredentialTexts& texts, CredentialForm form,
+                     const KeyBytes* key) {
+    if (form.reads_name) {
+        JoinedDigestText(out, texts.name, texts.password, form.upper_cases && !texts.upper_cased,
+                         key);
+    } else {
+        MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(texts.password.data),
+                       texts.password.size, key);
+    }
 }
 
 void LoginAnswerText(char* out, const char* first_digest_text, std::uint32_t challenge,

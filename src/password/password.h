@@ -39,24 +39,95 @@ constexpr bool HoldsZeroByte(Text text) {
     return false;
 }
 
+// The characters of a digest text: lower-case hexadecimal digits.
+constexpr bool IsDigestTextChar(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
 // Whether a text is a digest text as a client sends it: 32 lower-case hexadecimal characters.
 constexpr bool IsDigestText(const char* text, std::size_t size) {
     if (size != kDigestTextChars) return false;
     for (std::size_t i = 0; i < size; ++i) {
-        if (!((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'a' && text[i] <= 'f'))) {
-            return false;
-        }
+        if (!IsDigestTextChar(text[i])) return false;
     }
     return true;
 }
 
-// The first digest text: of the joined form (name and password upper-cased on the way, the
-// caller's texts untouched) or of the password alone.
-void CredentialDigestText(char* out, Text name, Text password, const KeyBytes* key, bool joined);
+// The version number a current client sends (the joined form).
+inline constexpr std::int32_t kDefaultVersion = 0x104001;
+static_assert(IsJoinedForm(kDefaultVersion) && !IsJoinedForm(kJoinedFormAbove));
 
-// The login answer for a first digest text: the digest text of "%08X" of challenge followed by
-// the first digest text in upper case, with the same key.
+// Which of the caller's texts a version's credential text reads, and how.
+struct CredentialForm {
+    bool reads_name;   // the name, then the password (the joined form); else the password alone
+    bool upper_cases;  // both upper-cased on the way (the joined form)
+};
+
+constexpr CredentialForm CredentialFormOf(std::int32_t version) {
+    const bool joined = IsJoinedForm(version);
+    return {joined, joined};
+}
+
+// The caller's texts, as an edge gives them for a form. The name is used only when the form reads
+// it, so an edge need not (and must not) look at the caller's name otherwise.
+struct CredentialTexts {
+    Text name{nullptr, 0};
+    Text password{nullptr, 0};
+    // False when a text the form reads is missing (a null pointer at the C ABI).
+    bool present = true;
+    // True when the edge has upper-cased the texts itself where the form upper-cases them (the
+    // exports do it in the caller's buffers, as they promise), so the core does not do it again.
+    bool upper_cased = false;
+    // True when each text ends where a zero byte stood (a C text): none can hold one.
+    bool zero_terminated = false;
+};
+
+// What the credential operation refuses: results its caller can tell apart from each other and
+// from a digest. A zero byte ends a text at the C ABI, so no client can send one in a name or a
+// password; an edge whose texts carry a length refuses such a text rather than digest it.
+enum class CredentialStatus : std::int32_t {
+    kDone = 0,
+    kNameHoldsZero = 1,      // a zero byte in the name, where the form reads it
+    kPasswordHoldsZero = 2,  // a zero byte in the password
+    kTextMissing = 3,        // a text the form reads is missing
+};
+
+// The steps of the credential operation, over texts it has checked: the first digest text (the
+// change string) of the form's credential text, and the login answer for a first digest text:
+// the digest text of "%08X" of challenge followed by the first digest text in upper case, with
+// the same key.
+void FirstDigestText(char* out, const CredentialTexts& texts, CredentialForm form,
+                     const KeyBytes* key);
 void LoginAnswerText(char* out, const char* first_digest_text, std::uint32_t challenge,
                      const KeyBytes* key);
+
+// The one credential operation of the library: every edge calls it. read(form) gives the
+// caller's texts for the version's form (it is called once); the operation refuses a missing text
+// or a zero byte, else writes to out the first digest text (the change string) or, when challenge
+// is not null, the login answer: the digest text of "%08X" of the challenge followed by the first
+// digest text in upper case, with the same key (null for none). Nothing is written to out when it
+// refuses.
+template <typename ReadTexts>
+[[gnu::always_inline]] inline CredentialStatus MakeCredentialDigest(
+    char (&out)[kDigestTextChars], const ReadTexts& read, std::int32_t version, const KeyBytes* key,
+    const std::uint32_t* challenge) {
+    const CredentialForm form = CredentialFormOf(version);
+    const CredentialTexts texts = read(form);
+    if (!texts.present) return CredentialStatus::kTextMissing;
+    if (!texts.zero_terminated) {
+        if (form.reads_name && HoldsZeroByte(texts.name)) return CredentialStatus::kNameHoldsZero;
+        if (HoldsZeroByte(texts.password)) return CredentialStatus::kPasswordHoldsZero;
+    }
+    // The first digest text of a login stays in the caller's frame (this one is inlined into
+    // it), beside the answer, as deep as the steps' own frames reach and no deeper.
+    if (challenge == nullptr) {
+        FirstDigestText(out, texts, form, key);
+    } else {
+        char first[kDigestTextChars];
+        FirstDigestText(first, texts, form, key);
+        LoginAnswerText(out, first, *challenge, key);
+    }
+    return CredentialStatus::kDone;
+}
 
 }  // namespace vostrel::password

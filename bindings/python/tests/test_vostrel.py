@@ -6,6 +6,7 @@ import copy
 import ctypes
 import datetime as dt
 import hashlib
+import json
 import mmap
 import os
 import pathlib
@@ -235,12 +236,16 @@ def test_str_is_encoded_and_nothing_is_written():
 
 def test_verify():
     good = vostrel.login_answer("bob", "hunter2", 7, key=KEY)
-    assert vostrel.verify_login_answer("bob", "hunter2", 7, good, key=KEY)
-    assert not vostrel.verify_login_answer("bob", "hunter3", 7, good, key=KEY)
+    assert vostrel.verify_login_answer("bob", "hunter2", 7, good, key=KEY) is True
+    assert vostrel.verify_login_answer("bob", "hunter3", 7, good, key=KEY) is False
     assert vostrel.verify_login_answer(b"bob", bytearray(b"hunter2"), 7, good.encode(), key=KEY)
-    for malformed in [good.upper(), good[:31], good + "0", "g" * 32, ""]:
-        with pytest.raises(ValueError, match="expected 32 lower-case hexadecimal characters"):
-            vostrel.verify_login_answer("bob", "hunter2", 7, malformed, key=KEY)
+    # A server checks what clients send: any other answer is a wrong one, malformed included.
+    for malformed in [good.upper(), good[:31], good + "0", "g" * 32, "", good[:31] + "\u00e9",
+                      good[:31] + "\ud800", good.upper().encode(), b"\0" * 32]:
+        assert vostrel.verify_login_answer("bob", "hunter2", 7, malformed, key=KEY) is False
+    for not_text in [None, 7, [good]]:
+        with pytest.raises(TypeError, match="answer: expected str or a bytes-like object"):
+            vostrel.verify_login_answer("bob", "hunter2", 7, not_text, key=KEY)
 
 
 def test_the_name_may_be_none_where_it_plays_no_part():
@@ -267,9 +272,15 @@ def test_keys():
     assert vostrel.Key.parse(KEY).text == KEY and vostrel.Key.parse(KEY).bytes == KEY_BYTES
     assert vostrel.Key.lenient(KEY + "tail") == vostrel.Key(KEY_BYTES)
     assert vostrel.Key.lenient("0123456789ab").text == "0123456789CB"  # the DLL's reading
-    assert vostrel.Key.lenient("0123456789A") is None
-    assert vostrel.Key.lenient("01234\0" + "6789AB") is None
+    assert vostrel.Key.lenient(b"0123456789ab") == vostrel.Key.lenient("0123456789ab")
+    # A text the DLL would read past its end is refused, never taken as no key.
+    with pytest.raises(ValueError, match="key: 11 characters, where the DLL reads 12"):
+        vostrel.Key.lenient("0123456789A")
+    with pytest.raises(ValueError, match="key: a zero byte at character 6"):
+        vostrel.Key.lenient("01234\0" + "6789AB")
     assert KEY not in repr(vostrel.Key.parse(KEY))
+    assert hash(vostrel.Key.parse(KEY)) == hash(vostrel.Key(KEY_BYTES)) == hash(vostrel.Key.parse(KEY))
+    assert len({vostrel.Key.parse(KEY), vostrel.Key(KEY_BYTES), vostrel.Key(b"\0" * 6)}) == 2
     for raw in [bytearray(KEY_BYTES), memoryview(KEY_BYTES), array.array("B", KEY_BYTES)]:
         assert vostrel.Key(raw) == vostrel.Key(KEY_BYTES)
 
@@ -311,12 +322,27 @@ def test_wrong_types_are_type_errors_in_the_packages_words(call, error, message)
     (lambda: vostrel.change_string("a", "sēcret\ud800"), "password: character 7 cannot be written in utf-8"),
     (lambda: vostrel.login_answer("a", "b", 1 << 32), "challenge 4294967296 is out of range"),
     (lambda: vostrel.login_answer("a", "b", 1, version=0x80000000), "version 2147483648 is out of range"),
-    (lambda: vostrel.InfoWord(millis=1000).pack(), "millis 1000 is out of range"),
+    (lambda: vostrel.InfoWord(millis=65536), r"millis 65536 out of range \[0:65535\]"),
+    (lambda: vostrel.InfoWord(zone_hours=32), r"zone_hours 32 out of range \[-32:31\]"),
+    (lambda: vostrel.InfoWord(flags=-1), "flags -1 out of range"),
+    (lambda: vostrel.format_iso8601_utc(0, 1000), "millis 1000 is out of its range 0 to 999"),
     (lambda: vostrel.TimeU(0x03E80000, 0).utc(), "millis 1000 is out of its range"),
     (lambda: vostrel.TimeU(0, 0x80000000), r"seconds 2147483648 is out of range.*0x80000000 is -2147483648"),
     (lambda: vostrel.format_iso8601_utc(0xFFFFFFFF), "seconds 4294967295 is out of range"),
     (lambda: vostrel.parse_iso8601("2000-02-30T00:00:00"), "there is no day 30 in February 2000"),
-    (lambda: vostrel.seconds_from_datetime(dt.datetime(2040, 1, 1)), "outside the 32-bit count"),
+    (lambda: vostrel.seconds_from_datetime(dt.datetime(2040, 1, 1, tzinfo=UTC)),
+     "outside the 32-bit count"),
+    (lambda: vostrel.seconds_from_datetime(dt.datetime.min.replace(tzinfo=dt.timezone(
+        dt.timedelta(hours=1)))), r"0001-01-01T00:00:00\+01:00 is outside the 32-bit count"),
+    (lambda: vostrel.seconds_from_datetime(dt.datetime.max.replace(tzinfo=dt.timezone(
+        -dt.timedelta(hours=1)))), "is outside the 32-bit count"),
+    (lambda: vostrel.change_string("a", "b", version=10**5000),
+     r"version \(an int of 16610 bits\) is out of range"),
+    (lambda: vostrel.parse_iso8601("2000-02-29T00:00:00\0tail"),
+     r"bad date and time '2000-02-29T00:00:00\\x00tail': expected YYYY-MM-DD"),
+    (lambda: vostrel.parse_iso8601("2000-02-29T00:00:0\ud800"),
+     r"bad date and time '2000-02-29T00:00:0\\ud800': expected YYYY-MM-DD"),
+    (lambda: vostrel.parse_iso8601("2000-02-29T12:00:00\u00e9"), "bad date and time"),
 ])
 def test_errors_name_the_value_but_never_a_secret(call, message):
     with pytest.raises(ValueError, match=message) as e:
@@ -328,10 +354,82 @@ def test_errors_name_the_value_but_never_a_secret(call, message):
     assert all("sēcret" not in str(a) for a in error.args) and not vars(error)
 
 
-def test_an_unknown_encoding_is_a_lookup_error():
-    with pytest.raises(LookupError, match="encoding 'klingon' is not known") as e:
-        vostrel.change_string("a", "b", encoding="klingon")
-    assert e.value.__context__ is None
+@pytest.mark.parametrize("name", ["klingon", "u8", "utf-16", "ascii", "\ud800", "latin-1\0"])
+def test_an_encoding_that_is_not_the_librarys_is_a_lookup_error(name):
+    with pytest.raises(LookupError, match="encoding .* is not known") as e:
+        vostrel.change_string("a", "b", encoding=name)
+    assert e.value.__context__ is None and repr(name) in str(e.value)
+
+
+def test_the_code_pages_are_the_librarys():
+    # Windows' own bytes, as the tool writes them, where Python's codecs differ or refuse.
+    assert vostrel.change_string("alice", "pw\u9ad9", encoding="cp932") == \
+        change(b"alice", b"pw\xfb\xfc")
+    assert vostrel.change_string("alice", "\u0081\u008d\u008f\u0090\u009d", encoding="cp1252") == \
+        change(b"alice", b"\x81\x8d\x8f\x90\x9d")
+    assert vostrel.change_string("alice", "\u20ac", encoding="cp936") == change(b"alice", b"\x80")
+    for name in ["CP1252", "windows-1252", "Windows-1252"]:
+        assert vostrel.change_string("a", "\u20ac", encoding=name) == change(b"a", b"\x80")
+    for name in ["latin1", "iso-8859-1", "cp28591"]:
+        assert vostrel.digest("\u00ff\u0080", encoding=name) == hashlib.md5(b"\xff\x80").hexdigest()
+    for name in ["utf-8", "UTF8"]:
+        assert vostrel.digest("\U0001f600\u00e9", encoding=name) == \
+            hashlib.md5("\U0001f600\u00e9".encode()).hexdigest()
+
+
+# ---- nothing of the caller's is written -------------------------------------------------
+
+def test_the_written_copy_of_a_str_is_wiped_before_it_is_freed():
+    # glibc hands a block just freed to the next request of its size on the same thread: the
+    # block the package wrote a str into (four bytes a character in UTF-8, two in a code page)
+    # holds nothing of it then, beyond the allocator's own first 16 bytes.
+    libc = ctypes.CDLL(None)
+    libc.malloc.restype, libc.malloc.argtypes = ctypes.c_void_p, [ctypes.c_size_t]
+    libc.free.argtypes = [ctypes.c_void_p]
+    for encoding, size, written in [("utf-8", 64, "\u00e4".encode()), ("cp1252", 64, b"\xe4")]:
+        for _ in range(3):
+            vostrel.change_string(b"alice", "\u00e4" * (size // (4 if encoding == "utf-8" else 2)),
+                                  encoding=encoding)
+            block = libc.malloc(size)
+            try:
+                assert written * 4 not in ctypes.string_at(block + 16, size - 16), encoding
+            finally:
+                libc.free(block)
+
+
+def test_shared_objects_are_never_written():
+    # CPython shares one object for each one-byte bytes value: a wipe of a codec's result
+    # would write b"a" itself, for every caller.
+    md5_of_a = hashlib.md5(b"a").hexdigest()
+    calls = [lambda: vostrel.change_string("bob", "a", encoding="cp1252"),
+             lambda: vostrel.change_string("bob", "a", encoding="latin1"),
+             lambda: vostrel.login_answer("a", "a", 1, encoding="iso-8859-2"),
+             lambda: vostrel.verify_login_answer("bob", "pw", 1, "a"),
+             lambda: vostrel.Key.lenient("a"),
+             lambda: vostrel.digest("a", encoding="cp932")]
+    for call in calls * 2:
+        try:
+            call()
+        except ValueError:
+            pass  # Key.lenient refuses a short text: what matters is what it left
+        assert bytes([97]) == b"a" and hashlib.md5(b"a").hexdigest() == md5_of_a
+    assert vostrel.change_string("bob", "a", encoding="cp1252") == change(b"bob", b"a")
+
+
+def test_a_str_password_leaves_no_copy_on_the_callers_object():
+    # PyUnicode_AsUTF8 would cache the UTF-8 form on the str, to be freed unwiped with it.
+    password = "".join(["p\u00e4ss", "w\u00f6rd"])
+    size = sys.getsizeof(password)
+    for encoding in ["utf-8", "cp1252", "iso-8859-15"]:
+        vostrel.change_string("alice", password, encoding=encoding)
+        vostrel.verify_login_answer("alice", password, 1, "0" * 32, encoding=encoding)
+    assert sys.getsizeof(password) == size
+    key_text = "".join(["\u00e9", "123456789AB"])
+    size = sys.getsizeof(key_text)
+    for call in [vostrel.Key.parse, lambda t: vostrel.digest(b"", key=t)]:
+        with pytest.raises(ValueError, match="key: character 1 is not hexadecimal"):
+            call(key_text)
+    assert sys.getsizeof(key_text) == size
 
 
 def test_the_module_shows_its_api_with_docstrings():
@@ -379,8 +477,44 @@ def test_records_carry_their_offset():
     back = vostrel.TimeU.from_datetime(local, dst_hours=1, flags=0x80)
     assert back == t
     assert vostrel.BigTime((951782400123 << 16) | 0x1580).time_u() == t
-    assert vostrel.TimeU.goto_time(dt.datetime(2000, 2, 29, 12, 30, 15)) == \
+    assert vostrel.TimeU.goto_time(dt.datetime(2000, 2, 29, 12, 30, 15, tzinfo=UTC)) == \
         vostrel.TimeU(0x80, 951827415)
+    assert vostrel.TimeU.goto_time(dt.datetime(2000, 2, 29, 13, 30, 15, tzinfo=dt.timezone(
+        dt.timedelta(hours=1)))) == vostrel.TimeU(0x80, 951827415)
+
+
+@pytest.mark.parametrize("call", [vostrel.seconds_from_datetime, vostrel.TimeU.goto_time,
+                                  vostrel.TimeU.from_datetime])
+def test_a_naive_datetime_is_refused_everywhere(call):
+    # Python reads a naive datetime as local time; the library has no local time to read.
+    for naive in [dt.datetime(2000, 2, 29), dt.datetime(2000, 2, 29, tzinfo=_NoOffset())]:
+        with pytest.raises(ValueError, match="is a naive datetime"):
+            call(naive)
+
+
+class _NoOffset(dt.tzinfo):
+    def utcoffset(self, moment):
+        return None
+
+
+def test_every_info_word_packs_again():
+    rng = random.Random(29)
+    for word in [0, 0xFFFF0000, 0xFFFFFFFF, 0x03E80000] + [rng.getrandbits(32) for _ in range(2000)]:
+        fields = vostrel.InfoWord.unpack(word)
+        assert fields.pack() == word
+        assert vostrel.InfoWord(fields.flags, fields.dst_hours, fields.zone_hours,
+                                fields.millis) == fields
+
+
+def test_a_clock_reading_of_a_record_whose_millis_is_no_count():
+    # The library's breakdowns read no millis: the clock reading is there, to the second.
+    rng = random.Random(5)
+    for _ in range(2000):
+        seconds, millis = rng.randrange(1 << 31), rng.randrange(1000, 1 << 16)
+        record = vostrel.TimeU(millis << 16, seconds)
+        assert record.local_clock() == dt.datetime(1970, 1, 1) + dt.timedelta(seconds=seconds)
+        with pytest.raises(ValueError, match=f"millis {millis} is out of its range 0 to 999"):
+            record.utc()
 
 
 def test_bigtime_wraps_into_32_bits():
@@ -492,3 +626,60 @@ def test_time_equals_exports(lib, seconds, big):
     record = TimeURecord()
     lib.bigtime_to_time_u(big, ctypes.byref(record))
     assert vostrel.BigTime(big).time_u() == vostrel.TimeU(record.info, record.seconds)
+
+
+# ---- the table of hostile and edge cases that every surface runs ---------------------------
+
+def _load_hostile_cases():
+    path = pathlib.Path(__file__).resolve().parents[3] / "tests/hostile_cases.json"
+    with open(path, encoding="utf-8") as f:  # a missing table fails the run
+        return json.load(f)["cases"]
+
+
+def _int(value):
+    return int(value) if isinstance(value, str) else value  # beyond 2^53: decimal digits
+
+
+def _seconds_and_millis(moment):
+    return {"seconds": (moment - EPOCH) // dt.timedelta(seconds=1),
+            "millis": moment.microsecond // 1000}
+
+
+def _texts(a):
+    return dict(key=a.get("key"), version=a.get("version", vostrel.DEFAULT_VERSION),
+                encoding=a.get("encoding", "utf-8"))
+
+
+HOSTILE_CALLS = {
+    "change_string": lambda a: vostrel.change_string(a["name"], a["password"], **_texts(a)),
+    "login_answer": lambda a: vostrel.login_answer(a["name"], a["password"], a["challenge"],
+                                                   **_texts(a)),
+    "verify_login_answer": lambda a: vostrel.verify_login_answer(
+        a["name"], a["password"], a["challenge"], a["answer"], **_texts(a)),
+    "key_parse": lambda a: vostrel.Key.parse(a["text"]).text,
+    "key_lenient": lambda a: vostrel.Key.lenient(a["text"]).text,
+    "parse_iso8601": lambda a: _seconds_and_millis(vostrel.parse_iso8601(a["text"])),
+    "format_iso8601_utc": lambda a: vostrel.format_iso8601_utc(_int(a["seconds"]), a.get("millis")),
+    "info_word_repack": lambda a: vostrel.InfoWord.unpack(_int(a["word"])).pack(),
+    "time_u_local_clock": lambda a: list(
+        vostrel.TimeU(_int(a["info"]), _int(a["seconds"])).local_clock().timetuple()[:6]),
+    "bigtime_millis": lambda a: vostrel.BigTime(_int(a["value"])).fields.millis,
+}
+HOSTILE_CASES = [c for c in _load_hostile_cases() if "python" in c.get("surfaces", ["python"])]
+
+
+def test_the_package_runs_every_hostile_case_meant_for_it():
+    assert HOSTILE_CASES and {c["call"] for c in HOSTILE_CASES} <= set(HOSTILE_CALLS)
+
+
+@pytest.mark.parametrize("case", HOSTILE_CASES, ids=[c["id"] for c in HOSTILE_CASES])
+def test_hostile_case(case):
+    call = HOSTILE_CALLS[case["call"]]
+    if "value" in case["expect"]:
+        assert call(case["args"]) == case["expect"]["value"]
+        assert call(case["args"]) == case["expect"]["value"]  # and again: nothing was changed
+    else:
+        with pytest.raises((ValueError, LookupError)) as e:
+            call(case["args"])
+        secret = case["args"].get("password", case["args"].get("key"))
+        assert secret is None or secret not in str(e.value)

@@ -1,16 +1,17 @@
-// The code pages the tool writes names and passwords in, as a client under one sends them: one
-// table of its own for each (code_page_tables.inc, made from Windows' conversion), used on every
-// system, so a command gives the same bytes, and refuses the same characters, on Linux and on
-// Windows. Nothing of the system (iconv, GCONV_PATH, the locale, WideCharToMultiByte) plays a
-// part.
+// The code pages names and passwords are written in, as a client under one sends them: one
+// table of the library's own for each (code_page_tables.inc, made from Windows' conversion),
+// used by the tool and the Python package on every system, so both give the same bytes, and
+// refuse the same characters, on Linux and on Windows. Nothing of the system (iconv, GCONV_PATH,
+// the locale, WideCharToMultiByte, Python's codecs) plays a part.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace vostrel::tool {
+namespace vostrel::codepage {
 
 // A run of characters: `count` code points from `first` on are written as the byte values from
 // `bytes` on, each `width` bytes long (a two-byte value lead byte first).
@@ -28,7 +29,7 @@ struct CodePage {
     const char* aliases[2];
 };
 
-// An encoding the tool writes texts in: UTF-8 (the text as given) or a code page.
+// An encoding texts are written in: UTF-8 (the text as given) or a code page.
 struct Encoding {
     std::string name;                 // as the user gave it, e.g. "cp1252"
     const CodePage* table = nullptr;  // null for UTF-8
@@ -39,6 +40,10 @@ struct Encoding {
 // ("iso-8859-2", "latin1", "koi8-r", "shift_jis"...); case is ignored. nullopt otherwise.
 std::optional<Encoding> FindEncoding(std::string_view given);
 
+// The bytes the code page writes for the code point c into out, lead byte first: their number
+// (1 or 2), or 0 when it has none for c.
+std::size_t EncodeCodePoint(const CodePage& page, std::uint32_t c, char (&out)[2]);
+
 // The supported encodings, for the help and the man page: "utf-8, cp437, cp720, ...".
 std::string EncodingNames();
 
@@ -48,4 +53,4 @@ std::string EncodingNames();
 std::optional<std::size_t> Encode(std::string_view text, const Encoding& encoding, char* out,
                                   std::size_t capacity, std::size_t& bad_character);
 
-}  // namespace vostrel::tool
+}  // namespace vostrel::codepage

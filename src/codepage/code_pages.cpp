@@ -1,4 +1,4 @@
-#include "code_pages.h"
+#include "codepage/code_pages.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 
 #include "common/wipe.h"
 
-namespace vostrel::tool {
+namespace vostrel::codepage {
 namespace {
 
 // The tables, generated: kRunsN[] for each code page N, each run's first code points in
@@ -68,6 +68,24 @@ std::string EncodingNames() {
     return out;
 }
 
+std::size_t EncodeCodePoint(const CodePage& page, std::uint32_t c, char (&out)[2]) {
+    const CodePageRun* begin = page.runs_begin;
+    const CodePageRun* end = begin + page.runs_size;
+    // The last run that starts at or before c.
+    const CodePageRun* run = std::upper_bound(
+        begin, end, c, [](std::uint32_t v, const CodePageRun& r) { return v < r.first; });
+    if (run == begin || c - (run - 1)->first >= (run - 1)->count) return 0;
+    --run;
+    const unsigned value = run->bytes + (c - run->first);
+    if (run->width == 2) {
+        out[0] = static_cast<char>(value >> 8);
+        out[1] = static_cast<char>(value & 0xFF);
+        return 2;
+    }
+    out[0] = static_cast<char>(value & 0xFF);
+    return 1;
+}
+
 std::optional<std::size_t> Encode(std::string_view text, const Encoding& encoding, char* out,
                                   std::size_t capacity, std::size_t& bad_character) {
     bad_character = 0;
@@ -76,30 +94,22 @@ std::optional<std::size_t> Encode(std::string_view text, const Encoding& encodin
         std::copy(text.begin(), text.end(), out);
         return text.size();
     }
-    const CodePageRun* begin = encoding.table->runs_begin;
-    const CodePageRun* end = begin + encoding.table->runs_size;
     std::size_t written = 0, at = 0, character = 0;
     while (at < text.size()) {
         const std::uint32_t c = NextCodePoint(text, at);
         ++character;
-        // The last run that starts at or before c.
-        const CodePageRun* run = std::upper_bound(
-            begin, end, c, [](std::uint32_t v, const CodePageRun& r) { return v < r.first; });
-        if (run == begin || c - (run - 1)->first >= (run - 1)->count) {
-            bad_character = character;
+        char bytes[2];
+        const std::size_t width = EncodeCodePoint(*encoding.table, c, bytes);
+        if (width == 0) bad_character = character;
+        if (width == 0 || capacity - written < width) {
+            common::SecureWipe(bytes);
             common::SecureWipe(out, capacity);
             return std::nullopt;
         }
-        --run;
-        const unsigned value = run->bytes + (c - run->first);
-        if (capacity - written < run->width) {
-            common::SecureWipe(out, capacity);
-            return std::nullopt;
-        }
-        if (run->width == 2) out[written++] = static_cast<char>(value >> 8);
-        out[written++] = static_cast<char>(value & 0xFF);
+        for (std::size_t i = 0; i < width; ++i) out[written++] = bytes[i];
+        common::SecureWipe(bytes);
     }
     return written;
 }
 
-}  // namespace vostrel::tool
+}  // namespace vostrel::codepage

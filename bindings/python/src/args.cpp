@@ -1,0 +1,146 @@
+// The one argument reader of the extension's functions and constructors, and the readers of
+// its integer arguments.
+#include <climits>
+#include <cstdio>
+#include <vector>
+
+#include "extension.h"
+
+namespace vostrel::python {
+
+void Raise(PyObject* type, const std::string& message) {
+    PyErr_SetString(type, message.c_str());
+    throw Raised{};
+}
+
+std::string TypeName(PyObject* object) {
+    return Py_TYPE(object)->tp_name;
+}
+
+namespace {
+
+std::string Hex(long long v) {
+    char text[24];
+    (void)std::snprintf(text, sizeof text, "%#llx", v);
+    return text;
+}
+
+// How many bits an int has, for a message about one too large to write out.
+std::string BitsOf(PyObject* value) {
+    PyObject* bits = PyObject_CallMethod(value, "bit_length", nullptr);
+    if (bits == nullptr) throw Raised{};
+    const long long n = PyLong_AsLongLong(bits);
+    Py_DECREF(bits);
+    return std::to_string(n);
+}
+
+// A keyword's name, for a message: the text of an identifier, which holds no secret.
+std::string NameOf(PyObject* name) {
+    return Utf8Of(name).value_or("?");
+}
+
+}  // namespace
+
+void ParseArgs(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+               PyObject** out) {
+    const std::size_t count = sig.names.size();
+    const auto given = static_cast<std::size_t>(nargs);
+    for (std::size_t i = 0; i < count; ++i) out[i] = nullptr;
+    if (given > sig.positional) {
+        std::string message = std::string(sig.function) + "() takes " +
+                              std::to_string(sig.positional) + " positional argument" +
+                              (sig.positional == 1 ? "" : "s") + " but " + std::to_string(given) +
+                              " were given";
+        if (count > sig.positional) {
+            message += " (";
+            for (std::size_t i = sig.positional; i < count; ++i) {
+                message += sig.names.begin()[i];
+                message += i + 2 < count ? ", " : i + 1 < count ? " and " : "";
+            }
+            message += count - sig.positional == 1 ? " is keyword-only)" : " are keyword-only)";
+        }
+        TypeError(message);
+    }
+    for (std::size_t i = 0; i < given; ++i) out[i] = args[i];
+    const Py_ssize_t keywords = kwnames == nullptr ? 0 : PyTuple_GET_SIZE(kwnames);
+    for (Py_ssize_t k = 0; k < keywords; ++k) {
+        PyObject* name = PyTuple_GET_ITEM(kwnames, k);
+        std::size_t i = 0;
+        while (i < count && PyUnicode_CompareWithASCIIString(name, sig.names.begin()[i]) != 0) ++i;
+        if (i == count) {
+            TypeError(std::string(sig.function) + "() got an unexpected keyword argument '" +
+                      NameOf(name) + "'");
+        }
+        if (out[i] != nullptr) {
+            TypeError(std::string(sig.function) + "() got multiple values for argument '" +
+                      sig.names.begin()[i] + "'");
+        }
+        out[i] = args[given + static_cast<std::size_t>(k)];
+    }
+    for (std::size_t i = 0; i < sig.required; ++i) {
+        if (out[i] == nullptr) {
+            TypeError(std::string(sig.function) + "() missing required argument '" +
+                      sig.names.begin()[i] + "'");
+        }
+    }
+}
+
+void ParseArgs(const Signature& sig, PyObject* args, PyObject* kwargs, PyObject** out) {
+    const Py_ssize_t positional = PyTuple_GET_SIZE(args);
+    std::vector<PyObject*> all(&PyTuple_GET_ITEM(args, 0), &PyTuple_GET_ITEM(args, 0) + positional);
+    PyObject* names = nullptr;
+    if (kwargs != nullptr && PyDict_GET_SIZE(kwargs) != 0) {
+        names = PyTuple_New(PyDict_GET_SIZE(kwargs));
+        if (names == nullptr) throw Raised{};
+        PyObject *key = nullptr, *value = nullptr;
+        Py_ssize_t at = 0, k = 0;
+        while (PyDict_Next(kwargs, &at, &key, &value)) {
+            Py_INCREF(key);
+            PyTuple_SET_ITEM(names, k++, key);
+            all.push_back(value);
+        }
+    }
+    try {
+        ParseArgs(sig, all.data(), positional, names, out);
+    } catch (...) {
+        Py_XDECREF(names);
+        throw;
+    }
+    Py_XDECREF(names);
+}
+
+std::int64_t Integer(PyObject* value, const char* what, std::int64_t low, std::int64_t high) {
+    if (!PyLong_Check(value) || PyBool_Check(value)) {
+        TypeError(std::string(what) + ": expected an int, not " + TypeName(value));
+    }
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(value, &overflow);
+    if (overflow == 0 && v >= low && v <= high) return v;
+    const std::string expected = "expected " + std::to_string(low) + " to " + std::to_string(high);
+    if (overflow != 0) {
+        // Not written out: a decimal text of a huge int is itself refused by Python.
+        ValueError(std::string(what) + " (an int of " + BitsOf(value) +
+                   " bits) is out of range: " + expected);
+    }
+    ValueError(std::string(what) + " " + std::to_string(v) + " is out of range: " + expected);
+}
+
+std::uint32_t Word(PyObject* value, const char* what) {
+    return static_cast<std::uint32_t>(Integer(value, what, INT32_MIN, UINT32_MAX));
+}
+
+std::int32_t Seconds(PyObject* value) {
+    if (PyLong_Check(value) && !PyBool_Check(value)) {
+        int overflow = 0;
+        const long long v = PyLong_AsLongLongAndOverflow(value, &overflow);
+        if (overflow == 0 && v > INT32_MAX && v <= UINT32_MAX) {
+            ValueError("seconds " + std::to_string(v) + " is out of range: expected " +
+                       std::to_string(INT32_MIN) + " to " + std::to_string(INT32_MAX) +
+                       " (a signed 32-bit count; the word " + Hex(v) + " is " +
+                       std::to_string(v - (1LL << 32)) + ")");
+        }
+    }
+    return static_cast<std::int32_t>(Integer(value, "seconds", INT32_MIN, INT32_MAX));
+}
+
+}  // namespace vostrel::python

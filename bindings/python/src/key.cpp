@@ -1,0 +1,187 @@
+// The Key type: the six bytes of a vostrel::Key, wiped when the object goes.
+#include <array>
+#include <cstring>
+
+#include "common/wipe.h"
+#include "extension.h"
+#include "text.h"
+
+namespace vostrel::python {
+namespace {
+
+struct KeyObject {
+    PyObject_HEAD std::array<std::uint8_t, 6> bytes;
+};
+
+const std::array<std::uint8_t, 6>& BytesOf(PyObject* self) {
+    return reinterpret_cast<KeyObject*>(self)->bytes;
+}
+
+PyObject* NewKey(PyTypeObject* type, const Key& key) {
+    PyObject* self = type->tp_alloc(type, 0);
+    if (self == nullptr) throw Raised{};
+    reinterpret_cast<KeyObject*>(self)->bytes = key.bytes();
+    return self;
+}
+
+// A key text read strictly, in UTF-8 (the library counts its characters, not its bytes).
+Key ParseKeyText(PyObject* text) {
+    const TextArg utf8(text, "key", Utf8());
+    return Key::parse(utf8.view());
+}
+
+Key KeyFromRaw(PyObject* raw) {
+    if (PyUnicode_Check(raw)) {
+        TypeError("Key: expected six raw bytes, not str (Key.parse reads a key text)");
+    }
+    if (!PyObject_CheckBuffer(raw)) {
+        TypeError("Key: expected six raw bytes (a bytes-like object), not " + TypeName(raw));
+    }
+    const TextArg bytes(raw, "key", Utf8(), StrIs::kRefused);
+    const std::string_view b = bytes.view();
+    if (b.size() != 6) {
+        ValueError("Key: " + std::to_string(b.size()) + " bytes, expected exactly 6");
+    }
+    std::array<std::uint8_t, 6> key{};
+    std::memcpy(key.data(), b.data(), key.size());
+    const Key result(key);
+    common::SecureWipe(key);
+    return result;
+}
+
+PyObject* KeyNew(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+    return Guarded([&] {
+        static const Signature kSig{"Key", {"raw"}, 1, 1};
+        PyObject* a[1];
+        ParseArgs(kSig, args, kwargs, a);
+        return NewKey(type, KeyFromRaw(a[0]));
+    });
+}
+
+void KeyDealloc(PyObject* self) {
+    common::SecureWipe(reinterpret_cast<KeyObject*>(self)->bytes);
+    PyTypeObject* type = Py_TYPE(self);
+    type->tp_free(self);
+    Py_DECREF(type);
+}
+
+PyObject* KeyParse(PyObject* cls, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return Guarded([&] {
+        static const Signature kSig{"Key.parse", {"text"}, 1, 1};
+        PyObject* a[1];
+        ParseArgs(kSig, args, nargs, kwnames, a);
+        if (!PyUnicode_Check(a[0])) {
+            TypeError("Key.parse: expected a key text (str), not " + TypeName(a[0]));
+        }
+        return NewKey(reinterpret_cast<PyTypeObject*>(cls), ParseKeyText(a[0]));
+    });
+}
+
+// A key text as the exports read it: a str as Latin-1 (one byte a character), or bytes.
+const codepage::Encoding& Latin1() {
+    static const codepage::Encoding kLatin1 = [] {
+        codepage::Encoding e = *codepage::FindEncoding("latin1");
+        e.name = "latin-1";
+        return e;
+    }();
+    return kLatin1;
+}
+
+PyObject* KeyLenient(PyObject* cls, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return Guarded([&] {
+        static const Signature kSig{"Key.lenient", {"text"}, 1, 1};
+        PyObject* a[1];
+        ParseArgs(kSig, args, nargs, kwnames, a);
+        const TextArg text(a[0], "key", Latin1());
+        return NewKey(reinterpret_cast<PyTypeObject*>(cls), Key::parse_lenient(text.view()));
+    });
+}
+
+PyObject* KeyBytes(PyObject* self, void*) {
+    const auto& b = BytesOf(self);
+    return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(b.data()),
+                                     static_cast<Py_ssize_t>(b.size()));
+}
+
+PyObject* KeyText(PyObject* self, void*) {
+    return Guarded([&] {
+        std::string text = Key(BytesOf(self)).text();
+        PyObject* result =
+            PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+        common::SecureWipe(text.data(), text.size());
+        return result;
+    });
+}
+
+PyObject* KeyRepr(PyObject*) {
+    return PyUnicode_FromString("Key(<6 bytes>)");
+}
+
+PyObject* KeyCompare(PyObject* a, PyObject* b, int op) {
+    if ((op != Py_EQ && op != Py_NE) || Py_TYPE(b) != Py_TYPE(a)) Py_RETURN_NOTIMPLEMENTED;
+    const bool equal = BytesOf(a) == BytesOf(b);
+    return PyBool_FromLong((op == Py_EQ) == equal ? 1 : 0);
+}
+
+// The hash of the six bytes, through a bytes object of our own that is wiped before it goes.
+Py_hash_t KeyHash(PyObject* self) {
+    PyObject* raw = KeyBytes(self, nullptr);
+    if (raw == nullptr) return -1;
+    const Py_hash_t hash = PyObject_Hash(raw);
+    common::SecureWipe(PyBytes_AS_STRING(raw), static_cast<std::size_t>(PyBytes_GET_SIZE(raw)));
+    Py_DECREF(raw);
+    return hash;
+}
+
+PyObject* KeyReduce(PyObject*, PyObject*) {
+    PyErr_SetString(PyExc_TypeError, "cannot pickle 'Key' object: a key is a secret");
+    return nullptr;
+}
+
+PyMethodDef g_key_methods[] = {
+    {"parse", Fast(KeyParse), METH_FASTCALL | METH_KEYWORDS | METH_CLASS,
+     "parse(text)\n--\n\nExactly twelve hexadecimal digits, either case, as the tool reads "
+     "--key;\nValueError otherwise (saying where, never showing the text)."},
+    {"lenient", Fast(KeyLenient), METH_FASTCALL | METH_KEYWORDS | METH_CLASS,
+     "lenient(text)\n--\n\nThe DLL's reading of the first twelve characters of a key text (a "
+     "str as\nLatin-1, or bytes; any characters, by the formula peers share). ValueError when\n"
+     "there are fewer, or a zero among them: the DLL reads twelve, and no key is given as\n"
+     "None, never as a short text. Key.lenient('0123456789ab').text is '0123456789CB'."},
+    {"__reduce__", KeyReduce, METH_NOARGS, "__reduce__($self, /)\n--\n\nRefused."},
+    {nullptr, nullptr, 0, nullptr}};
+
+PyGetSetDef g_key_properties[] = {
+    {"bytes", KeyBytes, nullptr, "The six bytes.", nullptr},
+    {"text", KeyText, nullptr, "Twelve upper-case hexadecimal digits.", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr}};
+
+PyType_Slot g_key_slots[] = {
+    {Py_tp_new, reinterpret_cast<void*>(KeyNew)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(KeyDealloc)},
+    {Py_tp_methods, g_key_methods},
+    {Py_tp_getset, g_key_properties},
+    {Py_tp_repr, reinterpret_cast<void*>(KeyRepr)},
+    {Py_tp_richcompare, reinterpret_cast<void*>(KeyCompare)},
+    {Py_tp_hash, reinterpret_cast<void*>(KeyHash)},
+    {Py_tp_doc,
+     const_cast<char*>(
+         "Key(raw)\n--\n\n"
+         "The six-byte key that replaces six bytes of MD5's initial state.\n\n"
+         "Key(raw) takes exactly six bytes of a bytes-like object; Key.parse(text) reads exactly\n"
+         "twelve hexadecimal digits; Key.lenient(text) reads a key text as the DLL does. Its\n"
+         "repr never shows the key, and it cannot be pickled.")},
+    {0, nullptr}};
+
+}  // namespace
+
+PyType_Spec g_key_spec = {"vostrel.Key", sizeof(KeyObject), 0, Py_TPFLAGS_DEFAULT, g_key_slots};
+
+std::optional<Key> KeyArg(const ModuleState& state, PyObject* key) {
+    if (key == nullptr || key == Py_None) return std::nullopt;
+    if (Py_TYPE(key) == state.key_type) return Key(BytesOf(key));
+    if (PyUnicode_Check(key)) return ParseKeyText(key);
+    TypeError("key: expected a Key, a key text (str) or None, not " + TypeName(key) +
+              (PyObject_CheckBuffer(key) ? " (Key(raw) takes six raw bytes)" : ""));
+}
+
+}  // namespace vostrel::python

@@ -1,0 +1,354 @@
+// The time functions: datetimes of the library's seconds and back, the ISO 8601 texts, and the
+// pieces of the records (info words, time_u, bigtime) that the package's Python classes hold.
+// A naive datetime is refused everywhere: Python reads one as local time, the library has none.
+#include "extension.h"  // Python.h first, as datetime.h needs
+
+#include <datetime.h>
+
+#include <climits>
+#include <string>
+
+#include "text.h"
+
+namespace vostrel::python {
+
+bool ImportTime() {
+    PyDateTime_IMPORT;
+    return PyDateTimeAPI != nullptr;
+}
+
+namespace {
+
+// A datetime of the library's UTC seconds (or a clock reading), with tzinfo (or none: naive).
+PyObject* DateTimeOf(std::int32_t seconds, std::uint32_t millis, PyObject* tzinfo) {
+    const CivilTime c = civil_from_seconds(seconds);
+    PyObject* result = PyDateTimeAPI->DateTime_FromDateAndTime(
+        c.year, c.month, c.day, c.hour, c.minute, c.second, static_cast<int>(millis) * 1000, tzinfo,
+        PyDateTimeAPI->DateTimeType);
+    if (result == nullptr) throw Raised{};
+    return result;
+}
+
+std::string IsoFormatOf(PyObject* moment) {
+    PyObject* text = PyObject_CallMethod(moment, "isoformat", nullptr);
+    if (text == nullptr) throw Raised{};
+    std::string result = Utf8Of(text).value_or("?");
+    Py_DECREF(text);
+    return result;
+}
+
+[[noreturn]] void OutsideSeconds(PyObject* moment) {
+    ValueError(IsoFormatOf(moment) + " is outside the 32-bit count of seconds (" +
+               format_iso8601_utc(INT32_MIN) + " to " + format_iso8601_utc(INT32_MAX) + ")");
+}
+
+// The fields of an aware datetime in UTC. ValueError for a naive one, or one whose UTC time
+// datetime cannot hold.
+CivilTime UtcFieldsOf(PyObject* moment) {
+    if (!PyDateTime_Check(moment)) TypeError("expected a datetime, not " + TypeName(moment));
+    PyObject* const tzinfo = PyDateTime_DATE_GET_TZINFO(moment);
+    PyObject* utc = nullptr;
+    if (tzinfo != PyDateTime_TimeZone_UTC) {
+        PyObject* offset = Py_None;
+        if (tzinfo == Py_None) {
+            Py_INCREF(offset);
+        } else {
+            offset = PyObject_CallMethod(moment, "utcoffset", nullptr);
+            if (offset == nullptr) throw Raised{};
+        }
+        if (offset == Py_None) {
+            Py_DECREF(offset);
+            ValueError(IsoFormatOf(moment) +
+                       " is a naive datetime: give its tzinfo (UTC is datetime.timezone.utc); "
+                       "Python reads a naive datetime as local time, the library reads none");
+        }
+        if (PyDateTime_DELTA_GET_DAYS(offset) != 0 || PyDateTime_DELTA_GET_SECONDS(offset) != 0 ||
+            PyDateTime_DELTA_GET_MICROSECONDS(offset) != 0) {
+            utc = PyNumber_Subtract(moment, offset);
+            if (utc == nullptr && PyErr_ExceptionMatches(PyExc_OverflowError)) {
+                PyErr_Clear();
+                Py_DECREF(offset);
+                OutsideSeconds(moment);
+            }
+        }
+        Py_DECREF(offset);
+        if (PyErr_Occurred()) throw Raised{};
+    }
+    PyObject* const fields = utc != nullptr ? utc : moment;
+    CivilTime c;
+    c.year = PyDateTime_GET_YEAR(fields);
+    c.month = PyDateTime_GET_MONTH(fields);
+    c.day = PyDateTime_GET_DAY(fields);
+    c.hour = PyDateTime_DATE_GET_HOUR(fields);
+    c.minute = PyDateTime_DATE_GET_MINUTE(fields);
+    c.second = PyDateTime_DATE_GET_SECOND(fields);
+    Py_XDECREF(utc);
+    return c;
+}
+
+// The library's seconds of an aware datetime, to the whole second; ValueError outside them.
+std::int32_t SecondsOf(PyObject* moment) {
+    const CivilTime c = UtcFieldsOf(moment);
+    const std::int32_t seconds = seconds_from_civil(c);
+    // The count wraps modulo 2^32: a moment outside it does not come back.
+    const CivilTime back = civil_from_seconds(seconds);
+    if (back.year != c.year || back.month != c.month || back.day != c.day || back.hour != c.hour ||
+        back.minute != c.minute || back.second != c.second) {
+        OutsideSeconds(moment);
+    }
+    return seconds;
+}
+
+PyObject* Pair(std::uint32_t info, std::int32_t seconds) {
+    return Py_BuildValue("(Ii)", info, seconds);
+}
+
+PyObject* DatetimeFromSeconds(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                              PyObject* kwnames) {
+    return Guarded([&] {
+        static const Signature kSig{"datetime_from_seconds", {"seconds"}, 1, 1};
+        PyObject* a[1];
+        ParseArgs(kSig, args, nargs, kwnames, a);
+        return DateTimeOf(Seconds(a[0]), 0, PyDateTime_TimeZone_UTC);
+    });
+}
+
+PyObject* SecondsFromDatetime(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                              PyObject* kwnames) {
+    return Guarded([&] {
+        static const Signature kSig{"seconds_from_datetime", {"moment"}, 1, 1};
+        PyObject* a[1];
+        ParseArgs(kSig, args, nargs, kwnames, a);
+        return PyLong_FromLong(SecondsOf(a[0]));
+    });
+}
+
+// The core's reason why a text is no date and time, after the text it quotes.
+std::string ReasonOf(const Error& e, std::string_view text) {
+    const std::string message = e.what();
+    const std::string quoted = "\"" + std::string(text) + "\": ";
+    const std::size_t at = message.find(quoted);
+    return at == std::string::npos ? message : message.substr(at + quoted.size());
+}
+
+PyObject* ParseIso8601(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return Guarded([&] {
+        static const Signature kSig{"parse_iso8601", {"text"}, 1, 1};
+        PyObject* a[1];
+        ParseArgs(kSig, args, nargs, kwnames, a);
+        PyObject* const text = a[0];
+        if (!PyUnicode_Check(text)) TypeError("expected a str, not " + TypeName(text));
+        std::optional<std::string_view> view = AsciiOf(text);
+        std::string copy;
+        if (!view || view->find('\0') != std::string_view::npos) {
+            // No date and time holds a zero or a character beyond ASCII: the core reads the text
+            // with each of them as '?', which it refuses alike, and the message shows the text
+            // as Python writes it.
+            const Py_ssize_t length = PyUnicode_GET_LENGTH(text);
+            for (Py_ssize_t i = 0; i < length; ++i) {
+                const Py_UCS4 c = PyUnicode_READ_CHAR(text, i);
+                copy += c == 0 || c > 0x7F ? '?' : static_cast<char>(c);
+            }
+            view = copy;
+        }
+        Iso8601Time t;
+        try {
+            t = parse_iso8601_time(*view);
+        } catch (const Error& e) {
+            PyErr_Format(PyExc_ValueError, "bad date and time %R: %s", text,
+                         ReasonOf(e, *view).c_str());
+            throw Raised{};
+        }
+        return DateTimeOf(t.seconds, t.millis.value_or(0), PyDateTime_TimeZone_UTC);
+    });
+}
+
+std::optional<std::uint32_t> MillisArg(PyObject* millis) {
+    if (millis == nullptr || millis == Py_None) return std::nullopt;
+    return static_cast<std::uint32_t>(Integer(millis, "millis", 0, UINT32_MAX));
+}
+
+PyObject* Text(const std::string& text) {
+    return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+}
+
+PyObject* FormatIso8601Utc(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return Guarded([&] {
+        static const Signature kSig{"format_iso8601_utc", {"seconds", "millis"}, 2, 1};
+        PyObject* a[2];
+        ParseArgs(kSig, args, nargs, kwnames, a);
+        return Text(format_iso8601_utc(Seconds(a[0]), MillisArg(a[1])));
+    });
+}
+
+// ---- the records' pieces, for the package's classes -----------------------------------------
+
+// (info, seconds) of a time_u given as two ints: the info word signed or unsigned, the seconds
+// a signed 32-bit count.
+TimeU TimeUOf(PyObject* info, PyObject* seconds) {
+    return {Word(info, "info word"), Seconds(seconds)};
+}
+
+PyObject* TimeUWords(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return Guarded([&] {
+        static const Signature kSig{"time_u_words", {"info", "seconds"}, 2, 2};
+        PyObject* a[2];
+        ParseArgs(kSig, args, nargs, kwnames, a);
+        const TimeU t = TimeUOf(a[0], a[1]);
+        return Pair(t.info, t.seconds);
+    });
+}
+
+PyObject* FormatIso8601Local(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                             PyObject* kwnames) {
+    return Guarded([&] {
+        static const Signature kSig{"format_iso8601_local", {"info", "seconds"}, 2, 2};
+        PyObject* a[2];
+        ParseArgs(kSig, args, nargs, kwnames, a);
+        return Text(format_iso8601_local(TimeUOf(a[0], a[1])));
+    });
+}
+
+// The datetime of a record: utc=True for its UTC moment, else its naive local clock reading.
+// Its millis when the field holds a real count; otherwise, for the clock reading, the whole
+// second (as the library's breakdowns, which read no millis), and for the moment a ValueError.
+PyObject* RecordDatetime(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return Guarded([&] {
+        static const Signature kSig{"record_datetime", {"info", "seconds", "utc"}, 3, 3};
+        PyObject* a[3];
+        ParseArgs(kSig, args, nargs, kwnames, a);
+        const TimeU t = TimeUOf(a[0], a[1]);
+        const bool utc = PyObject_IsTrue(a[2]) == 1;
+        std::uint32_t millis = t.fields().millis;
+        if (millis > InfoWord::kMaxMillis) {
+            if (utc) {
+                ValueError("millis " + std::to_string(millis) +
+                           " is out of its range 0 to 999: no datetime has it");
+            }
+            millis = 0;
+        }
+        return utc ? DateTimeOf(t.seconds, millis, PyDateTime_TimeZone_UTC)
+                   : DateTimeOf(t.local_seconds(), millis, Py_None);
+    });
+}
+
+PyObject* UnpackInfo(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return Guarded([&] {
+        static const Signature kSig{"unpack_info", {"word"}, 1, 1};
+        PyObject* a[1];
+        ParseArgs(kSig, args, nargs, kwnames, a);
+        const InfoWord f = InfoWord::unpack(Word(a[0], "info word"));
+        return Py_BuildValue("(IIiI)", f.flags, f.dst_hours, f.zone_hours, f.millis);
+    });
+}
+
+// The word of the fields. millis may be any value its 16 bits hold, as a word from elsewhere
+// carries: the word of millis m is m units of the field.
+std::uint32_t PackWord(const InfoWord& fields) {
+    const std::uint32_t most = InfoWord::unpack(UINT32_MAX).millis;
+    if (fields.millis > most) {
+        ValueError("millis " + std::to_string(fields.millis) +
+                   " out of range [0:" + std::to_string(most) + "]");
+    }
+    InfoWord rest = fields;
+    rest.millis = 0;
+    InfoWord unit;
+    unit.millis = 1;
+    return rest.pack() + fields.millis * unit.pack();
+}
+
+// A field of an info word as the int the core takes; the core checks its range.
+std::int64_t FieldArg(PyObject* value, const char* what, bool is_signed) {
+    const std::int64_t v = Integer(value, what, INT32_MIN, UINT32_MAX);
+    if (!is_signed && v < 0) {
+        ValueError(std::string(what) + " " + std::to_string(v) +
+                   " out of range: it is never negative");
+    }
+    return v;
+}
+
+PyObject* PackInfo(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return Guarded([&] {
+        static const Signature kSig{
+            "pack_info", {"flags", "dst_hours", "zone_hours", "millis"}, 4, 4};
+        PyObject* a[4];
+        ParseArgs(kSig, args, nargs, kwnames, a);
+        InfoWord f;
+        f.flags = static_cast<std::uint32_t>(FieldArg(a[0], "flags", false));
+        f.dst_hours = static_cast<std::uint32_t>(FieldArg(a[1], "dst_hours", false));
+        f.zone_hours = static_cast<std::int32_t>(Integer(a[2], "zone_hours", INT32_MIN, INT32_MAX));
+        f.millis = static_cast<std::uint32_t>(FieldArg(a[3], "millis", false));
+        return PyLong_FromUnsignedLong(PackWord(f));
+    });
+}
+
+PyObject* LocalSecondsFunction(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                               PyObject* kwnames) {
+    return Guarded([&] {
+        static const Signature kSig{"local_seconds", {"info", "seconds"}, 2, 2};
+        PyObject* a[2];
+        ParseArgs(kSig, args, nargs, kwnames, a);
+        return PyLong_FromLong(TimeUOf(a[0], a[1]).local_seconds());
+    });
+}
+
+PyObject* GotoTime(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return Guarded([&] {
+        static const Signature kSig{"goto_time", {"moment"}, 1, 1};
+        PyObject* a[1];
+        ParseArgs(kSig, args, nargs, kwnames, a);
+        const TimeU t = TimeU::goto_time(civil_from_seconds(SecondsOf(a[0])));
+        return Pair(t.info, t.seconds);
+    });
+}
+
+PyObject* BigtimeToTimeU(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return Guarded([&] {
+        static const Signature kSig{"bigtime_to_time_u", {"value"}, 1, 1};
+        PyObject* a[1];
+        ParseArgs(kSig, args, nargs, kwnames, a);
+        PyObject* const value = a[0];
+        if (!PyLong_Check(value) || PyBool_Check(value)) {
+            TypeError("bigtime: expected an int, not " + TypeName(value));
+        }
+        const unsigned long long v = PyLong_AsUnsignedLongLong(value);
+        if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
+            PyErr_Clear();
+            ValueError("bigtime out of range: expected 0 to " + std::to_string(UINT64_MAX) +
+                       " (an unsigned 64-bit value)");
+        }
+        const TimeU t = BigTime{v}.to_time_u();
+        return Pair(t.info, t.seconds);
+    });
+}
+
+}  // namespace
+
+PyMethodDef g_time_functions[] = {
+    {"datetime_from_seconds", Fast(DatetimeFromSeconds), METH_FASTCALL | METH_KEYWORDS,
+     "datetime_from_seconds(seconds)\n--\n\n"
+     "The UTC datetime of a signed 32-bit count of seconds since 1970 (the library's time_t)."},
+    {"seconds_from_datetime", Fast(SecondsFromDatetime), METH_FASTCALL | METH_KEYWORDS,
+     "seconds_from_datetime(moment)\n--\n\n"
+     "The library's time_t of an aware datetime, to the whole second. ValueError for a naive\n"
+     "datetime (Python reads one as local time), and for a moment outside the 32-bit range."},
+    {"parse_iso8601", Fast(ParseIso8601), METH_FASTCALL | METH_KEYWORDS,
+     "parse_iso8601(text)\n--\n\n"
+     "\"YYYY-MM-DDTHH:MM:SS\", then optionally \".mmm\" (one to three digits) and \"Z\" or\n"
+     "\"+HH:MM\" (no zone is UTC; a space may stand for the T): every text the format\n"
+     "functions write. A real date and time within the 32-bit count of seconds, as an aware\n"
+     "UTC datetime with its millis; ValueError otherwise."},
+    {"format_iso8601_utc", Fast(FormatIso8601Utc), METH_FASTCALL | METH_KEYWORDS,
+     "format_iso8601_utc(seconds, millis=None)\n--\n\n"
+     "\"2000-02-29T12:30:15Z\", with \".123\" when millis is given (0 to 999)."},
+    {"_format_iso8601_local", Fast(FormatIso8601Local), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"_time_u_words", Fast(TimeUWords), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"_record_datetime", Fast(RecordDatetime), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"_unpack_info", Fast(UnpackInfo), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"_pack_info", Fast(PackInfo), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"_local_seconds", Fast(LocalSecondsFunction), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"_goto_time", Fast(GotoTime), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"_bigtime_to_time_u", Fast(BigtimeToTimeU), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {nullptr, nullptr, 0, nullptr}};
+
+}  // namespace vostrel::python
