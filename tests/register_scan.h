@@ -47,40 +47,14 @@ vostrel_test_capture_call:
     movq %rdx, %rbx
     movq %rdi, %r12
     movq %rcx, %r13
-    pxor %xmm0, %xmm0
-    pxor %xmm1, %xmm1
-    pxor %xmm2, %xmm2
-    pxor %xmm3, %xmm3
-    pxor %xmm4, %xmm4
-    pxor %xmm5, %xmm5
-    pxor %xmm6, %xmm6
-    pxor %xmm7, %xmm7
-    pxor %xmm8, %xmm8
-    pxor %xmm9, %xmm9
-    pxor %xmm10, %xmm10
-    pxor %xmm11, %xmm11
-    pxor %xmm12, %xmm12
-    pxor %xmm13, %xmm13
-    pxor %xmm14, %xmm14
-    pxor %xmm15, %xmm15
+    .irp r, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
+    pxor %xmm\r, %xmm\r
+    .endr
     testq %r13, %r13
     jz 1f
-    vpxord %xmm16, %xmm16, %xmm16
-    vpxord %xmm17, %xmm17, %xmm17
-    vpxord %xmm18, %xmm18, %xmm18
-    vpxord %xmm19, %xmm19, %xmm19
-    vpxord %xmm20, %xmm20, %xmm20
-    vpxord %xmm21, %xmm21, %xmm21
-    vpxord %xmm22, %xmm22, %xmm22
-    vpxord %xmm23, %xmm23, %xmm23
-    vpxord %xmm24, %xmm24, %xmm24
-    vpxord %xmm25, %xmm25, %xmm25
-    vpxord %xmm26, %xmm26, %xmm26
-    vpxord %xmm27, %xmm27, %xmm27
-    vpxord %xmm28, %xmm28, %xmm28
-    vpxord %xmm29, %xmm29, %xmm29
-    vpxord %xmm30, %xmm30, %xmm30
-    vpxord %xmm31, %xmm31, %xmm31
+    .irp r, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31
+    vpxord %xmm\r, %xmm\r, %xmm\r
+    .endr
 1:  movq %rsi, %rax
     movq 0(%rax), %rdi
     movq 8(%rax), %rsi
@@ -92,40 +66,14 @@ vostrel_test_capture_call:
     xorl %r10d, %r10d
     xorl %r11d, %r11d
     call *%r12
-    movdqu %xmm0, 0(%rbx)
-    movdqu %xmm1, 16(%rbx)
-    movdqu %xmm2, 32(%rbx)
-    movdqu %xmm3, 48(%rbx)
-    movdqu %xmm4, 64(%rbx)
-    movdqu %xmm5, 80(%rbx)
-    movdqu %xmm6, 96(%rbx)
-    movdqu %xmm7, 112(%rbx)
-    movdqu %xmm8, 128(%rbx)
-    movdqu %xmm9, 144(%rbx)
-    movdqu %xmm10, 160(%rbx)
-    movdqu %xmm11, 176(%rbx)
-    movdqu %xmm12, 192(%rbx)
-    movdqu %xmm13, 208(%rbx)
-    movdqu %xmm14, 224(%rbx)
-    movdqu %xmm15, 240(%rbx)
+    .irp r, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
+    movdqu %xmm\r, \r*16(%rbx)
+    .endr
     testq %r13, %r13
     jz 2f
-    vmovdqu64 %xmm16, 256(%rbx)
-    vmovdqu64 %xmm17, 272(%rbx)
-    vmovdqu64 %xmm18, 288(%rbx)
-    vmovdqu64 %xmm19, 304(%rbx)
-    vmovdqu64 %xmm20, 320(%rbx)
-    vmovdqu64 %xmm21, 336(%rbx)
-    vmovdqu64 %xmm22, 352(%rbx)
-    vmovdqu64 %xmm23, 368(%rbx)
-    vmovdqu64 %xmm24, 384(%rbx)
-    vmovdqu64 %xmm25, 400(%rbx)
-    vmovdqu64 %xmm26, 416(%rbx)
-    vmovdqu64 %xmm27, 432(%rbx)
-    vmovdqu64 %xmm28, 448(%rbx)
-    vmovdqu64 %xmm29, 464(%rbx)
-    vmovdqu64 %xmm30, 480(%rbx)
-    vmovdqu64 %xmm31, 496(%rbx)
+    .irp r, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31
+    vmovdqu64 %xmm\r, \r*16(%rbx)
+    .endr
 2:  movq %rax, 512(%rbx)
     movq %rcx, 520(%rbx)
     movq %rdx, 528(%rbx)
@@ -155,12 +103,9 @@ vostrel_test_capture_call:
     movq %r8, %rbx
     movq %rcx, %rsi
     movq %rdx, %rdi
-    pxor %xmm0, %xmm0
-    pxor %xmm1, %xmm1
-    pxor %xmm2, %xmm2
-    pxor %xmm3, %xmm3
-    pxor %xmm4, %xmm4
-    pxor %xmm5, %xmm5
+    .irp r, 0, 1, 2, 3, 4, 5
+    pxor %xmm\r, %xmm\r
+    .endr
     movq 32(%rdi), %rax
     movq %rax, 32(%rsp)
     movq 0(%rdi), %rcx
@@ -171,12 +116,9 @@ vostrel_test_capture_call:
     xorl %r10d, %r10d
     xorl %r11d, %r11d
     call *%rsi
-    movdqu %xmm0, 0(%rbx)
-    movdqu %xmm1, 16(%rbx)
-    movdqu %xmm2, 32(%rbx)
-    movdqu %xmm3, 48(%rbx)
-    movdqu %xmm4, 64(%rbx)
-    movdqu %xmm5, 80(%rbx)
+    .irp r, 0, 1, 2, 3, 4, 5
+    movdqu %xmm\r, \r*16(%rbx)
+    .endr
     movq %rax, 512(%rbx)
     movq %rcx, 520(%rbx)
     movq %rdx, 528(%rbx)
@@ -206,14 +148,9 @@ _vostrel_test_capture_call:
     movl 24(%esp), %edi
     movl 28(%esp), %ebx
     movl %esp, %ebp
-    pxor %xmm0, %xmm0
-    pxor %xmm1, %xmm1
-    pxor %xmm2, %xmm2
-    pxor %xmm3, %xmm3
-    pxor %xmm4, %xmm4
-    pxor %xmm5, %xmm5
-    pxor %xmm6, %xmm6
-    pxor %xmm7, %xmm7
+    .irp r, 0, 1, 2, 3, 4, 5, 6, 7
+    pxor %xmm\r, %xmm\r
+    .endr
     pushl 16(%edi)
     pushl 12(%edi)
     pushl 8(%edi)
@@ -224,14 +161,9 @@ _vostrel_test_capture_call:
     xorl %edx, %edx
     call *%esi
     movl %ebp, %esp
-    movdqu %xmm0, 0(%ebx)
-    movdqu %xmm1, 16(%ebx)
-    movdqu %xmm2, 32(%ebx)
-    movdqu %xmm3, 48(%ebx)
-    movdqu %xmm4, 64(%ebx)
-    movdqu %xmm5, 80(%ebx)
-    movdqu %xmm6, 96(%ebx)
-    movdqu %xmm7, 112(%ebx)
+    .irp r, 0, 1, 2, 3, 4, 5, 6, 7
+    movdqu %xmm\r, \r*16(%ebx)
+    .endr
     movl %eax, 512(%ebx)
     movl %ecx, 516(%ebx)
     movl %edx, 520(%ebx)

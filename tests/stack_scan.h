@@ -118,8 +118,8 @@ struct DeepestUse {
 // A needle as a failure message shows it (the secrets of a test are test data): in quotes when
 // printable, else as hexadecimal bytes.
 inline std::string Shown(const std::string& needle) {
-    const bool printable = std::all_of(needle.begin(), needle.end(),
-                                       [](char c) { return c >= 0x20 && c < 0x7F; });
+    const bool printable =
+        std::all_of(needle.begin(), needle.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
     std::string text = printable ? "\"" : "bytes ";
     for (const char c : needle) {
         static constexpr char kDigits[] = "0123456789abcdef";

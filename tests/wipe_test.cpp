@@ -77,8 +77,8 @@ struct Secrets {
     std::string name, password, joined, first, first_upper, answer;
     bool keyed = true;
     std::vector<std::string> all() const {
-        std::vector<std::string> needles = {password, AsciiUpper(password), joined, first,
-                                            first_upper, answer, BytesOf(first)};
+        std::vector<std::string> needles = {
+            password, AsciiUpper(password), joined, first, first_upper, answer, BytesOf(first)};
         for (const std::string& word : WordsOf(BytesOf(first))) needles.push_back(word);
         if (keyed) {
             needles.push_back(kKeyBytes);
@@ -193,12 +193,11 @@ std::string CallExport(const ExportCase& c, Call&& call) {
 }
 
 // The export called directly, as a host calls it.
-BSTR Direct(const void* fn, std::uintptr_t a, std::uintptr_t b, std::uintptr_t c,
-            std::uintptr_t d, std::uintptr_t e) {
+BSTR Direct(const void* fn, std::uintptr_t a, std::uintptr_t b, std::uintptr_t c, std::uintptr_t d,
+            std::uintptr_t e) {
     if (fn == reinterpret_cast<const void*>(&EncryptPasswordString)) {
         return EncryptPasswordString(reinterpret_cast<char*>(a), reinterpret_cast<char*>(b),
-                                     static_cast<std::int32_t>(c),
-                                     reinterpret_cast<const char*>(d),
+                                     static_cast<std::int32_t>(c), reinterpret_cast<const char*>(d),
                                      static_cast<std::int32_t>(e));
     }
     return EncryptPasswordChangeString(reinterpret_cast<char*>(a), reinterpret_cast<char*>(b),
@@ -225,8 +224,8 @@ TEST(Wipe, ExportsLeaveNoSecretOnTheStack) {
             const std::vector<Found> found = FoundBelow(needles);
             EXPECT_EQ(vostrel::test::TakeResult(result), c.login ? s.answer : s.first)
                 << Describe(c);
-            EXPECT_TRUE(found.empty()) << Describe(found) << " (" << Describe(c) << ", pass "
-                                       << pass + 1 << ")";
+            EXPECT_TRUE(found.empty())
+                << Describe(found) << " (" << Describe(c) << ", pass " << pass + 1 << ")";
         }
     }
 }
@@ -241,8 +240,8 @@ TEST(Wipe, ExportsLeaveNoSecretInTheRegisters) {
             static_cast<void>(CallExport(c, Direct));  // the warm-up
             vostrel::test::RegisterRecord registers{};
             CaseBuffers texts(c);
-            const std::string text = vostrel::test::TakeResult(
-                CallExportOn(c, texts, [&](const void* fn, auto... args) {
+            const std::string text =
+                vostrel::test::TakeResult(CallExportOn(c, texts, [&](const void* fn, auto... args) {
                     registers = vostrel::test::RegistersAfter(fn, args...);
                     // NOLINTNEXTLINE(performance-no-int-to-ptr): the register the BSTR is in
                     return reinterpret_cast<BSTR>(registers.scalars[0]);
@@ -322,9 +321,9 @@ TEST(Wipe, ApiFunctionsLeaveNoSecretOnTheStack) {
          [](const Secrets&, const std::optional<Key>&, unsigned char* out) {
              new (out) std::optional<Key>(Key::try_parse(kKeyText));
          }},
-        {"Key::lenient",
+        {"Key::parse_lenient",
          [](const Secrets&, const std::optional<Key>&, unsigned char* out) {
-             new (out) std::optional<Key>(Key::lenient(kKeyText));
+             new (out) Key(Key::parse_lenient(kKeyText));
          }},
     };
     alignas(16) unsigned char out[64];
@@ -340,8 +339,8 @@ TEST(Wipe, ApiFunctionsLeaveNoSecretOnTheStack) {
                 return 0;
             });
             const std::vector<Found> found = FoundBelow(needles);
-            EXPECT_TRUE(found.empty()) << c->what << ": " << Describe(found) << " (pass "
-                                       << pass + 1 << ")";
+            EXPECT_TRUE(found.empty())
+                << c->what << ": " << Describe(found) << " (pass " << pass + 1 << ")";
         }
     }
 }

@@ -44,6 +44,24 @@ inline void SecureWipe(T& object) {
 // pointer reach at most the guard page below it, which Windows grows the stack by.
 namespace burn {
 
+#if defined(__x86_64__) || defined(__i386__)
+// The stack stores of each x86 form, in its own registers (SUFFIX the operand size, SP the stack
+// pointer, BYTES where the byte count is): TOP is the 16-byte boundary at or below the return
+// address, CUR runs from TOP - BYTES up to it; XMM0 is zero.
+#define VOSTREL_BURN_STACK(SUFFIX, SP, TOP, CUR, BYTES)            \
+    "movups %xmm0, -16(%" SP ")\n\t"                               \
+    "mov" SUFFIX " %" SP ", %" TOP "\n\t"                          \
+    "and" SUFFIX " $-16, %" TOP "\n\t"                             \
+    "mov" SUFFIX " %" TOP ", %" CUR "\n\t"                         \
+    "sub" SUFFIX " " BYTES ", %" CUR "\n"                          \
+    "9:\n\t"                                                       \
+    "movaps %xmm0, (%" CUR ")\n\tmovaps %xmm0, 16(%" CUR ")\n\t"   \
+    "movaps %xmm0, 32(%" CUR ")\n\tmovaps %xmm0, 48(%" CUR ")\n\t" \
+    "add" SUFFIX " $64, %" CUR "\n\t"                              \
+    "cmp" SUFFIX " %" TOP ", %" CUR "\n\t"                         \
+    "jb 9b\n\t"
+#endif
+
 #if defined(__x86_64__) && !defined(_WIN32)
 // Whether the processor has XMM16-XMM31 (AVX-512VL), read once when the library is loaded.
 inline const bool has_upper_vector_registers = [] {
@@ -52,128 +70,84 @@ inline const bool has_upper_vector_registers = [] {
 }();
 
 [[gnu::naked, gnu::noinline]] inline void ClearRegistersAndStack(std::size_t /*bytes*/,
-                                                                  bool /*upper_vectors*/) {
-    __asm__(
-        "testb %sil, %sil\n\t"
-        "jz 1f\n\t"
-        "vpxord %xmm16, %xmm16, %xmm16\n\tvpxord %xmm17, %xmm17, %xmm17\n\t"
-        "vpxord %xmm18, %xmm18, %xmm18\n\tvpxord %xmm19, %xmm19, %xmm19\n\t"
-        "vpxord %xmm20, %xmm20, %xmm20\n\tvpxord %xmm21, %xmm21, %xmm21\n\t"
-        "vpxord %xmm22, %xmm22, %xmm22\n\tvpxord %xmm23, %xmm23, %xmm23\n\t"
-        "vpxord %xmm24, %xmm24, %xmm24\n\tvpxord %xmm25, %xmm25, %xmm25\n\t"
-        "vpxord %xmm26, %xmm26, %xmm26\n\tvpxord %xmm27, %xmm27, %xmm27\n\t"
-        "vpxord %xmm28, %xmm28, %xmm28\n\tvpxord %xmm29, %xmm29, %xmm29\n\t"
-        "vpxord %xmm30, %xmm30, %xmm30\n\tvpxord %xmm31, %xmm31, %xmm31\n\t"
-        // The VEX forms clear whole registers, upper halves included.
-        "vpxor %xmm0, %xmm0, %xmm0\n\tvpxor %xmm1, %xmm1, %xmm1\n\t"
-        "vpxor %xmm2, %xmm2, %xmm2\n\tvpxor %xmm3, %xmm3, %xmm3\n\t"
-        "vpxor %xmm4, %xmm4, %xmm4\n\tvpxor %xmm5, %xmm5, %xmm5\n\t"
-        "vpxor %xmm6, %xmm6, %xmm6\n\tvpxor %xmm7, %xmm7, %xmm7\n\t"
-        "vpxor %xmm8, %xmm8, %xmm8\n\tvpxor %xmm9, %xmm9, %xmm9\n\t"
-        "vpxor %xmm10, %xmm10, %xmm10\n\tvpxor %xmm11, %xmm11, %xmm11\n\t"
-        "vpxor %xmm12, %xmm12, %xmm12\n\tvpxor %xmm13, %xmm13, %xmm13\n\t"
-        "vpxor %xmm14, %xmm14, %xmm14\n\tvpxor %xmm15, %xmm15, %xmm15\n\t"
-        "jmp 2f\n"
-        "1:\n\t"
-        "pxor %xmm0, %xmm0\n\tpxor %xmm1, %xmm1\n\tpxor %xmm2, %xmm2\n\tpxor %xmm3, %xmm3\n\t"
-        "pxor %xmm4, %xmm4\n\tpxor %xmm5, %xmm5\n\tpxor %xmm6, %xmm6\n\tpxor %xmm7, %xmm7\n\t"
-        "pxor %xmm8, %xmm8\n\tpxor %xmm9, %xmm9\n\tpxor %xmm10, %xmm10\n\t"
-        "pxor %xmm11, %xmm11\n\tpxor %xmm12, %xmm12\n\tpxor %xmm13, %xmm13\n\t"
-        "pxor %xmm14, %xmm14\n\tpxor %xmm15, %xmm15\n"
-        "2:\n\t"
-        "movups %xmm0, -16(%rsp)\n\t"
-        "movq %rsp, %rax\n\t"
-        "andq $-16, %rax\n\t"
-        "movq %rax, %rdx\n\t"
-        "subq %rdi, %rdx\n"
-        "3:\n\t"
-        "movaps %xmm0, (%rdx)\n\tmovaps %xmm0, 16(%rdx)\n\t"
-        "movaps %xmm0, 32(%rdx)\n\tmovaps %xmm0, 48(%rdx)\n\t"
-        "addq $64, %rdx\n\t"
-        "cmpq %rax, %rdx\n\t"
-        "jb 3b\n\t"
-        "xorl %eax, %eax\n\txorl %ecx, %ecx\n\txorl %edx, %edx\n\txorl %esi, %esi\n\t"
-        "xorl %edi, %edi\n\txorl %r8d, %r8d\n\txorl %r9d, %r9d\n\txorl %r10d, %r10d\n\t"
-        "xorl %r11d, %r11d\n\t"
-        "ret");
+                                                                 bool /*upper_vectors*/) {
+    __asm__(R"(
+        testb %sil, %sil
+        jz 1f
+        .irp r, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31
+        vpxord %xmm\r, %xmm\r, %xmm\r
+        .endr
+        # The VEX forms clear whole registers, upper halves included.
+        .irp r, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
+        vpxor %xmm\r, %xmm\r, %xmm\r
+        .endr
+        jmp 2f
+    1:
+        .irp r, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
+        pxor %xmm\r, %xmm\r
+        .endr
+    2:
+        )" VOSTREL_BURN_STACK("q", "rsp", "rax", "rdx", "%rdi") R"(
+        .irp r, eax, ecx, edx, esi, edi, r8d, r9d, r10d, r11d
+        xorl %\r, %\r
+        .endr
+        ret
+    )");
 }
 inline void Burn(std::size_t bytes) {
     ClearRegistersAndStack(bytes, has_upper_vector_registers);
 }
 
-#elif defined(__x86_64__) && defined(_WIN32)
+#elif defined(__x86_64__) || defined(__i386__)
+// Windows x64 (the byte count in RCX) and i386 (cdecl: the byte count at 4(%esp)).
+#if defined(__x86_64__)
+#define VOSTREL_BURN_VECTORS "0, 1, 2, 3, 4, 5"
+#define VOSTREL_BURN_SCRATCH "eax, ecx, edx, r8d, r9d, r10d, r11d"
+#define VOSTREL_BURN_STORES VOSTREL_BURN_STACK("q", "rsp", "rax", "rdx", "%rcx")
+#else
+#define VOSTREL_BURN_VECTORS "0, 1, 2, 3, 4, 5, 6, 7"
+#define VOSTREL_BURN_SCRATCH "eax, ecx, edx"
+#define VOSTREL_BURN_STORES VOSTREL_BURN_STACK("l", "esp", "eax", "edx", "4(%esp)")
+#endif
 [[gnu::naked, gnu::noinline]] inline void ClearRegistersAndStack(std::size_t /*bytes*/) {
-    __asm__(
-        "pxor %xmm0, %xmm0\n\tpxor %xmm1, %xmm1\n\tpxor %xmm2, %xmm2\n\t"
-        "pxor %xmm3, %xmm3\n\tpxor %xmm4, %xmm4\n\tpxor %xmm5, %xmm5\n\t"
-        "movups %xmm0, -16(%rsp)\n\t"
-        "movq %rsp, %rax\n\t"
-        "andq $-16, %rax\n\t"
-        "movq %rax, %rdx\n\t"
-        "subq %rcx, %rdx\n"
-        "1:\n\t"
-        "movaps %xmm0, (%rdx)\n\tmovaps %xmm0, 16(%rdx)\n\t"
-        "movaps %xmm0, 32(%rdx)\n\tmovaps %xmm0, 48(%rdx)\n\t"
-        "addq $64, %rdx\n\t"
-        "cmpq %rax, %rdx\n\t"
-        "jb 1b\n\t"
-        "xorl %eax, %eax\n\txorl %ecx, %ecx\n\txorl %edx, %edx\n\txorl %r8d, %r8d\n\t"
-        "xorl %r9d, %r9d\n\txorl %r10d, %r10d\n\txorl %r11d, %r11d\n\t"
-        "ret");
+    __asm__(".irp r, " VOSTREL_BURN_VECTORS R"(
+        pxor %xmm\r, %xmm\r
+        .endr
+        )" VOSTREL_BURN_STORES ".irp r, " VOSTREL_BURN_SCRATCH R"(
+        xorl %\r, %\r
+        .endr
+        ret
+    )");
 }
-inline void Burn(std::size_t bytes) {
-    ClearRegistersAndStack(bytes);
-}
-
-#elif defined(__i386__)
-// cdecl: the byte count at 4(%esp).
-[[gnu::naked, gnu::noinline]] inline void ClearRegistersAndStack(std::size_t /*bytes*/) {
-    __asm__(
-        "pxor %xmm0, %xmm0\n\tpxor %xmm1, %xmm1\n\tpxor %xmm2, %xmm2\n\tpxor %xmm3, %xmm3\n\t"
-        "pxor %xmm4, %xmm4\n\tpxor %xmm5, %xmm5\n\tpxor %xmm6, %xmm6\n\tpxor %xmm7, %xmm7\n\t"
-        "movups %xmm0, -16(%esp)\n\t"
-        "movl %esp, %eax\n\t"
-        "andl $-16, %eax\n\t"
-        "movl %eax, %edx\n\t"
-        "subl 4(%esp), %edx\n"
-        "1:\n\t"
-        "movaps %xmm0, (%edx)\n\tmovaps %xmm0, 16(%edx)\n\t"
-        "movaps %xmm0, 32(%edx)\n\tmovaps %xmm0, 48(%edx)\n\t"
-        "addl $64, %edx\n\t"
-        "cmpl %eax, %edx\n\t"
-        "jb 1b\n\t"
-        "xorl %eax, %eax\n\txorl %ecx, %ecx\n\txorl %edx, %edx\n\t"
-        "ret");
-}
+#undef VOSTREL_BURN_VECTORS
+#undef VOSTREL_BURN_SCRATCH
+#undef VOSTREL_BURN_STORES
 inline void Burn(std::size_t bytes) {
     ClearRegistersAndStack(bytes);
 }
 
 #elif defined(__aarch64__)
 [[gnu::naked, gnu::noinline]] inline void ClearRegistersAndStack(std::size_t /*bytes*/) {
-    __asm__(
-        "movi v0.2d, #0\n\tmovi v1.2d, #0\n\tmovi v2.2d, #0\n\tmovi v3.2d, #0\n\t"
-        "movi v4.2d, #0\n\tmovi v5.2d, #0\n\tmovi v6.2d, #0\n\tmovi v7.2d, #0\n\t"
-        "mov v8.d[1], xzr\n\tmov v9.d[1], xzr\n\tmov v10.d[1], xzr\n\tmov v11.d[1], xzr\n\t"
-        "mov v12.d[1], xzr\n\tmov v13.d[1], xzr\n\tmov v14.d[1], xzr\n\tmov v15.d[1], xzr\n\t"
-        "movi v16.2d, #0\n\tmovi v17.2d, #0\n\tmovi v18.2d, #0\n\tmovi v19.2d, #0\n\t"
-        "movi v20.2d, #0\n\tmovi v21.2d, #0\n\tmovi v22.2d, #0\n\tmovi v23.2d, #0\n\t"
-        "movi v24.2d, #0\n\tmovi v25.2d, #0\n\tmovi v26.2d, #0\n\tmovi v27.2d, #0\n\t"
-        "movi v28.2d, #0\n\tmovi v29.2d, #0\n\tmovi v30.2d, #0\n\tmovi v31.2d, #0\n\t"
-        "mov x10, sp\n\t"
-        "sub x9, x10, x0\n"
-        "1:\n\t"
-        "stp q0, q0, [x9]\n\t"
-        "stp q0, q0, [x9, #32]\n\t"
-        "add x9, x9, #64\n\t"
-        "cmp x9, x10\n\t"
-        "b.lo 1b\n\t"
-        "mov x0, xzr\n\tmov x1, xzr\n\tmov x2, xzr\n\tmov x3, xzr\n\t"
-        "mov x4, xzr\n\tmov x5, xzr\n\tmov x6, xzr\n\tmov x7, xzr\n\t"
-        "mov x8, xzr\n\tmov x9, xzr\n\tmov x10, xzr\n\tmov x11, xzr\n\t"
-        "mov x12, xzr\n\tmov x13, xzr\n\tmov x14, xzr\n\tmov x15, xzr\n\t"
-        "mov x16, xzr\n\tmov x17, xzr\n\t"
-        "ret");
+    __asm__(R"(
+        .irp r, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31
+        movi v\r\().2d, #0
+        .endr
+        .irp r, 8, 9, 10, 11, 12, 13, 14, 15
+        mov v\r\().d[1], xzr
+        .endr
+        mov x10, sp
+        sub x9, x10, x0
+    1:
+        stp q0, q0, [x9]
+        stp q0, q0, [x9, #32]
+        add x9, x9, #64
+        cmp x9, x10
+        b.lo 1b
+        .irp r, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17
+        mov x\r, xzr
+        .endr
+        ret
+    )");
 }
 inline void Burn(std::size_t bytes) {
     ClearRegistersAndStack(bytes);
@@ -196,6 +170,7 @@ template <std::size_t Bytes>
 #endif
 
 }  // namespace burn
+#undef VOSTREL_BURN_STACK
 
 template <std::size_t Bytes>
 inline void BurnStack() {
