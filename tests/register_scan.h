@@ -30,6 +30,7 @@ inline constexpr bool kRegisterScansApply = false;
 
 }  // namespace vostrel::test
 
+// NOLINTNEXTLINE(readability-identifier-naming): the thunk's name in its assembly
 extern "C" void vostrel_test_capture_call(const void* fn, const std::uintptr_t* args,
                                           vostrel::test::RegisterRecord* record,
                                           std::uintptr_t upper_vectors);

@@ -192,7 +192,8 @@ std::string CallExport(const ExportCase& c, Call&& call) {
     return vostrel::test::TakeResult(CallExportOn(c, texts, call));
 }
 
-// The export called directly, as a host calls it.
+// The export called directly, as a host calls it, its arguments the words CallExportOn gives.
+// NOLINTBEGIN(performance-no-int-to-ptr): the words are the pointers a host passes
 BSTR Direct(const void* fn, std::uintptr_t a, std::uintptr_t b, std::uintptr_t c, std::uintptr_t d,
             std::uintptr_t e) {
     if (fn == reinterpret_cast<const void*>(&EncryptPasswordString)) {
@@ -204,6 +205,7 @@ BSTR Direct(const void* fn, std::uintptr_t a, std::uintptr_t b, std::uintptr_t c
                                        reinterpret_cast<const char*>(c),
                                        static_cast<std::int32_t>(d));
 }
+// NOLINTEND(performance-no-int-to-ptr)
 
 // The cases in the order of a pass: the second pass runs them backwards.
 std::vector<ExportCase> InPassOrder(std::vector<ExportCase> cases, int pass) {
@@ -373,7 +375,9 @@ TEST(Wipe, TheBurnReachesAsDeepAsTheWorkOfEachEntry) {
     entries.emplace_back("Digester::update", [&] { vostrel::Digester(key).update(long_password); });
     entries.emplace_back("Key::parse", [] { static_cast<void>(vostrel::Key::parse(kKeyText)); });
     std::size_t deepest = 0;
-    for (const auto& [what, call] : entries) {
+    for (const auto& entry : entries) {
+        const std::string& what = entry.first;
+        const std::function<void()>& call = entry.second;
         call();  // the warm-up
         FillStackBelow(kFill);
         CallBelowGap([&] {

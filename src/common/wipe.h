@@ -64,7 +64,7 @@ namespace burn {
 
 #if defined(__x86_64__) && !defined(_WIN32)
 // Whether the processor has XMM16-XMM31 (AVX-512VL), read once when the library is loaded.
-inline const bool has_upper_vector_registers = [] {
+inline const bool kHasUpperVectorRegisters = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512vl") != 0;
 }();
@@ -95,7 +95,7 @@ inline const bool has_upper_vector_registers = [] {
     )");
 }
 inline void Burn(std::size_t bytes) {
-    ClearRegistersAndStack(bytes, has_upper_vector_registers);
+    ClearRegistersAndStack(bytes, kHasUpperVectorRegisters);
 }
 
 #elif defined(__x86_64__) || defined(__i386__)
