@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "VostrelLib.h"
 #include "frame/stack_depth.h"
 #include "password/digest.h"
@@ -347,12 +351,73 @@ TEST(Wipe, ApiFunctionsLeaveNoSecretOnTheStack) {
     }
 }
 
+#if defined(_WIN32)
+// The DLL's import of SysAllocString, OLEAUT32's, made a shallow allocator of the test's own
+// while this object lives: the deepest stack an export then uses is its own work's. The strings
+// it gives lie in one buffer of its own; they are read, never freed.
+class ShallowAllocator {
+  public:
+    ShallowAllocator() : slot_(ImportSlot()) {
+        if (slot_ == nullptr) return;
+        DWORD old = 0;
+        VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &old);
+        saved_ = *slot_;
+        *slot_ = reinterpret_cast<void*>(&Allocate);
+    }
+    ~ShallowAllocator() {
+        if (slot_ != nullptr) *slot_ = saved_;
+    }
+    ShallowAllocator(const ShallowAllocator&) = delete;
+    ShallowAllocator& operator=(const ShallowAllocator&) = delete;
+    bool active() const { return slot_ != nullptr; }
+
+  private:
+    static BSTR WINAPI Allocate(const OLECHAR* text) {
+        static std::uint32_t block[1 + 17];
+        std::size_t units = 0;
+        while (units < 16 && text[units] != 0) ++units;
+        block[0] = static_cast<std::uint32_t>(2 * units);
+        auto* chars = reinterpret_cast<OLECHAR*>(block + 1);
+        for (std::size_t i = 0; i < units; ++i) chars[i] = text[i];
+        chars[units] = 0;
+        return chars;
+    }
+
+    // The import address table's slot for OLEAUT32's SysAllocString in the loaded DLL.
+    static void** ImportSlot() {
+        auto* base = reinterpret_cast<unsigned char*>(GetModuleHandleA("VostrelLib.dll"));
+        if (base == nullptr) return nullptr;
+        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+        const IMAGE_DATA_DIRECTORY& imports =
+            nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+             d->Name != 0; ++d) {
+            auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
+            auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+            for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+                const auto* by_name =
+                    reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+                if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), "SysAllocString") ==
+                    0) {
+                    return reinterpret_cast<void**>(&slots->u1.Function);
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    void** slot_;
+    void* saved_ = nullptr;
+};
+#endif
+
 // The burn of every entry that handles a secret reaches as deep as the frames of its work: the
 // deepest stack a call used was last written by the burn (zeros), on every path of the exports
 // (both forms, keyed or not, every length) and of the C++ API. The deepest use of each entry is
 // printed for the record, less that of a call that uses almost no stack, beside the burn. On
-// Windows the exports' deepest frames are OLEAUT32's SysAllocString, the platform's; there the
-// scans above hold the exports' own frames.
+// Windows the exports' deepest frames would be OLEAUT32's SysAllocString, the platform's: there
+// the DLL allocates its results with a shallow allocator of the test's for the while.
 TEST(Wipe, TheBurnReachesAsDeepAsTheWorkOfEachEntry) {
     VOSTREL_SKIP_UNLESS_STACK_SCANS_APPLY();
     constexpr unsigned char kFill = 0xA5;
@@ -363,7 +428,16 @@ TEST(Wipe, TheBurnReachesAsDeepAsTheWorkOfEachEntry) {
     CallBelowGap([] { return LongSwap(7); });
     const std::size_t floor = DeepestUseBelow(kFill, 0).depth;
     std::vector<std::pair<std::string, std::function<void()>>> entries;
-#if !defined(_WIN32)
+#if defined(_WIN32)
+    const ShallowAllocator shallow;
+    ASSERT_TRUE(shallow.active()) << "VostrelLib.dll imports no SysAllocString";
+    for (const ExportCase& c : ExportCases()) {
+        entries.emplace_back(Describe(c), [c] {
+            CaseBuffers texts(c);
+            static_cast<void>(CallExportOn(c, texts, Direct));  // the allocator's, not freed
+        });
+    }
+#else
     for (const ExportCase& c : ExportCases()) {
         entries.emplace_back(Describe(c), [c] { static_cast<void>(CallExport(c, Direct)); });
     }
