@@ -25,7 +25,10 @@ def c_string(data):
 def c_text(value):
     if value is None:
         return "{}"
-    data = value.encode("utf-8")  # a lone surrogate raises: no bytes stand for it
+    try:
+        data = value.encode("utf-8")
+    except UnicodeEncodeError:  # a lone surrogate: no bytes stand for it
+        raise ValueError(f"{value!r} has no UTF-8 bytes: leave the case to the text surfaces")
     return "{" + c_string(data) + f", {len(data)}" + "}"
 
 
