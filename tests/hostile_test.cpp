@@ -164,10 +164,16 @@ const std::map<std::string_view, Call>& ApiCalls() {
     return calls;
 }
 
+// A refusal's message shows neither the password nor the key text (a key call's text).
 Outcome RunApi(const Call& call, const HostileCase& c) {
     try {
         return call(c);
-    } catch (const vostrel::Error&) {
+    } catch (const vostrel::Error& e) {
+        const std::string_view message = e.what();
+        const bool key_call = std::string_view(c.call).starts_with("key_");
+        for (const HostileText* secret : {&c.password, &c.key, key_call ? &c.text : &c.key})
+            if (secret->size >= 4 && message.find(secret->view()) != std::string_view::npos)
+                ADD_FAILURE() << "the message shows a secret: " << message;
         return std::nullopt;
     }
 }
