@@ -69,9 +69,15 @@ def main(table, out):
         raise ValueError("the ids of the cases are not unique")
     lines = [initializer(c) for c in cases
              if any(s in c.get("surfaces", SURFACES) for s in SURFACES)]
+    text = "// Made from hostile_cases.json by hostile_table.py.\n" + "".join(lines)
+    try:
+        with open(out, encoding="utf-8") as f:
+            if f.read() == text:
+                return  # unchanged: nothing to compile again
+    except FileNotFoundError:
+        pass
     with open(out, "w", encoding="utf-8") as f:
-        f.write("// Made from hostile_cases.json by hostile_table.py.\n")
-        f.writelines(lines)
+        f.write(text)
 
 
 if __name__ == "__main__":

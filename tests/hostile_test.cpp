@@ -30,7 +30,9 @@ using vostrel::test::HostileText;
 // What a surface gave for a case: the JSON text of its value, or nullopt for a refusal.
 using Outcome = std::optional<std::string>;
 
-std::string Show(const Outcome& outcome) { return outcome ? *outcome : "a refusal"; }
+std::string Show(const Outcome& outcome) {
+    return outcome ? *outcome : "a refusal";
+}
 
 // An input that the runner cannot hand to a surface as the case gives it: the case is wrong
 // for that surface (its "surfaces" should leave it out).
@@ -48,7 +50,9 @@ std::string Quoted(std::string_view text) {
     return out + "\"";
 }
 
-std::string Number(long long value) { return std::to_string(value); }
+std::string Number(long long value) {
+    return std::to_string(value);
+}
 
 std::string List(std::initializer_list<long long> values) {
     std::string out;
@@ -86,7 +90,9 @@ std::uint32_t Word32(const HostileSigned& value, const char* what) {
 }
 
 // A challenge is a 32-bit word: -1 is 0xFFFFFFFF, as the export reads its signed argument.
-std::uint32_t Challenge(const HostileCase& c) { return Word32(c.challenge, "challenge"); }
+std::uint32_t Challenge(const HostileCase& c) {
+    return Word32(c.challenge, "challenge");
+}
 
 std::int32_t Version(const HostileCase& c) {
     return c.version.given ? Int32(c.version, "version") : vostrel::kDefaultVersion;
@@ -103,7 +109,7 @@ std::optional<vostrel::Key> ApiKey(const HostileCase& c) {
 using Call = std::function<std::string(const HostileCase&)>;
 
 const std::map<std::string_view, Call>& ApiCalls() {
-    static const std::map<std::string_view, Call> calls = {
+    static const std::map<std::string_view, Call> kCalls = {
         {"change_string",
          [](const HostileCase& c) {
              return Quoted(vostrel::change_string(Bytes(c.name, "name", c.encoding),
@@ -161,7 +167,7 @@ const std::map<std::string_view, Call>& ApiCalls() {
              return Number(vostrel::BigTime{c.value.value}.millis());
          }},
     };
-    return calls;
+    return kCalls;
 }
 
 // A refusal's message shows neither the password nor the key text (a key call's text).
@@ -171,9 +177,10 @@ Outcome RunApi(const Call& call, const HostileCase& c) {
     } catch (const vostrel::Error& e) {
         const std::string_view message = e.what();
         const bool key_call = std::string_view(c.call).starts_with("key_");
-        for (const HostileText* secret : {&c.password, &c.key, key_call ? &c.text : &c.key})
+        for (const HostileText* secret : {&c.password, &c.key, key_call ? &c.text : &c.key}) {
             if (secret->size >= 4 && message.find(secret->view()) != std::string_view::npos)
                 ADD_FAILURE() << "the message shows a secret: " << message;
+        }
         return std::nullopt;
     }
 }
@@ -231,11 +238,11 @@ Outcome ExportString(const HostileCase& c, const std::optional<std::uint32_t>& c
     if (keyText.given()) key = CText(std::string(keyText.view()), "key");
     const char* key_text = keyText.given() ? key.data() : nullptr;
     const auto once = [&] {
-        return Result(challenge ? EncryptPasswordString(name.data(), password.data(),
-                                                        static_cast<std::int32_t>(*challenge),
-                                                        key_text, Version(c))
-                                : EncryptPasswordChangeString(name.data(), password.data(),
-                                                              key_text, Version(c)));
+        return Result(
+            challenge
+                ? EncryptPasswordString(name.data(), password.data(),
+                                        static_cast<std::int32_t>(*challenge), key_text, Version(c))
+                : EncryptPasswordChangeString(name.data(), password.data(), key_text, Version(c)));
     };
     const auto first = once();
     EXPECT_EQ(Show(once()), Show(first)) << "the second call on the same buffers";
@@ -246,11 +253,10 @@ Outcome ExportString(const HostileCase& c, const std::optional<std::uint32_t>& c
 using ExportCall = std::function<Outcome(const HostileCase&)>;
 
 const std::map<std::string_view, ExportCall>& ExportCalls() {
-    static const std::map<std::string_view, ExportCall> calls = {
+    static const std::map<std::string_view, ExportCall> kCalls = {
         {"change_string",
          [](const HostileCase& c) { return ExportString(c, std::nullopt, c.key); }},
-        {"login_answer",
-         [](const HostileCase& c) { return ExportString(c, Challenge(c), c.key); }},
+        {"login_answer", [](const HostileCase& c) { return ExportString(c, Challenge(c), c.key); }},
         // The exports read a key text leniently and give no key back: the text reads as the key
         // K when its change string is the one that K's own text (twelve upper-case digits,
         // which the lenient reading takes back unchanged) gives.
@@ -267,15 +273,16 @@ const std::map<std::string_view, ExportCall>& ExportCalls() {
              const std::string expected_text = std::string(c.expected).substr(1, 12);
              const Outcome want =
                  ExportString(probe, std::nullopt, {expected_text.data(), expected_text.size()});
-             return got == want ? Outcome(c.expected) : Outcome("a key other than " + expected_text);
+             return got == want ? Outcome(c.expected)
+                                : Outcome("a key other than " + expected_text);
          }},
         {"time_u_local_clock",
          [](const HostileCase& c) -> Outcome {
              struct tm t;
              std::memset(&t, 0x55, sizeof t);
              time_u_to_struct_tm(time_u{Word32(c.info, "info"), Int32(c.seconds, "seconds")}, &t);
-             return List({t.tm_year + 1900LL, t.tm_mon + 1LL, t.tm_mday, t.tm_hour, t.tm_min,
-                          t.tm_sec});
+             return List(
+                 {t.tm_year + 1900LL, t.tm_mon + 1LL, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec});
          }},
         {"bigtime_millis",
          [](const HostileCase& c) -> Outcome {
@@ -285,7 +292,7 @@ const std::map<std::string_view, ExportCall>& ExportCalls() {
              return Number(record.info >> 16);
          }},
     };
-    return calls;
+    return kCalls;
 }
 
 TEST(HostileCases, TheExportsGiveEachCaseTheirFormHasItsValueOrANullString) {
