@@ -46,6 +46,6 @@ rm -rf build/bench-python
 build/bench-python/bin/pip install --quiet --no-index --no-deps "${wheels[0]}"
 (cd build && bench-python/bin/python ../bench/python_bench.py)
 echo
-echo "== the npm package (the core as WebAssembly) in Node, against node:crypto and spark-md5"
-scripts/build-wasm.sh
+echo "== the npm package (the core as WebAssembly) in Node, against node:crypto, spark-md5 and hash-wasm"
+cmake --preset wasm >/dev/null && cmake --build --preset wasm
 (cd bench/js && npm ci --no-audit --no-fund --silent && node --expose-gc bench.js)

@@ -4,7 +4,7 @@
 #   - clang-tidy (.clang-tidy) on every C++ file of src/, tools/, bindings/python/src/, bench/
 #     and tests/: the native ones over a configuration that builds everything natively, the
 #     Windows-only ones over the 32-bit cross configuration, read by clang for that target, the
-#     WebAssembly module's over the database of its build (so after ./build.sh);
+#     WebAssembly module's over the database of the wasm preset (so after ./build.sh);
 #   - clang-format --dry-run -Werror (.clang-format) on every C and C++ file;
 #   - cppcheck on src/;
 #   - shellcheck on every shell script.
@@ -16,7 +16,8 @@ done
 fail() { echo "static checks: $*" >&2; exit 1; }
 
 mapfile -t cxx_files < <(git ls-files -co --exclude-standard -- \
-  'src/*.cpp' 'tools/*.cpp' 'bindings/python/src/*.cpp' 'bench/*.cpp' 'tests/*.cpp' | sort)
+  'src/*.cpp' 'tools/*.cpp' 'bindings/python/src/*.cpp' 'bindings/js/src/*.cpp' 'bench/*.cpp' \
+  'tests/*.cpp' | sort)
 mapfile -t format_files < <(git ls-files -co --exclude-standard -- \
   '*.c' '*.cpp' '*.h' '*.hpp' | grep -v '^tests/fuzz/corpus/' | sort)
 mapfile -t scripts < <({ git ls-files -co --exclude-standard -- '*.sh' .ci/run
@@ -60,7 +61,7 @@ for arch in win32 win64; do
     xargs -r -P "$(nproc)" -n 1 bash -c 'tidy -p "build/checks-$0/clang" "$1"' "$arch" \
     >>build/clang-tidy.log 2>&1 || status=1
 done
-# The WebAssembly module's own file, over the database scripts/build-wasm.sh writes.
+# The WebAssembly module's own file, over the database of the wasm preset.
 for f in "${wasm[@]}"; do tidy -p build/wasm "$f" >>build/clang-tidy.log 2>&1 || status=1; done
 for f in "${alone[@]}"; do
   case $f in

@@ -15,11 +15,12 @@ export interface PasswordOptions {
   encoding?: Encoding;
 }
 
-/** The version a current client sends. */
-export const DEFAULT_VERSION: 0x104001;
-export const JOINED_FORM_ABOVE: 0x104000;
-/** The flag of a goto time in an info word. */
-export const GOTO_FLAG: 0x80;
+/** The version a current client sends (0x104001), as the library defines it. */
+export const DEFAULT_VERSION: number;
+/** Above this version (0x104000) the name and the password are upper-cased and joined. */
+export const JOINED_FORM_ABOVE: number;
+/** The flag of a goto time in an info word (0x80). */
+export const GOTO_FLAG: number;
 
 /** The six-byte key that replaces six bytes of MD5's initial state. Its text forms never show
  *  the key. */
@@ -45,7 +46,8 @@ export function changeString(name: Text | null, password: Text, options?: Passwo
 /** The answer to a login challenge (signed or unsigned 32 bits). */
 export function loginAnswer(name: Text | null, password: Text, challenge: number,
                             options?: PasswordOptions): string;
-/** Whether answer is the client's correct answer, compared in constant time. */
+/** Whether answer is the client's correct answer, compared in constant time; false for any other
+ *  string, a malformed one included. */
 export function verifyLoginAnswer(name: Text | null, password: Text, challenge: number,
                                   answer: string, options?: PasswordOptions): boolean;
 /** The keyed digest text of data; without a key it is MD5's hex digest. */
@@ -68,6 +70,7 @@ export class InfoWord {
   readonly zoneHours: number;
   readonly millis: number;
   static unpack(word: number): InfoWord;
+  /** The word of the fields: unpack(word).pack() is word. */
   pack(): number;
   readonly offsetHours: number;
 }

@@ -4,50 +4,102 @@
 //
 // Texts are strings, encoded as UTF-8 (or as Latin-1 with { encoding: "latin1" }), or
 // Uint8Arrays, taken as they are and never written. Every input is copied into the module's
-// memory for the call and cleared there when it returns; the stack the core used is cleared too.
+// memory for the call and cleared there when it returns or throws; the stack the core used is
+// cleared too.
 // A JavaScript string cannot be cleared by anyone: pass a Uint8Array that you fill with zeros
 // afterwards when that matters.
 //
 // Errors: TypeError for a value of the wrong type or form (a zero character in a name or
-// password, a malformed key or answer, an unknown option or encoding), RangeError for a number
-// or a moment out of its range. No message holds a password or a key.
+// password, a malformed key, an unknown option or encoding), RangeError for a number or a moment
+// out of its range. A client's answer that is malformed is not an error: it is not the right
+// one. No message holds a password or a key.
 import { core } from "./module.js";
 
-export const DEFAULT_VERSION = 0x104001;
-export const JOINED_FORM_ABOVE = 0x104000;
-export const GOTO_FLAG = 0x80;
+// ---- the contract with the module, read from it by name ---------------------------------------
 
-const KEY_BYTES = 6;
-const DIGEST_CHARS = 32;
+// The module exports its statuses, the layout of its results, the ISO 8601 error numbers and the
+// core's constants as pairs of a name (a C text) and a 32-bit value, ended by a null name.
+function readContract() {
+  const words = new DataView(core.memory.buffer);
+  const memory = new Uint8Array(core.memory.buffer);
+  const contract = {};
+  for (let at = core.vostrel_contract(); words.getUint32(at, true) !== 0; at += 8) {
+    const name = words.getUint32(at, true);
+    let end = name;
+    while (memory[end] !== 0) ++end;
+    contract[String.fromCharCode(...memory.subarray(name, end))] = words.getInt32(at + 4, true);
+  }
+  // A name the module does not give is a package built against another module: refuse to load.
+  return new Proxy(contract, {
+    get(target, name) {
+      if (!Object.hasOwn(target, name)) throw new Error(`vostrel: the module lacks ${String(name)}`);
+      return target[name];
+    },
+  });
+}
+
+const {
+  kDone, kNameHoldsZero, kPasswordHoldsZero, kWrongAnswer, kKeyLength, kKeyNotHex, kKeyUnread,
+  kDigestAt, kDigestTextAt, kKeyAt, kKeyTextAt, kIsoTextAt, kBadChar,
+  kTmSec, kTmMin, kTmHour, kTmMday, kTmMon, kTmYear, kTmWday, kTmYday, kTmWords,
+  kTimeUInfo, kTimeUSeconds, kTimeUWords, kInfoFlags, kInfoDstHours, kInfoZoneHours, kInfoMillis,
+  kInfoWords, kIsoYear, kIsoMonth, kIsoDay, kIsoHour, kIsoMinute, kIsoSecond, kIsoMillis,
+  kIsoSeconds, kIsoMonthDays, kIsoWords, kIsoNone, kIsoPattern, kIsoBadMonth, kIsoBadDay,
+  kIsoBadHour, kIsoBadMinute, kIsoBadSecond, kIsoBadOffset,
+  kDefaultVersion, kJoinedFormAbove, kKeyBytes, kKeyTextChars, kDigestBytes, kDigestTextChars,
+  kContextBytes, kGotoFlag, kFlagsMask, kDstMask, kZoneMask, kMillisShift, kMillisPerSecond,
+  kMaxIso8601OffsetHours, kNoMillis,
+} = readContract();
+
+/** The version a current client sends. */
+export const DEFAULT_VERSION = kDefaultVersion;
+/** Above this version the name and the password are upper-cased and joined. */
+export const JOINED_FORM_ABOVE = kJoinedFormAbove;
+/** The flag of a goto time in an info word. */
+export const GOTO_FLAG = kGotoFlag;
+
 // Inputs larger than this reach the core in windows of this size.
 const WINDOW = 64 * 1024;
+// The module's sizes and addresses are 32-bit: no call can take more.
+const MODULE_BYTES_MOST = 2 ** 32 - 1;
 
 // ---- the module's memory --------------------------------------------------------------------
 
+// One layer owns the module's memory: a call claims the scratch area for its inputs, writes them,
+// calls the core, reads the result area, and clears both before it returns or throws. Nothing of
+// the caller's runs in between: every input is read (once) before the scratch area is claimed.
+
 const resultAt = core.vostrel_result();
-const contextBytes = core.vostrel_context_bytes();
 let scratchAt = 0;
 let scratchSize = 0;
+// A view of the whole memory. Only vostrel_scratch grows the memory (which detaches the old
+// buffer), so the view is made anew after that call alone.
 let bytes = new Uint8Array(core.memory.buffer);
 
 function view() {
-  if (bytes.buffer !== core.memory.buffer) bytes = new Uint8Array(core.memory.buffer);
   return bytes;
 }
 
-// The scratch area, at least size bytes.
-function scratch(size) {
+// Runs work(at) over a scratch area of size bytes, then clears the area, whatever work did.
+function withScratch(size, work) {
   if (size > scratchSize) {
-    const at = core.vostrel_scratch(size);
-    if (at === 0) throw new RangeError(`vostrel: cannot grow the module's memory by ${size} bytes`);
+    const at = size > MODULE_BYTES_MOST ? 0 : core.vostrel_scratch(size);
+    bytes = new Uint8Array(core.memory.buffer);
+    if (at === 0) {
+      throw new RangeError(`vostrel: ${size} bytes do not fit in the module's memory (4 GiB at most)`);
+    }
     scratchAt = at;
     scratchSize = size;
   }
-  return scratchAt;
+  try {
+    return work(scratchAt);
+  } finally {
+    view().fill(0, scratchAt, scratchAt + size);
+  }
 }
 
-function clear(at, end) {
-  view().fill(0, at, end);
+function clearResult(offset, count) {
+  view().fill(0, resultAt + offset, resultAt + offset + count);
 }
 
 function latin1(at, count) {
@@ -55,7 +107,9 @@ function latin1(at, count) {
 }
 
 function words(count) {
-  return new Int32Array(core.memory.buffer, resultAt, count).slice();
+  const result = new Int32Array(bytes.buffer, resultAt, count).slice();
+  clearResult(0, 4 * count);
+  return result;
 }
 
 // ---- checking arguments ---------------------------------------------------------------------
@@ -66,14 +120,15 @@ function typeName(value) {
   return typeof value;
 }
 
-function checkOptions(options, allowed, what) {
+// An options object (or the fields of a record): undefined for none; every name known.
+function checkOptions(options, allowed, what, noun = "option") {
   if (options === undefined) return {};
   if (options === null || typeof options !== "object") {
-    throw new TypeError(`${what}: options must be an object, not ${typeName(options)}`);
+    throw new TypeError(`${what}: ${noun}s must be an object, not ${typeName(options)}`);
   }
   for (const name of Object.keys(options)) {
     if (!allowed.includes(name)) {
-      throw new TypeError(`${what}: unknown option "${name}" (expected ${allowed.join(", ")})`);
+      throw new TypeError(`${what}: unknown ${noun} "${name}" (expected ${allowed.join(", ")})`);
     }
   }
   return options;
@@ -89,16 +144,20 @@ function integer(value, what, low, high) {
   return value;
 }
 
+const INT32_MIN = -0x80000000, INT32_MAX = 0x7FFFFFFF;
+
 // A 32-bit word given signed or unsigned.
 function word(value, what) {
-  return integer(value, what, -0x80000000, 0xFFFFFFFF) >>> 0;
+  return integer(value, what, INT32_MIN, 0xFFFFFFFF) >>> 0;
+}
+
+function signed(value, what) {
+  return integer(value, what, INT32_MIN, INT32_MAX);
 }
 
 function version(value) {
-  return value === undefined ? DEFAULT_VERSION : integer(value, "version", -0x80000000, 0x7FFFFFFF);
+  return value === undefined ? kDefaultVersion : signed(value, "version");
 }
-
-const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
 
 function encoding(value) {
   if (value === undefined) return "utf-8";
@@ -109,34 +168,78 @@ function encoding(value) {
                       " is not supported: expected \"utf-8\" or \"latin1\"");
 }
 
-// The most bytes a text can take in the module's memory.
-function capacity(text, what) {
-  if (typeof text === "string") return 3 * text.length;
-  if (text instanceof Uint8Array) return text.length;
-  if (ArrayBuffer.isView(text)) return text.byteLength;
-  if (text instanceof ArrayBuffer) return text.byteLength;
+// The built-in accessors of typed arrays, data views and buffers: a caller's subclass may
+// override the properties, but not these.
+const accessor = (proto, name) => Object.getOwnPropertyDescriptor(proto, name).get;
+const typedArray = Object.getPrototypeOf(Uint8Array.prototype);
+const typedBuffer = accessor(typedArray, "buffer");
+const typedOffset = accessor(typedArray, "byteOffset");
+const typedLength = accessor(typedArray, "byteLength");
+const viewBuffer = accessor(DataView.prototype, "buffer");
+const viewOffset = accessor(DataView.prototype, "byteOffset");
+const viewLength = accessor(DataView.prototype, "byteLength");
+const bufferLength = accessor(ArrayBuffer.prototype, "byteLength");
+const sharedLength = typeof SharedArrayBuffer === "function"
+  ? accessor(SharedArrayBuffer.prototype, "byteLength") : null;
+const isView = ArrayBuffer.isView;
+
+// A text as a call reads it: a string, or the package's own Uint8Array over the caller's bytes.
+// Read through the built-in accessors alone, so no getter, species or method of the caller's runs.
+function source(text, what) {
+  if (typeof text === "string") return text;
+  if (isView(text)) {
+    try {
+      return new Uint8Array(typedBuffer.call(text), typedOffset.call(text), typedLength.call(text));
+    } catch {
+      return new Uint8Array(viewBuffer.call(text), viewOffset.call(text), viewLength.call(text));
+    }
+  }
+  try {
+    bufferLength.call(text);
+    return new Uint8Array(text);
+  } catch { /* not an ArrayBuffer */ }
+  if (sharedLength !== null) {
+    try {
+      sharedLength.call(text);
+      return new Uint8Array(text);
+    } catch { /* not a SharedArrayBuffer */ }
+  }
   throw new TypeError(`${what}: expected a string or a Uint8Array, not ${typeName(text)}`);
+}
+
+// The most bytes a text (a source) can take in the module's memory.
+function capacity(text, how) {
+  if (typeof text !== "string") return text.length;
+  return how === "latin1" ? text.length : 3 * text.length;
+}
+
+// Whether a string holds no lone surrogate, which UTF-8 cannot encode. No regular expression:
+// one would leave the text readable through RegExp.input.
+const isWellFormed = String.prototype.isWellFormed;
+function wellFormed(text) {
+  if (typeof isWellFormed === "function") return isWellFormed.call(text);
+  for (let i = 0; i < text.length; ++i) {
+    const code = text.charCodeAt(i);
+    if (code < 0xD800 || code > 0xDFFF) continue;
+    const next = i + 1 < text.length ? text.charCodeAt(i + 1) : 0;
+    if (code > 0xDBFF || next < 0xDC00 || next > 0xDFFF) return false;
+    ++i;
+  }
+  return true;
 }
 
 const encoder = new TextEncoder();
 
-// Writes a text at at; returns its length in bytes.
-function put(text, at, what, how) {
-  const memory = view();
+// Writes a text (a source) into memory at at; returns its length in bytes.
+function put(text, memory, at, what, how) {
   if (typeof text !== "string") {
-    const source = text instanceof Uint8Array ? text
-      : ArrayBuffer.isView(text) ? new Uint8Array(text.buffer, text.byteOffset, text.byteLength)
-        : new Uint8Array(text);
-    memory.set(source, at);
-    return source.length;
+    memory.set(text, at);
+    return text.length;
   }
   if (how === "latin1") {
     for (let i = 0; i < text.length; ++i) {
       const code = text.charCodeAt(i);
-      if (code > 0xFF) {
-        memory.fill(0, at, at + i);
-        throw new TypeError(`${what}: character ${i + 1} cannot be written in latin1`);
-      }
+      if (code > 0xFF) throw new TypeError(`${what}: character ${i + 1} cannot be written in latin1`);
       memory[at + i] = code;
     }
     return text.length;
@@ -151,15 +254,53 @@ function put(text, at, what, how) {
     }
     if (i === text.length) return i;
   }
-  if (LONE_SURROGATE.test(text)) {
+  if (!wellFormed(text)) {
     throw new TypeError(`${what}: holds a lone surrogate, which UTF-8 cannot encode`);
   }
-  return encoder.encodeInto(text, memory.subarray(at, at + 3 * text.length)).written;
+  const { read, written } = encoder.encodeInto(text, memory.subarray(at, at + 3 * text.length));
+  if (read !== text.length) throw new RangeError(`${what}: could not be written whole`);
+  return written;
 }
 
 // ---- keys -----------------------------------------------------------------------------------
 
 const keyBytes = new WeakMap();
+
+// The six bytes the core left at kKeyAt, moved into a new array (the result area cleared).
+function takeKeyBytes() {
+  const key = new Uint8Array(kKeyBytes);
+  key.set(view().subarray(resultAt + kKeyAt, resultAt + kKeyAt + kKeyBytes));
+  clearResult(kKeyAt, kKeyBytes);
+  return key;
+}
+
+// A key text read strictly, as the tool reads --key: its six bytes in a new array.
+function parseKey(text) {
+  if (typeof text !== "string") {
+    throw new TypeError(`Key.parse: expected a key text, not ${typeName(text)}`);
+  }
+  // One byte a character, so the core's positions and count are characters: any character
+  // beyond ASCII is written as a byte that is no digit.
+  let status = kDone, size = 0;
+  withScratch(text.length, (at) => {
+    const memory = view();
+    for (const ch of text) {
+      const code = ch.codePointAt(0);
+      memory[at + size++] = code > 0x7F ? 0xFF : code;
+    }
+    status = core.vostrel_key_parse(at, size);
+  });
+  if (status === kKeyLength) {
+    throw new TypeError(`key: ${size} characters, expected exactly ${kKeyTextChars} hexadecimal ` +
+                        "digits (0-9, A-F)");
+  }
+  if (status === kKeyNotHex) {
+    const bad = words(kBadChar + 1)[kBadChar];
+    throw new TypeError(`key: character ${bad + 1} is not hexadecimal, expected exactly ` +
+                        `${kKeyTextChars} hexadecimal digits (0-9, A-F)`);
+  }
+  return takeKeyBytes();
+}
 
 /** The six-byte key that replaces six bytes of MD5's initial state. */
 export class Key {
@@ -169,38 +310,17 @@ export class Key {
       throw new TypeError(`Key: expected a Uint8Array of 6 bytes, not ${typeName(raw)}` +
                           (typeof raw === "string" ? " (Key.parse reads a key text)" : ""));
     }
-    if (raw.length !== KEY_BYTES) {
-      throw new RangeError(`Key: ${raw.length} bytes, expected exactly 6`);
+    const own = source(raw, "Key");
+    if (own.length !== kKeyBytes) {
+      throw new RangeError(`Key: ${own.length} bytes, expected exactly ${kKeyBytes}`);
     }
-    keyBytes.set(this, Uint8Array.from(raw));
+    keyBytes.set(this, Uint8Array.from(own));
     Object.freeze(this);
   }
 
   /** Exactly twelve hexadecimal digits, either case, as the tool reads --key. */
   static parse(text) {
-    if (typeof text !== "string") {
-      throw new TypeError(`Key.parse: expected a key text, not ${typeName(text)}`);
-    }
-    // One byte a character, so the core's positions and count are characters: any character
-    // beyond ASCII is written as a byte that is no digit.
-    const at = scratch(text.length);
-    const memory = view();
-    let size = 0;
-    for (const ch of text) {
-      const code = ch.codePointAt(0);
-      memory[at + size++] = code > 0x7F ? 0xFF : code;
-    }
-    const status = core.vostrel_key_parse(at, size);
-    clear(at, at + size);
-    if (status === -2) {
-      throw new TypeError(`key: ${size} characters, expected exactly 12 hexadecimal digits ` +
-                          "(0-9, A-F)");
-    }
-    if (status >= 0) {
-      throw new TypeError(`key: character ${status + 1} is not hexadecimal, expected exactly 12 ` +
-                          "hexadecimal digits (0-9, A-F)");
-    }
-    return takeKey();
+    return keyOf(parseKey(text));
   }
 
   /** The DLL's reading of a key text: its first twelve characters by the formula peers share,
@@ -209,16 +329,14 @@ export class Key {
     if (typeof text !== "string") {
       throw new TypeError(`Key.lenient: expected a key text, not ${typeName(text)}`);
     }
-    const head = text.slice(0, 12);
-    const at = scratch(12);
-    const size = put(head, at, "key", "latin1");
-    const status = core.vostrel_key_lenient(at, size);
-    clear(at, at + size);
-    if (status !== 0) {
+    const head = text.slice(0, kKeyTextChars);
+    const status = withScratch(kKeyTextChars, (at) =>
+      core.vostrel_key_lenient(at, put(head, view(), at, "key", "latin1")));
+    if (status === kKeyUnread) {
       throw new TypeError("key: a zero or the end within its first twelve characters: the DLL " +
                           "reads no key from such a text");
     }
-    return takeKey();
+    return keyOf(takeKeyBytes());
   }
 
   /** A copy of the six bytes. */
@@ -228,12 +346,12 @@ export class Key {
 
   /** Twelve upper-case hexadecimal digits. */
   get text() {
-    const at = scratch(KEY_BYTES);
-    view().set(keyBytes.get(this), at);
-    core.vostrel_key_text(at);
-    clear(at, at + KEY_BYTES);
-    const text = latin1(resultAt, 12);
-    clear(resultAt, resultAt + 12);
+    withScratch(kKeyBytes, (at) => {
+      view().set(keyBytes.get(this), at);
+      core.vostrel_key_text(at);
+    });
+    const text = latin1(resultAt + kKeyTextAt, kKeyTextChars);
+    clearResult(kKeyTextAt, kKeyTextChars);
     return text;
   }
 
@@ -256,57 +374,67 @@ export class Key {
   }
 }
 
-function takeKey() {
-  const key = new Key(view().subarray(resultAt, resultAt + KEY_BYTES));
-  clear(resultAt, resultAt + KEY_BYTES);
-  return key;
+// A Key that holds the given array itself (one the package made for it).
+function keyOf(bytes) {
+  const key = Object.create(Key.prototype);
+  keyBytes.set(key, bytes);
+  return Object.freeze(key);
 }
 
-function toKey(key, what) {
+// A call's key: { bytes, own } with the six bytes and whether they are the call's own copy (a
+// key text's), which the call fills with zeros when it is done; null for none.
+function callKey(key, what) {
   if (key === undefined || key === null) return null;
-  if (key instanceof Key) return keyBytes.get(key);
-  if (typeof key === "string") return keyBytes.get(Key.parse(key));
+  if (key instanceof Key) return { bytes: keyBytes.get(key), own: false };
+  if (typeof key === "string") return { bytes: parseKey(key), own: true };
   throw new TypeError(`${what}: key must be a Key, a key text or null, not ${typeName(key)}`);
+}
+
+function dropKey(key) {
+  if (key !== null && key.own) key.bytes.fill(0);
 }
 
 // ---- the password strings -------------------------------------------------------------------
 
 const PASSWORD_OPTIONS = ["key", "version", "encoding"];
 
+// Reads the options and texts once, then runs call(at, nameSize, passwordAt, passwordSize,
+// keyAt, version, end) over the scratch area with extra bytes free at end.
 function credentialCall(what, name, password, options, extra, call) {
   const o = checkOptions(options, PASSWORD_OPTIONS, what);
-  const key = toKey(o.key, what);
-  const v = version(o.version);
-  const how = encoding(o.encoding);
-  // At or below 0x104000 the name plays no part: it is not read, and may be null.
-  const joined = v > JOINED_FORM_ABOVE;
-  if (!joined) name = "";
-  const nameMost = capacity(name, "name");
-  const passwordMost = capacity(password, "password");
-  const total = nameMost + passwordMost + KEY_BYTES + extra;
-  const at = scratch(total);
-  let end = at;
+  const keyOption = o.key, versionOption = o.version, encodingOption = o.encoding;
+  const v = version(versionOption);
+  const how = encoding(encodingOption);
+  // At or below the joined-form threshold the name plays no part: it is not read, and may be null.
+  const n = v > kJoinedFormAbove ? source(name, "name") : "";
+  const p = source(password, "password");
+  const key = callKey(keyOption, what);
   try {
-    const nameSize = put(name, at, "name", how);
-    end = at + nameSize;
-    const passwordSize = put(password, end, "password", how);
-    end += passwordSize;
-    let keyAt = 0;
-    if (key !== null) {
-      keyAt = end;
-      view().set(key, keyAt);
-      end += KEY_BYTES;
+    const total = capacity(n, how) + capacity(p, how) + kKeyBytes + extra;
+    const status = withScratch(total, (at) => {
+      const memory = view();
+      const nameSize = put(n, memory, at, "name", how);
+      const passwordAt = at + nameSize;
+      const passwordSize = put(p, memory, passwordAt, "password", how);
+      let end = passwordAt + passwordSize, keyAt = 0;
+      if (key !== null) {
+        keyAt = end;
+        memory.set(key.bytes, keyAt);
+        end += kKeyBytes;
+      }
+      return call(at, nameSize, passwordAt, passwordSize, keyAt, v, end);
+    });
+    if (status === kNameHoldsZero) throw new TypeError(`${what}: the name holds a zero character`);
+    if (status === kPasswordHoldsZero) {
+      throw new TypeError(`${what}: the password holds a zero character`);
     }
-    const status = call(at, nameSize, at + nameSize, passwordSize, keyAt, v, end);
-    if (status === 1) throw new TypeError(`${what}: the name holds a zero character`);
-    if (status === 2) throw new TypeError(`${what}: the password holds a zero character`);
     return status;
   } finally {
-    clear(at, at + total);
+    dropKey(key);
   }
 }
 
-// The 32 characters of a digest text at at. Spelled out: a call with 32 arguments is several
+// The 32 characters of a digest text at r. Spelled out: a call with 32 arguments is several
 // times quicker than any loop or array over them.
 function digestChars(m, r) {
   return String.fromCharCode(m[r], m[r + 1], m[r + 2], m[r + 3], m[r + 4], m[r + 5], m[r + 6],
@@ -316,8 +444,8 @@ function digestChars(m, r) {
 }
 
 function digestText() {
-  const text = digestChars(view(), resultAt);
-  clear(resultAt, resultAt + DIGEST_CHARS);
+  const text = digestChars(view(), resultAt + kDigestTextAt);
+  clearResult(kDigestTextAt, kDigestTextChars);
   return text;
 }
 
@@ -336,91 +464,132 @@ export function loginAnswer(name, password, challenge, options) {
   return digestText();
 }
 
-const ANSWER = /^[0-9a-f]{32}$/;
-
-/** Whether answer is the client's correct answer, compared in constant time. TypeError when
- *  answer is not 32 lower-case hexadecimal characters. */
+/** Whether answer is the client's correct answer, compared in constant time. Any other string,
+ *  one that is not 32 lower-case hexadecimal characters included, is false: a server checks what
+ *  a client sent. TypeError when answer is not a string. */
 export function verifyLoginAnswer(name, password, challenge, answer, options) {
   const c = word(challenge, "challenge");
   if (typeof answer !== "string") {
     throw new TypeError(`verifyLoginAnswer: answer must be a string, not ${typeName(answer)}`);
   }
-  if (!ANSWER.test(answer)) {
-    throw new TypeError("verifyLoginAnswer: the answer is not 32 lower-case hexadecimal characters");
-  }
-  const status = credentialCall("verifyLoginAnswer", name, password, options, DIGEST_CHARS,
+  // The core judges the text: at most one character more than an answer has is written, each
+  // beyond ASCII as a byte that is no digit.
+  const size = Math.min(answer.length, kDigestTextChars + 1);
+  const status = credentialCall("verifyLoginAnswer", name, password, options, size,
     (n, ns, p, ps, k, v, end) => {
       const memory = view();
-      for (let i = 0; i < DIGEST_CHARS; ++i) memory[end + i] = answer.charCodeAt(i);
-      return core.vostrel_verify_login_answer(n, ns, p, ps, c, k, v, end);
+      for (let i = 0; i < size; ++i) {
+        const code = answer.charCodeAt(i);
+        memory[end + i] = code > 0x7F ? 0xFF : code;
+      }
+      return core.vostrel_verify_login_answer(n, ns, p, ps, c, k, v, end, size);
     });
-  return status === 0;
+  return status === kDone;
 }
 
 // ---- the digest -----------------------------------------------------------------------------
 
+// Up to this many bytes a digester keeps what it absorbs, and digests them in one call at the end.
+const PENDING_MOST = 4096;
+
 /** The keyed digest of an input that arrives in pieces, in node:crypto's shape. */
 export class Digester {
-  #context;
+  #key = null;       // the key's six bytes (the digester's own copy) until the context starts
+  #pending = null;   // what was absorbed and not yet digested, while there is no context
+  #pendingSize = 0;
+  #context = null;   // the core's context, once the input outgrows the pending bytes
   #done = false;
 
   constructor(options) {
     const o = checkOptions(options, ["key"], "Digester");
-    const key = toKey(o.key, "Digester");
-    this.#context = new Uint8Array(contextBytes);
-    const at = scratch(contextBytes + KEY_BYTES);
-    if (key !== null) view().set(key, at + contextBytes);
-    core.vostrel_digest_init(at, key === null ? 0 : at + contextBytes);
-    this.#save(at);
-    clear(at + contextBytes, at + contextBytes + KEY_BYTES);
-  }
-
-  #save(at) {
-    this.#context.set(view().subarray(at, at + contextBytes));
-    clear(at, at + contextBytes);
+    const key = callKey(o.key, "Digester");
+    if (key !== null) this.#key = key.own ? key.bytes : Uint8Array.from(key.bytes);
   }
 
   #check(what) {
     if (this.#done) throw new Error(`Digester.${what}: digest() was called already`);
   }
 
+  // The context, started with the key and what is pending.
+  #start() {
+    const context = new Uint8Array(kContextBytes);
+    withScratch(kContextBytes + kKeyBytes + this.#pendingSize, (at) => {
+      const memory = view();
+      const keyAt = at + kContextBytes, dataAt = keyAt + kKeyBytes;
+      if (this.#key !== null) memory.set(this.#key, keyAt);
+      core.vostrel_digest_init(at, this.#key === null ? 0 : keyAt);
+      if (this.#pendingSize > 0) {
+        memory.set(this.#pending.subarray(0, this.#pendingSize), dataAt);
+        core.vostrel_digest_update(at, dataAt, this.#pendingSize);
+      }
+      context.set(memory.subarray(at, at + kContextBytes));
+    });
+    this.#dropPending();
+    this.#context = context;
+  }
+
+  #dropPending() {
+    this.#pending?.fill(0);
+    this.#key?.fill(0);
+    this.#pending = this.#key = null;
+    this.#pendingSize = 0;
+  }
+
   /** Absorbs data (a string, encoded as encoding says, or a Uint8Array); returns this. */
   update(data, encodingName) {
     this.#check("update");
     const how = encoding(encodingName);
-    const most = capacity(data, "data");
-    if (typeof data === "string" && most > WINDOW) {
-      // A long text is encoded once, then read in windows.
-      const encoded = how === "utf-8" ? encoder.encode(data) : Uint8Array.from(data, latin1Code);
+    const text = source(data, "data");
+    const most = capacity(text, how);
+    if (this.#context === null && this.#pendingSize + most <= PENDING_MOST) {
+      const size = this.#pendingSize + most;
+      if (this.#pending === null || this.#pending.length < size) {
+        const grown = new Uint8Array(Math.max(64, size));
+        if (this.#pending !== null) {
+          grown.set(this.#pending.subarray(0, this.#pendingSize));
+          this.#pending.fill(0);
+        }
+        this.#pending = grown;
+      }
       try {
+        this.#pendingSize += put(text, this.#pending, this.#pendingSize, "data", how);
+      } catch (e) {
+        this.#pending.fill(0, this.#pendingSize);
+        throw e;
+      }
+      return this;
+    }
+    if (typeof text === "string") {
+      // A long text is encoded once, into an array that is cleared whatever happens, then read
+      // in windows.
+      if (how === "utf-8" && !wellFormed(text)) {
+        throw new TypeError("data: holds a lone surrogate, which UTF-8 cannot encode");
+      }
+      let encoded = null;
+      try {
+        if (how === "utf-8") {
+          encoded = encoder.encode(text);
+        } else {
+          encoded = new Uint8Array(text.length);
+          put(text, encoded, 0, "data", how);
+        }
         return this.update(encoded);
       } finally {
-        encoded.fill(0);
+        encoded?.fill(0);
       }
     }
-    const at = scratch(contextBytes + Math.min(most, WINDOW));
-    const dataAt = at + contextBytes;
-    view().set(this.#context, at);
-    let used = 0;
-    try {
-      if (typeof data === "string") {
-        used = put(data, dataAt, "data", how);
-        core.vostrel_digest_update(at, dataAt, used);
-      } else {
-        const source = data instanceof Uint8Array ? data
-          : ArrayBuffer.isView(data) ? new Uint8Array(data.buffer, data.byteOffset, data.byteLength)
-            : new Uint8Array(data);
-        for (let offset = 0; offset < source.length; offset += WINDOW) {
-          const piece = source.subarray(offset, offset + WINDOW);
-          view().set(piece, dataAt);
-          used = Math.max(used, piece.length);
-          core.vostrel_digest_update(at, dataAt, piece.length);
-        }
+    if (this.#context === null) this.#start();
+    withScratch(kContextBytes + Math.min(text.length, WINDOW), (at) => {
+      const memory = view();
+      const dataAt = at + kContextBytes;
+      memory.set(this.#context, at);
+      for (let offset = 0; offset < text.length; offset += WINDOW) {
+        const piece = text.subarray(offset, offset + WINDOW);
+        memory.set(piece, dataAt);
+        core.vostrel_digest_update(at, dataAt, piece.length);
       }
-      this.#save(at);
-    } finally {
-      clear(at, dataAt + used);
-    }
+      this.#context.set(memory.subarray(at, at + kContextBytes));
+    });
     return this;
   }
 
@@ -430,85 +599,104 @@ export class Digester {
     if (format !== undefined && format !== "hex") {
       throw new TypeError(`Digester.digest: format must be "hex" or none, not ${JSON.stringify(format)}`);
     }
-    const at = scratch(contextBytes);
-    view().set(this.#context, at);
-    this.#context.fill(0);
     this.#done = true;
-    core.vostrel_digest_final(at);
-    clear(at, at + contextBytes);
+    if (this.#context === null) {
+      const size = this.#pendingSize, key = this.#key, pending = this.#pending;
+      withScratch(kKeyBytes + size, (at) => {
+        const memory = view(), dataAt = at + kKeyBytes;
+        if (key !== null) memory.set(key, at);
+        // A short input by a loop: quicker than a subarray made to copy it.
+        if (size <= 128) {
+          for (let i = 0; i < size; ++i) memory[dataAt + i] = pending[i];
+        } else {
+          memory.set(pending.subarray(0, size), dataAt);
+        }
+        core.vostrel_digest_text(dataAt, size, key === null ? 0 : at);
+      });
+      this.#dropPending();
+    } else {
+      withScratch(kContextBytes, (at) => {
+        view().set(this.#context, at);
+        this.#context.fill(0);
+        core.vostrel_digest_final(at);
+      });
+    }
     const memory = view();
-    const raw = memory.slice(resultAt, resultAt + 16);
-    const text = digestChars(memory, resultAt + 16);
-    clear(resultAt, resultAt + 16 + DIGEST_CHARS + 1);
-    return format === "hex" ? text : raw;
+    const result = format === "hex" ? digestChars(memory, resultAt + kDigestTextAt)
+      : memory.slice(resultAt + kDigestAt, resultAt + kDigestAt + kDigestBytes);
+    // The digest and its text, in one fill.
+    const first = Math.min(kDigestAt, kDigestTextAt);
+    clearResult(first, Math.max(kDigestAt + kDigestBytes, kDigestTextAt + kDigestTextChars) - first);
+    return result;
   }
 
   /** An independent digester in the same state. */
   copy() {
     this.#check("copy");
     const twin = new Digester();
-    twin.#context.set(this.#context);
+    if (this.#key !== null) twin.#key = Uint8Array.from(this.#key);
+    if (this.#pending !== null) twin.#pending = Uint8Array.from(this.#pending);
+    twin.#pendingSize = this.#pendingSize;
+    if (this.#context !== null) twin.#context = Uint8Array.from(this.#context);
     return twin;
   }
-}
-
-function latin1Code(ch, i) {
-  const code = ch.charCodeAt(0);
-  if (code > 0xFF) throw new TypeError(`data: character ${i + 1} cannot be written in latin1`);
-  return code;
 }
 
 /** The keyed digest text of data; without a key it is MD5's hex digest. */
 export function digest(data, options) {
   const o = checkOptions(options, ["key", "encoding"], "digest");
-  const key = toKey(o.key, "digest");
-  const how = encoding(o.encoding);
-  const most = capacity(data, "data");
+  const keyOption = o.key, encodingOption = o.encoding;
+  const how = encoding(encodingOption);
+  const text = source(data, "data");
+  const most = capacity(text, how);
   if (most > WINDOW) {
-    return new Digester({ key: key === null ? null : new Key(key) }).update(data, how).digest("hex");
+    const d = new Digester({ key: keyOption });
+    return d.update(text, how).digest("hex");
   }
-  const at = scratch(most + KEY_BYTES);
-  let end = at;
+  const key = callKey(keyOption, "digest");
   try {
-    const size = put(data, at, "data", how);
-    end = at + size;
-    if (key !== null) view().set(key, end);
-    core.vostrel_digest_text(at, size, key === null ? 0 : end);
-    end += KEY_BYTES;
+    withScratch(kKeyBytes + most, (at) => {
+      const memory = view();
+      const size = put(text, memory, at + kKeyBytes, "data", how);
+      if (key !== null) memory.set(key.bytes, at);
+      core.vostrel_digest_text(at + kKeyBytes, size, key === null ? 0 : at);
+    });
   } finally {
-    clear(at, end);
+    dropKey(key);
   }
+  clearResult(kDigestAt, kDigestBytes);
   return digestText();
 }
 
 // ---- time -----------------------------------------------------------------------------------
 
-const INT32_MIN = -0x80000000, INT32_MAX = 0x7FFFFFFF;
-
-function signed(value, what) {
-  return word(value, what) | 0;
-}
+// The ranges of an info word's fields, from the core's masks.
+const ZONE_LOW = -((kZoneMask + 1) / 2), ZONE_HIGH = (kZoneMask + 1) / 2 - 1;
+const MILLIS_FIELD_MOST = 2 ** (32 - kMillisShift) - 1, MILLIS_MOST = kMillisPerSecond - 1;
+const INFO_FIELDS = ["flags", "dstHours", "zoneHours", "millis"];
 
 /** The fields of a time_u info word (a bigtime's low 16 bits carry the first three). */
 export class InfoWord {
-  constructor({ flags = 0, dstHours = 0, zoneHours = 0, millis = 0 } = {}) {
-    this.flags = integer(flags, "flags", 0, 255);
-    this.dstHours = integer(dstHours, "dstHours", 0, 3);
-    this.zoneHours = integer(zoneHours, "zoneHours", -32, 31);
-    this.millis = integer(millis, "millis", 0, 65535);
+  constructor(fields) {
+    const f = checkOptions(fields, INFO_FIELDS, "InfoWord", "field");
+    const { flags = 0, dstHours = 0, zoneHours = 0, millis = 0 } = f;
+    this.flags = integer(flags, "flags", 0, kFlagsMask);
+    this.dstHours = integer(dstHours, "dstHours", 0, kDstMask);
+    this.zoneHours = integer(zoneHours, "zoneHours", ZONE_LOW, ZONE_HIGH);
+    this.millis = integer(millis, "millis", 0, MILLIS_FIELD_MOST);
     Object.freeze(this);
   }
 
   /** Every field as the word holds it (millis up to 65535). */
   static unpack(value) {
     core.vostrel_unpack_info(word(value, "info word"));
-    const [flags, dstHours, zoneHours, millis] = words(4);
-    return new InfoWord({ flags, dstHours, zoneHours, millis });
+    const w = words(kInfoWords);
+    return new InfoWord({ flags: w[kInfoFlags], dstHours: w[kInfoDstHours],
+      zoneHours: w[kInfoZoneHours], millis: w[kInfoMillis] });
   }
 
-  /** The word; RangeError when millis is above 999. */
+  /** The word: every field as it was given, so unpack(word).pack() is word. */
   pack() {
-    integer(this.millis, "millis", 0, 999);
     return core.vostrel_pack_info(this.flags, this.dstHours, this.zoneHours, this.millis) >>> 0;
   }
 
@@ -519,16 +707,17 @@ export class InfoWord {
 }
 
 function millisOf(fields) {
-  if (fields.millis > 999) {
-    throw new RangeError(`millis ${fields.millis} is out of its range 0 to 999: no time has it`);
+  if (fields.millis > MILLIS_MOST) {
+    throw new RangeError(`millis ${fields.millis} is out of its range 0 to ${MILLIS_MOST}: no time has it`);
   }
   return fields.millis;
 }
 
 function breakdown(seconds, millis) {
   core.vostrel_breakdown(seconds);
-  const [second, minute, hour, day, month, year, weekday, yearday] = words(9);
-  return { year: year + 1900, month: month + 1, day, hour, minute, second, millis, weekday, yearday };
+  const w = words(kTmWords);
+  return { year: w[kTmYear] + 1900, month: w[kTmMon] + 1, day: w[kTmMday], hour: w[kTmHour],
+    minute: w[kTmMin], second: w[kTmSec], millis, weekday: w[kTmWday], yearday: w[kTmYday] };
 }
 
 /** The 8-byte record: an info word and UTC seconds (signed 32 bits). */
@@ -562,7 +751,9 @@ export class TimeU {
   }
 
   /** The record of a moment: its UTC seconds and millis, with the given zone and DST hours. */
-  static fromDate(date, { zoneHours = 0, dstHours = 0, flags = 0 } = {}) {
+  static fromDate(date, options) {
+    const o = checkOptions(options, ["zoneHours", "dstHours", "flags"], "TimeU.fromDate");
+    const { zoneHours = 0, dstHours = 0, flags = 0 } = o;
     const ms = time(date, "TimeU.fromDate");
     const millis = ((ms % 1000) + 1000) % 1000;
     const info = new InfoWord({ flags, dstHours, zoneHours, millis }).pack();
@@ -571,7 +762,7 @@ export class TimeU {
 
   /** The goto time of a UTC date and time, as GetSwappedGotoTime builds it. */
   static gotoTime(date) {
-    return new TimeU(GOTO_FLAG, secondsFromDate(date));
+    return new TimeU(kGotoFlag, secondsFromDate(date));
   }
 }
 
@@ -591,8 +782,8 @@ export class BigTime {
   /** The record: seconds wrap modulo 2^32 into a signed 32-bit count. */
   timeU() {
     core.vostrel_time_u_of_bigtime(BigInt.asIntN(64, this.value));
-    const [info, seconds] = words(2);
-    return new TimeU(info >>> 0, seconds);
+    const w = words(kTimeUWords);
+    return new TimeU(w[kTimeUInfo] >>> 0, w[kTimeUSeconds]);
   }
 
   /** The whole seconds since 1970, which may pass 32 bits. */
@@ -600,8 +791,10 @@ export class BigTime {
     return BigInt.asUintN(64, core.vostrel_bigtime_whole_seconds(BigInt.asIntN(64, this.value)));
   }
 
+  /** The fields of the record's info word: the low 16 bits' flags, DST and zone hours, and the
+   *  millis of the moment. */
   get fields() {
-    return InfoWord.unpack(Number(this.value & 0xFFFFn));
+    return this.timeU().fields;
   }
 
   toDate() {
@@ -622,7 +815,7 @@ function time(date, what) {
 
 /** The Date of a signed 32-bit count of seconds since 1970 (the library's time_t). */
 export function dateFromSeconds(seconds) {
-  return new Date(integer(seconds, "seconds", INT32_MIN, INT32_MAX) * 1000);
+  return new Date(signed(seconds, "seconds") * 1000);
 }
 
 /** The library's time_t of a Date, to the whole second; RangeError outside the 32-bit range. */
@@ -637,15 +830,16 @@ export function secondsFromDate(date) {
 
 function iso8601(clockSeconds, millis, utc, offsetHours) {
   const size = core.vostrel_format_iso8601(clockSeconds, millis, utc, offsetHours);
-  const text = latin1(resultAt, size);
-  clear(resultAt, resultAt + size);
+  const text = latin1(resultAt + kIsoTextAt, size);
+  clearResult(kIsoTextAt, size);
   return text;
 }
 
 /** "2000-02-29T12:30:15Z", with ".123" when millis (0 to 999) is given. */
 export function formatIso8601Utc(seconds, millis) {
-  const m = millis === undefined ? -1 : integer(millis, "millis", 0, 999);
-  return iso8601(signed(seconds, "seconds"), m, true, 0);
+  const s = signed(seconds, "seconds");
+  const m = millis === undefined ? kNoMillis : integer(millis, "millis", 0, MILLIS_MOST);
+  return iso8601(s, m, true, 0);
 }
 
 /** The local time a record denotes, with its offset: "2000-02-29T18:30:15.123+06:00".
@@ -657,7 +851,7 @@ export function formatIso8601Local(record) {
   }
   const f = record.fields;
   const millis = millisOf(f);
-  if (f.offsetHours > 23 || f.offsetHours < -23) {
+  if (f.offsetHours > kMaxIso8601OffsetHours || f.offsetHours < -kMaxIso8601OffsetHours) {
     throw new RangeError(`offset ${f.offsetHours > 0 ? "+" : ""}${f.offsetHours} hours has no ` +
                          "ISO 8601 text (RFC 3339 offsets run from -23:59 to +23:59)");
   }
@@ -675,23 +869,21 @@ export function parseIso8601(text) {
   if (typeof text !== "string") {
     throw new TypeError(`parseIso8601: expected a string, not ${typeName(text)}`);
   }
-  const at = scratch(3 * text.length);
-  const size = put(text, at, "text", "utf-8");
-  const error = core.vostrel_parse_iso8601(at, size);
-  clear(at, at + size);
-  const [year, month, day, hour, minute, second, millis, , , seconds, monthDays] = words(11);
+  const error = withScratch(3 * text.length, (at) =>
+    core.vostrel_parse_iso8601(at, put(text, view(), at, "text", "utf-8")));
+  const w = words(kIsoWords);
   const bad = (what) => `bad date and time ${JSON.stringify(text)}: ${what}`;
   switch (error) {
-    case 0: return new Date(seconds * 1000 + Math.max(millis, 0));
-    case 1: throw new TypeError(bad("expected YYYY-MM-DDTHH:MM:SS, with .mmm and Z or +HH:MM " +
-                                    "optional (no zone is UTC), for example 2000-02-29T12:30:15Z"));
-    case 2: throw new RangeError(bad(`month ${month} is not 1 to 12`));
-    case 4: throw new RangeError(bad(`there is no day ${day} in ${MONTHS[month - 1]} ${year} ` +
-                                     `(it has ${monthDays} days)`));
-    case 5: throw new RangeError(bad(`hour ${hour} is not 0 to 23`));
-    case 6: throw new RangeError(bad(`minute ${minute} is not 0 to 59`));
-    case 7: throw new RangeError(bad(`second ${second} is not 0 to 59`));
-    case 8: throw new RangeError(bad("the offset is not -23:59 to +23:59"));
+    case kIsoNone: return new Date(w[kIsoSeconds] * 1000 + Math.max(w[kIsoMillis], 0));
+    case kIsoPattern: throw new TypeError(bad("expected YYYY-MM-DDTHH:MM:SS, with .mmm and Z or " +
+                                    "+HH:MM optional (no zone is UTC), for example 2000-02-29T12:30:15Z"));
+    case kIsoBadMonth: throw new RangeError(bad(`month ${w[kIsoMonth]} is not 1 to 12`));
+    case kIsoBadDay: throw new RangeError(bad(`there is no day ${w[kIsoDay]} in ` +
+      `${MONTHS[w[kIsoMonth] - 1]} ${w[kIsoYear]} (it has ${w[kIsoMonthDays]} days)`));
+    case kIsoBadHour: throw new RangeError(bad(`hour ${w[kIsoHour]} is not 0 to 23`));
+    case kIsoBadMinute: throw new RangeError(bad(`minute ${w[kIsoMinute]} is not 0 to 59`));
+    case kIsoBadSecond: throw new RangeError(bad(`second ${w[kIsoSecond]} is not 0 to 59`));
+    case kIsoBadOffset: throw new RangeError(bad("the offset is not -23:59 to +23:59"));
     default: throw new RangeError(bad("outside the 32-bit count of seconds, 1901-12-13T20:45:52Z " +
                                       "to 2038-01-19T03:14:07Z"));
   }

@@ -10,19 +10,22 @@ import { extname, join, normalize, sep } from "node:path";
 
 const root = process.cwd();
 const table = readFileSync(process.env.VOSTREL_TABLE);
+const hostile = readFileSync(process.env.VOSTREL_HOSTILE);
 const types = { ".js": "text/javascript", ".wasm": "application/wasm", ".html": "text/html" };
 
 const page = `<!doctype html><meta charset="utf-8"><title>vostrel checks</title>
 <script type="module">
 const report = (body) => fetch("/results", { method: "POST", body: JSON.stringify(body) });
 try {
+  const { catchModuleMemory, moduleMemory } = await import("./test/memory.js");
+  catchModuleMemory();
   const v = await import("./node_modules/vostrel/vostrel.js");
-  const { moduleMemory } = await import("./node_modules/vostrel/internal.js");
   const { checks } = await import("./test/checks.js");
   const table = (await (await fetch("/table.txt")).text()).split("\\n");
+  const hostile = await (await fetch("/hostile.json")).json();
   const results = [];
   for (const { name, run } of checks) {
-    try { run(v, { table, moduleMemory }); results.push({ name, ok: true }); }
+    try { run(v, { table, hostile, moduleMemory }); results.push({ name, ok: true }); }
     catch (e) { results.push({ name, ok: false, message: String(e && e.stack || e) }); }
   }
   await report({ agent: navigator.userAgent, results });
@@ -69,6 +72,7 @@ const server = createServer((request, response) => {
   }
   if (path === "/") return response.writeHead(200, { "content-type": types[".html"] }).end(page);
   if (path === "/table.txt") return response.writeHead(200, { "content-type": "text/plain" }).end(table);
+  if (path === "/hostile.json") return response.writeHead(200, { "content-type": "application/json" }).end(hostile);
   const file = normalize(join(root, path));
   if (!file.startsWith(root + sep)) return response.writeHead(403).end();
   try {

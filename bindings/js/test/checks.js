@@ -140,6 +140,16 @@ check("a digester gives bytes or hex, copies independently, and is done after di
   equal(raw instanceof Uint8Array && raw.length, 16, "digest() length");
   equal(Array.from(raw, (x) => x.toString(16).padStart(2, "0")).join(""), referenceDigest(ascii("ab")), "digest()");
   equal(twin.digest("hex"), referenceDigest(ascii("abc")), "copy");
+  // A copy of a digester whose input outgrew what it keeps for one call.
+  const long = randomBytes(random(3), 10000);
+  const started = new v.Digester({ key: "0123456789AB" }).update(long.subarray(0, 6000));
+  const fork = started.copy().update(long.subarray(6000));
+  equal(started.digest("hex"), referenceDigest(long.subarray(0, 6000), hexBytes("0123456789AB")), "started");
+  equal(fork.digest("hex"), referenceDigest(long, hexBytes("0123456789AB")), "copy of a started digester");
+  const pending = new v.Digester({ key: "0123456789AB" }).update(long.subarray(0, 100));
+  const grown = pending.copy().update(long.subarray(100));
+  equal(pending.digest("hex"), referenceDigest(long.subarray(0, 100), hexBytes("0123456789AB")), "pending");
+  equal(grown.digest("hex"), referenceDigest(long, hexBytes("0123456789AB")), "copy of a pending digester, grown");
   throwsError(() => d.update("x"), Error, /already/, "update after digest");
   throwsError(() => d.digest(), Error, /already/, "digest after digest");
   throwsError(() => new v.Digester().digest("base64"), TypeError, /"hex"/, "digest format");
@@ -262,14 +272,159 @@ check("wrong arguments are TypeError or RangeError, in the package's words, neve
     [() => v.changeString("alice", secret, { version: 1.5 }), TypeError, /version: expected an integer/],
     [() => v.loginAnswer("alice", secret, 2 ** 32), RangeError, /challenge 4294967296 is out of range/],
     [() => v.loginAnswer("alice", secret, "1"), TypeError, /challenge: expected an integer, not string/],
-    [() => v.verifyLoginAnswer("alice", secret, 1, "ABCDEF0123456789ABCDEF0123456789"), TypeError, /not 32 lower-case hexadecimal/],
-    [() => v.verifyLoginAnswer("alice", secret, 1, "abc"), TypeError, /not 32 lower-case hexadecimal/],
+    [() => v.verifyLoginAnswer("alice", secret, 1, 12), TypeError, /answer must be a string, not number/],
+    [() => v.verifyLoginAnswer("alice", `${secret}\u0000`, 1, "abc"), TypeError, /password holds a zero/],
     [() => v.digest(undefined), TypeError, /data: expected a string or a Uint8Array, not undefined/],
   ];
   for (const [call, type, pattern] of cases) {
     const e = throwsError(call, type, pattern, String(call));
     if (e.message.includes("Hunter2") || e.message.includes("sec")) fail(`a message holds the password: ${e.message}`);
   }
+});
+
+check("a malformed answer is false, as a wrong one is: a server checks what a client sent", (v) => {
+  const right = v.loginAnswer("alice", "secret", 7);
+  equal(v.verifyLoginAnswer("alice", "secret", 7, right), true, "the right answer");
+  // A character whose low byte is the right one's must not pass for it.
+  const wide = String.fromCharCode(0x100 + right.charCodeAt(0)) + right.slice(1);
+  for (const answer of [right.toUpperCase(), right.slice(0, 31), `${right}0`, `${right}\n`, "", wide,
+    `${right.slice(0, 31)}g`, " ".repeat(32), "\u0000".repeat(32), right.repeat(1000)]) {
+    equal(v.verifyLoginAnswer("alice", "secret", 7, answer), false, JSON.stringify(answer.slice(0, 40)));
+  }
+});
+
+check("a caller's subclass or getter that calls the package cannot change the call's input", (v) => {
+  const reenter = () => { v.digest("x".repeat(100)); v.changeString("bob", "y".repeat(50)); };
+  class R extends Uint8Array {
+    get length() { reenter(); return super.length; }
+    get byteLength() { reenter(); return super.byteLength; }
+    get byteOffset() { reenter(); return super.byteOffset; }
+    get buffer() { reenter(); return super.buffer; }
+    subarray(...a) { reenter(); return super.subarray(...a); }
+    static get [Symbol.species]() { reenter(); return Uint8Array; }
+  }
+  const abc = () => R.from(ascii("abc"));
+  equal(v.digest(abc()), referenceDigest(ascii("abc")), "digest");
+  equal(new v.Digester().update(abc()).digest("hex"), referenceDigest(ascii("abc")), "Digester");
+  const big = R.from(randomBytes(random(9), 70000));
+  equal(new v.Digester().update(big).digest("hex"), referenceDigest(Uint8Array.from(big)), "Digester, windows");
+  equal(v.changeString(R.from(ascii("alice")), R.from(ascii("secret"))), v.changeString("alice", "secret"), "changeString");
+  const options = { get key() { reenter(); return "0123456789AB"; }, get version() { reenter(); return 0x104001; } };
+  equal(v.loginAnswer("alice", "secret", 5, options), v.loginAnswer("alice", "secret", 5, { key: "0123456789AB" }), "options");
+});
+
+check("a lone surrogate is refused at every length, through every call that encodes a text", (v) => {
+  for (const length of [1, 64, 65, 21845, 21846, 30000, 70000]) {
+    for (const text of ["a".repeat(length - 1) + "\uD800", "\uDC00" + "é".repeat(length - 1)]) {
+      const what = `${text.length} units`;
+      throwsError(() => v.digest(text), TypeError, /lone surrogate/, `digest, ${what}`);
+      throwsError(() => new v.Digester().update(text), TypeError, /lone surrogate/, `Digester, ${what}`);
+      throwsError(() => v.changeString("alice", text), TypeError, /lone surrogate/, `changeString, ${what}`);
+      throwsError(() => v.parseIso8601(text), TypeError, /lone surrogate/, `parseIso8601, ${what}`);
+    }
+  }
+  // A pair is one character, at every length.
+  const pair = "a".repeat(30000) + "\u{1F511}";
+  equal(v.digest(pair), v.digest(new TextEncoder().encode(pair)), "a surrogate pair");
+});
+
+// The Uint8Arrays made (through the global constructor) while run runs, but for views of the
+// module's memory.
+function arraysMade(run, env) {
+  const made = [];
+  const Original = globalThis.Uint8Array;
+  globalThis.Uint8Array = new Proxy(Original, {
+    construct(target, args, newTarget) {
+      const array = Reflect.construct(target, args, newTarget);
+      made.push(array);
+      return array;
+    },
+  });
+  try {
+    run();
+  } finally {
+    globalThis.Uint8Array = Original;
+  }
+  if (made.length === 0) fail("no array was watched");
+  const memory = env.moduleMemory().buffer;
+  return made.filter((a) => a.buffer !== memory);
+}
+
+check("a refused text leaves no copy in an array the package made", (v, env) => {
+  const secret = "Zebra-Quartz-917".repeat(300);
+  const made = arraysMade(() => {
+    for (const call of [
+      () => new v.Digester().update(`${secret}€`, "latin1"),
+      () => v.digest(`${secret}€`, { encoding: "latin1" }),
+      () => new v.Digester().update("Zebra-Quartz-917€", "latin1"),
+    ]) throwsError(call, TypeError, /cannot be written in latin1/, String(call));
+  }, env);
+  const left = made.filter((a) => contains(a, ascii("Zebra-Quartz-917")));
+  equal(left.length, 0, "arrays holding the refused text");
+});
+
+check("a key given as text leaves no copy of its bytes in an array the package made", (v, env) => {
+  const keyText = "5EC12E7B0A77";
+  const keyBytes = hexBytes(keyText);
+  const made = arraysMade(() => {
+    for (let i = 0; i < 20; ++i) {
+      const key = keyText;
+      v.changeString("alice", "secret", { key });
+      v.verifyLoginAnswer("alice", "secret", i, v.loginAnswer("alice", "secret", i, { key }), { key });
+      v.digest("abc", { key });
+      new v.Digester({ key }).update("abc").digest();
+      new v.Digester({ key: v.Key.parse(keyText) }).update("x".repeat(5000)).digest();
+    }
+  }, env);
+  const left = made.filter((a) => contains(a, keyBytes));
+  // The Keys that Key.parse made hold theirs, as a Key does; nothing else may.
+  equal(left.length, 20, "arrays still holding the key");
+});
+
+// The calls of tests/hostile_cases.json, in the package's terms.
+const HOSTILE_CALLS = {
+  change_string: (v, a, o) => v.changeString(a.name, a.password, o),
+  login_answer: (v, a, o) => v.loginAnswer(a.name, a.password, a.challenge, o),
+  verify_login_answer: (v, a, o) => v.verifyLoginAnswer(a.name, a.password, a.challenge, a.answer, o),
+  key_parse: (v, a) => v.Key.parse(a.text).text,
+  key_lenient: (v, a) => v.Key.lenient(a.text).text,
+  parse_iso8601: (v, a) => {
+    const ms = v.parseIso8601(a.text).getTime();
+    return { seconds: Math.floor(ms / 1000), millis: ((ms % 1000) + 1000) % 1000 };
+  },
+  format_iso8601_utc: (v, a) => v.formatIso8601Utc(a.seconds, a.millis),
+  info_word_repack: (v, a) => v.InfoWord.unpack(a.word).pack(),
+  time_u_local_clock: (v, a) => {
+    const t = new v.TimeU(a.info, a.seconds).local();
+    return [t.year, t.month, t.day, t.hour, t.minute, t.second];
+  },
+  bigtime_millis: (v, a) => new v.BigTime(BigInt(a.value)).fields.millis,
+};
+const PACKAGE_ENCODINGS = ["utf-8", "utf8", "latin1", "latin-1", "iso-8859-1"];
+
+check("the shared table of hostile and edge cases: the answers and refusals of every surface", (v, env) => {
+  let ran = 0;
+  for (const c of env.hostile.cases) {
+    if (c.surfaces && !c.surfaces.includes("js")) continue;
+    const call = HOSTILE_CALLS[c.call];
+    if (!call) fail(`${c.id}: the table's call ${c.call} is not known here`);
+    const a = c.args;
+    // The package writes UTF-8 and Latin-1 only: another code page's answers are not its own,
+    // while its refusal of that code page is the refusal the table expects.
+    if (a.encoding !== undefined && !PACKAGE_ENCODINGS.includes(a.encoding) && !c.expect.refused) continue;
+    const options = {};
+    for (const name of ["key", "version", "encoding"]) if (a[name] !== undefined) options[name] = a[name];
+    let got;
+    try {
+      got = { value: call(v, a, options) };
+    } catch (e) {
+      if (!(e instanceof TypeError || e instanceof RangeError)) fail(`${c.id}: threw ${e}`);
+      got = { refused: true };
+    }
+    equal(JSON.stringify(got), JSON.stringify(c.expect), c.id);
+    ++ran;
+  }
+  if (ran < 20) fail(`only ${ran} cases of the table ran`);
 });
 
 check("no password, credential text, first digest or key is left in the module's memory", (v, env) => {
@@ -298,13 +453,23 @@ check("no password, credential text, first digest or key is left in the module's
     Digester: () => new v.Digester({ key }).update(credential).digest(),
     "a zero character": () => { try { v.changeString(name, `${password}\u0000`, { key }); } catch { /* expected */ } },
     "a bad encoding": () => { try { v.changeString(name, `${password}€`, { key, encoding: "latin1" }); } catch { /* expected */ } },
+    "a non-ASCII password": () => v.changeString(name, `${password}${"é".repeat(40)}`, { key }),
+    "a malformed answer": () => v.verifyLoginAnswer(name, password, 1, "0", { key }),
+    "a refused digest": () => { try { v.digest(`${password}\uD800`); } catch { /* expected */ } },
+    "a refused update": () => { try { new v.Digester().update(`${password}\uD800`); } catch { /* expected */ } },
+    "a refused long update": () => { try { new v.Digester().update(`${password.repeat(300)}\uD800`); } catch { /* expected */ } },
+    "a refused parse": () => { try { v.parseIso8601(`${password}\uD800`); } catch { /* expected */ } },
+    "a refused name": () => { try { v.changeString(`${name}\uD800`, password, { key }); } catch { /* expected */ } },
   };
   for (const [what, call] of Object.entries(calls)) {
+    /baseline/.test("baseline");
     call();
     const now = memory();
     for (const [kind, bytes] of Object.entries(secrets)) {
       if (contains(now, bytes)) fail(`after ${what}: the ${kind} is in the module's memory`);
     }
+    // A regular expression run over a text would leave it readable through RegExp.input.
+    if (RegExp.input !== "baseline") fail(`after ${what}: RegExp.input holds ${JSON.stringify(RegExp.input.slice(0, 20))}`);
   }
 });
 
@@ -312,6 +477,10 @@ check("time records: bigtime, time_u, info word and Dates", (v) => {
   const b = new v.BigTime((951782400123n << 16n) | 0x1580n);
   equal(b.toDate().toISOString(), "2000-02-29T00:00:00.123Z", "bigtime date");
   equal(b.fields.zoneHours, 5, "zone");
+  equal(b.fields.millis, 123, "millis");
+  equal(new v.BigTime(0xFFFFFFFFFFFFFFFFn).fields.millis, 655, "millis of 2^64 - 1, as the tool gives");
+  // Every word a capture may hold is rebuilt from its fields.
+  for (const w of [0xFFFF0000, 0xFFFFFFFF, 0x03E80000]) equal(v.InfoWord.unpack(w).pack(), w, `word ${w.toString(16)}`);
   equal(new v.BigTime(0xFFFFFFFFFFFFFFFFn).wholeSeconds, 281474976710655n / 1000n, "whole seconds");
   equal(v.InfoWord.unpack(0x7B1580).pack(), 0x7B1580, "info round trip");
   equal(new v.InfoWord({ flags: 0x80, dstHours: 3, zoneHours: -32, millis: 999 }).pack(), 0x3E78380, "pack");
@@ -335,6 +504,13 @@ check("time records: bigtime, time_u, info word and Dates", (v) => {
     [() => v.secondsFromDate(new Date("2038-01-19T03:14:08Z")), RangeError, /outside the 32-bit count/],
     [() => v.secondsFromDate(new Date(NaN)), RangeError, /invalid Date/],
     [() => new v.InfoWord({ zoneHours: 32 }), RangeError, /zoneHours 32 is out of range/],
+    [() => new v.InfoWord(null), TypeError, /InfoWord: fields must be an object, not null/],
+    [() => new v.InfoWord({ zone: 5 }), TypeError, /InfoWord: unknown field "zone"/],
+    [() => v.formatIso8601Utc(2 ** 31), RangeError, /seconds 2147483648 is out of range/],
+    [() => v.formatIso8601Utc(-(2 ** 31) - 1), RangeError, /seconds -2147483649 is out of range/],
+    [() => new v.TimeU(0, 2 ** 31), RangeError, /seconds 2147483648 is out of range/],
+    [() => v.TimeU.fromDate(new Date(0), { zone: 5 }), TypeError, /TimeU.fromDate: unknown option "zone"/],
+    [() => v.TimeU.fromDate(new Date(0), null), TypeError, /options must be an object, not null/],
   ];
   for (const [call, type, pattern] of cases) throwsError(call, type, pattern, String(call));
 });

@@ -3,13 +3,16 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createHash, randomBytes } from "node:crypto";
-import { readFileSync } from "node:fs";
+import { readdirSync, readFileSync, statSync } from "node:fs";
 
-import * as vostrel from "vostrel";
-import { moduleMemory } from "vostrel/internal";
+import { catchModuleMemory, moduleMemory } from "./memory.js";
 import { checks, referenceDigest } from "./checks.js";
 
+catchModuleMemory();
+const vostrel = await import("vostrel");
+
 const table = readFileSync(process.env.VOSTREL_TABLE, "utf8").split("\n");
+const hostile = JSON.parse(readFileSync(process.env.VOSTREL_HOSTILE, "utf8"));
 
 test("the module imports nothing and is a few tens of KiB", async () => {
   // The module as installed, beside the package's files (the tests run from the install folder).
@@ -17,6 +20,14 @@ test("the module imports nothing and is a few tens of KiB", async () => {
   const module = new WebAssembly.Module(bytes);
   assert.deepEqual(WebAssembly.Module.imports(module), []);
   assert.ok(bytes.length < 64 * 1024, `${bytes.length} bytes`);
+});
+
+test("the package exports its API only: no internal entry, no executable file", async () => {
+  await assert.rejects(import("vostrel/internal"), { code: "ERR_PACKAGE_PATH_NOT_EXPORTED" });
+  const folder = new URL("../node_modules/vostrel/", import.meta.url);
+  for (const name of readdirSync(folder)) {
+    assert.equal(statSync(new URL(name, folder)).mode & 0o111, 0, `${name} is executable`);
+  }
 });
 
 test("unkeyed digests are node:crypto's MD5, and so is the reference", () => {
@@ -35,6 +46,23 @@ test("unkeyed digests are node:crypto's MD5, and so is the reference", () => {
                createHash("md5").update(text.slice(0, 5), "latin1").digest("hex"));
 });
 
+test("texts the module cannot hold are refused, and later calls still answer right", () => {
+  // 4 GiB less a byte: with the name and the key the call needs more than 32-bit sizes reach,
+  // and the password alone more than the module's memory can grow to.
+  const huge = new Uint8Array(2 ** 32 - 1);
+  for (const version of [0x104001, 0x104000]) {
+    assert.throws(() => vostrel.changeString("alice", huge, { version, key: "0123456789AB" }),
+                  { name: "RangeError", message: /do not fit in the module's memory/ });
+  }
+  // Afterwards a long password is digested whole: at 0x104000 the change string is its MD5.
+  const password = randomBytes(1 << 20).map((x) => x || 1);
+  assert.equal(vostrel.changeString(null, password, { version: 0x104000 }),
+               createHash("md5").update(password).digest("hex"));
+  const text = "pässwörd".repeat(50000);
+  assert.equal(vostrel.changeString(null, text, { version: 0x104000 }),
+               createHash("md5").update(text, "utf8").digest("hex"));
+});
+
 for (const { name, run } of checks) {
-  test(name, () => run(vostrel, { table, moduleMemory }));
+  test(name, () => run(vostrel, { table, hostile, moduleMemory }));
 }

@@ -6,10 +6,13 @@
 // handles a secret does its work apart and burns the stack that work used, as the DLL's exports
 // do, so that no copy of a password, key or first digest stays in the module's memory.
 //
-// Status codes: 0 is success; the others are listed with each entry.
+// What each entry returns and where its results lie is the contract of contract.h, which the
+// module exports by name (vostrel_contract).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "contract.h"
 
 #include "common/constant_time.h"
 #include "common/hex.h"
@@ -30,14 +33,26 @@ namespace {
 
 namespace pw = vostrel::password;
 namespace cal = vostrel::time;
+using namespace vostrel::wasm;  // NOLINT(google-build-using-namespace): the contract's names
 
 constexpr std::size_t kPageBytes = 65536;
-constexpr std::size_t kResultBytes = 64;
 
 // Where results are written: digest texts, raw digests, keys, fields, ISO 8601 texts.
 alignas(16) unsigned char g_result[kResultBytes];
 
-constexpr std::int32_t kNameHoldsZero = 1, kPasswordHoldsZero = 2;
+char* ResultText(std::int32_t at) {
+    return reinterpret_cast<char*>(g_result) + at;
+}
+
+// The contract by name, for the package's JavaScript: pairs of a name (a C text) and a value,
+// ended by a null name.
+struct ContractEntry {
+    const char* name;
+    std::int32_t value;
+};
+#define VOSTREL_CONTRACT_ENTRY(name) {#name, static_cast<std::int32_t>(vostrel::wasm::name)},
+constexpr ContractEntry kContract[] = {VOSTREL_WASM_CONTRACT(VOSTREL_CONTRACT_ENTRY){nullptr, 0}};
+#undef VOSTREL_CONTRACT_ENTRY
 
 template <auto Work, typename... Args>
 auto Burned(Args... args) {
@@ -49,11 +64,8 @@ const pw::KeyBytes* KeyAt(const std::uint8_t* key) {
     return reinterpret_cast<const pw::KeyBytes*>(key);
 }
 
-// The core's credential operation over the module's texts: 0, or the core's status for a zero
-// byte in the name (1) or in the password (2), which are the module's codes.
-static_assert(static_cast<std::int32_t>(pw::CredentialStatus::kNameHoldsZero) == kNameHoldsZero &&
-              static_cast<std::int32_t>(pw::CredentialStatus::kPasswordHoldsZero) ==
-                  kPasswordHoldsZero);
+// The core's credential operation over the module's texts: kDone, or the core's status for a
+// zero byte in the name or in the password (the contract's statuses are the core's).
 std::int32_t Credential(char (&out)[pw::kDigestTextChars], const char* name, std::size_t name_size,
                         const char* password, std::size_t password_size,
                         const std::uint32_t* challenge, const std::uint8_t* key,
@@ -75,7 +87,7 @@ std::int32_t ChangeString(const char* name, std::size_t name_size, const char* p
     char out[pw::kDigestTextChars];
     const std::int32_t status =
         Credential(out, name, name_size, password, password_size, nullptr, key, version);
-    if (status == 0) std::memcpy(g_result, out, sizeof out);
+    if (status == kDone) std::memcpy(ResultText(kDigestTextAt), out, sizeof out);
     return status;
 }
 
@@ -85,73 +97,91 @@ std::int32_t LoginAnswer(const char* name, std::size_t name_size, const char* pa
     char answer[pw::kDigestTextChars];
     const std::int32_t status =
         Credential(answer, name, name_size, password, password_size, &challenge, key, version);
-    if (status == 0) std::memcpy(g_result, answer, sizeof answer);
+    if (status == kDone) std::memcpy(ResultText(kDigestTextAt), answer, sizeof answer);
     return status;
 }
 
-// 0 when answer (32 characters) is the right one, 3 when it is not.
+// kDone for the right answer; kWrongAnswer for any other, a malformed one included (a server
+// checks what a client sent, which may be anything).
 std::int32_t VerifyLoginAnswer(const char* name, std::size_t name_size, const char* password,
                                std::size_t password_size, std::uint32_t challenge,
-                               const std::uint8_t* key, std::int32_t version, const char* answer) {
+                               const std::uint8_t* key, std::int32_t version, const char* answer,
+                               std::size_t answer_size) {
     char expected[pw::kDigestTextChars];
     const std::int32_t status =
         Credential(expected, name, name_size, password, password_size, &challenge, key, version);
-    if (status != 0) return status;
-    return vostrel::common::ConstantTimeEqual(expected, answer, sizeof expected) ? 0 : 3;
+    if (status != kDone) return status;
+    if (!pw::IsDigestText(answer, answer_size)) return kWrongAnswer;
+    return vostrel::common::ConstantTimeEqual(expected, answer, sizeof expected) ? kDone
+                                                                                 : kWrongAnswer;
 }
 
+// The digest text, and the 16 bytes it writes.
 std::int32_t DigestText(const std::uint8_t* data, std::size_t size, const std::uint8_t* key) {
-    pw::MakeDigestText(reinterpret_cast<char*>(g_result), data, size, KeyAt(key));
-    return 0;
+    char* text = ResultText(kDigestTextAt);
+    pw::MakeDigestText(text, data, size, KeyAt(key));
+    for (std::size_t i = 0; i < pw::kDigestBytes; ++i) {
+        g_result[kDigestAt + i] =
+            static_cast<unsigned char>(vostrel::common::HexDigitValue(text[2 * i]) << 4 |
+                                       vostrel::common::HexDigitValue(text[2 * i + 1]));
+    }
+    return kDone;
 }
 
 std::int32_t DigestStart(pw::DigestContext* context, const std::uint8_t* key) {
     pw::DigestInit(*context, key);
-    return 0;
+    return kDone;
 }
 
 std::int32_t DigestMore(pw::DigestContext* context, const std::uint8_t* data, std::size_t size) {
     pw::DigestUpdateAll(*context, data, size);
-    return 0;
+    return kDone;
 }
 
 // The 16 digest bytes, then their 32-character text; the context wiped.
 std::int32_t DigestEnd(pw::DigestContext* context) {
-    pw::DigestFinal(g_result, *context);
-    pw::DigestToHex(reinterpret_cast<char*>(g_result) + pw::kDigestBytes, g_result);
-    return 0;
+    pw::DigestFinal(g_result + kDigestAt, *context);
+    pw::DigestToHex(ResultText(kDigestTextAt), g_result + kDigestAt);
+    return kDone;
 }
 
-// -1 when read (the six bytes in the result area); else the position of the first character
-// that is not a hexadecimal digit, or -2 when the text is not twelve characters long.
+// kDone when read (the six bytes at kKeyAt); kKeyLength when the text is not twelve characters
+// long; kKeyNotHex with the position of the first character that is no hexadecimal digit in the
+// word kBadChar.
 std::int32_t KeyParse(const char* text, std::size_t size) {
     pw::KeyBytes key{};
     const pw::StrictKeyText read = pw::StrictKeyFromText(text, size, key);
-    if (!read.read)
-        return size == pw::kKeyTextChars ? static_cast<std::int32_t>(read.bad_char) : -2;
-    std::memcpy(g_result, key.data(), key.size());
-    return -1;
+    if (!read.read) {
+        if (size != pw::kKeyTextChars) return kKeyLength;
+        const auto bad = static_cast<std::int32_t>(read.bad_char);
+        std::memcpy(g_result + 4 * kBadChar, &bad, sizeof bad);
+        return kKeyNotHex;
+    }
+    std::memcpy(g_result + kKeyAt, key.data(), key.size());
+    return kDone;
 }
 
-// 0 when read as the exports read a key text (the six bytes in the result area), 1 when a zero
-// byte or the end comes within the first twelve characters.
+// kDone when read as the exports read a key text (the six bytes at kKeyAt), kKeyUnread when a
+// zero byte or the end comes within the first twelve characters.
 std::int32_t KeyLenient(const char* text, std::size_t size) {
     pw::KeyBytes key{};
     char head[pw::kKeyTextChars + 1] = {};
     std::memcpy(head, text, size < pw::kKeyTextChars ? size : pw::kKeyTextChars);
-    if (!pw::KeyFromText(head, key)) return 1;
-    std::memcpy(g_result, key.data(), key.size());
-    return 0;
+    const bool read = pw::KeyFromText(head, key);
+    vostrel::common::SecureWipe(head);
+    if (!read) return kKeyUnread;
+    std::memcpy(g_result + kKeyAt, key.data(), key.size());
+    return kDone;
 }
 
-// Twelve upper-case hexadecimal digits of six key bytes.
+// Twelve upper-case hexadecimal digits of six key bytes, at kKeyTextAt.
 std::int32_t KeyText(const std::uint8_t* key) {
+    char* text = ResultText(kKeyTextAt);
     for (std::size_t i = 0; i < pw::kKeyBytes; ++i) {
-        g_result[2 * i] = static_cast<unsigned char>(vostrel::common::kUpperHexDigits[key[i] >> 4]);
-        g_result[2 * i + 1] =
-            static_cast<unsigned char>(vostrel::common::kUpperHexDigits[key[i] & 15]);
+        text[2 * i] = vostrel::common::kUpperHexDigits[key[i] >> 4];
+        text[2 * i + 1] = vostrel::common::kUpperHexDigits[key[i] & 15];
     }
-    return 0;
+    return kDone;
 }
 
 void PutWords(const std::int32_t* words, std::size_t count) {
@@ -180,7 +210,13 @@ VOSTREL_EXPORT(vostrel_result) unsigned char* vostrel_result() {
     return g_result;
 }
 
-// ---- the password strings (results: 32 characters); 1 a zero byte in the name, 2 in the password
+// The contract's names and values: pairs of a name's address and a 32-bit value, ended by a
+// null name.
+VOSTREL_EXPORT(vostrel_contract) const void* vostrel_contract() {
+    return kContract;
+}
+
+// ---- the password strings (results: at kDigestTextAt); kNameHoldsZero, kPasswordHoldsZero
 
 VOSTREL_EXPORT(vostrel_change_string)
 std::int32_t vostrel_change_string(const char* name, std::size_t name_size, const char* password,
@@ -196,14 +232,16 @@ std::int32_t vostrel_login_answer(const char* name, std::size_t name_size, const
     return Burned<LoginAnswer>(name, name_size, password, password_size, challenge, key, version);
 }
 
-// 0 the right answer, 3 a wrong one.
+// kDone the right answer, kWrongAnswer any other text; answer is read only when answer_size is
+// 32.
 VOSTREL_EXPORT(vostrel_verify_login_answer)
 std::int32_t vostrel_verify_login_answer(const char* name, std::size_t name_size,
                                          const char* password, std::size_t password_size,
                                          std::uint32_t challenge, const std::uint8_t* key,
-                                         std::int32_t version, const char* answer) {
+                                         std::int32_t version, const char* answer,
+                                         std::size_t answer_size) {
     return Burned<VerifyLoginAnswer>(name, name_size, password, password_size, challenge, key,
-                                     version, answer);
+                                     version, answer, answer_size);
 }
 
 // ---- the digest (a null key is none)
@@ -212,10 +250,6 @@ VOSTREL_EXPORT(vostrel_digest_text)
 std::int32_t vostrel_digest_text(const std::uint8_t* data, std::size_t size,
                                  const std::uint8_t* key) {
     return Burned<DigestText>(data, size, key);
-}
-
-VOSTREL_EXPORT(vostrel_context_bytes) std::size_t vostrel_context_bytes() {
-    return sizeof(pw::DigestContext);
 }
 
 VOSTREL_EXPORT(vostrel_digest_init)
@@ -250,22 +284,21 @@ VOSTREL_EXPORT(vostrel_key_text) std::int32_t vostrel_key_text(const std::uint8_
     return Burned<KeyText>(key);
 }
 
-// ---- time
+// ---- time (fields: words of the result area, at the contract's indices)
 
-// The nine struct tm fields of a breakdown, as 32-bit words in struct tm's order.
 VOSTREL_EXPORT(vostrel_breakdown) void vostrel_breakdown(std::int32_t seconds) {
     const cal::TmFields t = cal::breakdown(seconds);
-    const std::int32_t words[] = {t.sec,  t.min,  t.hour, t.mday, t.mon,
-                                  t.year, t.wday, t.yday, t.isdst};
-    PutWords(words, 9);
-}
-
-// The seconds of the clock reading in the result area (sec, min, hour, mday, mon, year as
-// struct tm counts them); wraps modulo 2^32.
-VOSTREL_EXPORT(vostrel_seconds_of) std::int32_t vostrel_seconds_of() {
-    std::int32_t w[6];
-    std::memcpy(w, g_result, sizeof w);
-    return cal::seconds_of({w[0], w[1], w[2], w[3], w[4], w[5], 0, 0, 0});
+    std::int32_t words[kTmWords];
+    words[kTmSec] = t.sec;
+    words[kTmMin] = t.min;
+    words[kTmHour] = t.hour;
+    words[kTmMday] = t.mday;
+    words[kTmMon] = t.mon;
+    words[kTmYear] = t.year;
+    words[kTmWday] = t.wday;
+    words[kTmYday] = t.yday;
+    words[kTmIsdst] = t.isdst;
+    PutWords(words, kTmWords);
 }
 
 VOSTREL_EXPORT(vostrel_local_seconds)
@@ -273,11 +306,12 @@ std::int32_t vostrel_local_seconds(std::int32_t seconds, std::uint32_t info) {
     return cal::local_seconds(seconds, cal::unpack_info(info));
 }
 
-// The time_u of a bigtime: info, seconds.
 VOSTREL_EXPORT(vostrel_time_u_of_bigtime) void vostrel_time_u_of_bigtime(std::uint64_t value) {
     const cal::TimeUWords t = cal::time_u_of_bigtime(value);
-    const std::int32_t words[] = {static_cast<std::int32_t>(t.info), t.seconds};
-    PutWords(words, 2);
+    std::int32_t words[kTimeUWords];
+    words[kTimeUInfo] = static_cast<std::int32_t>(t.info);
+    words[kTimeUSeconds] = t.seconds;
+    PutWords(words, kTimeUWords);
 }
 
 VOSTREL_EXPORT(vostrel_bigtime_whole_seconds)
@@ -285,13 +319,14 @@ std::uint64_t vostrel_bigtime_whole_seconds(std::uint64_t value) {
     return cal::bigtime_whole_seconds(value);
 }
 
-// flags, dst hours, zone hours, millis.
 VOSTREL_EXPORT(vostrel_unpack_info) void vostrel_unpack_info(std::uint32_t word) {
     const cal::InfoFields f = cal::unpack_info(word);
-    const std::int32_t words[] = {static_cast<std::int32_t>(f.flags),
-                                  static_cast<std::int32_t>(f.dst_hours), f.zone_hours,
-                                  static_cast<std::int32_t>(f.millis)};
-    PutWords(words, 4);
+    std::int32_t words[kInfoWords];
+    words[kInfoFlags] = static_cast<std::int32_t>(f.flags);
+    words[kInfoDstHours] = static_cast<std::int32_t>(f.dst_hours);
+    words[kInfoZoneHours] = f.zone_hours;
+    words[kInfoMillis] = static_cast<std::int32_t>(f.millis);
+    PutWords(words, kInfoWords);
 }
 
 VOSTREL_EXPORT(vostrel_pack_info)
@@ -300,37 +335,38 @@ std::uint32_t vostrel_pack_info(std::uint32_t flags, std::uint32_t dst_hours,
     return cal::pack_info({flags, dst_hours, zone_hours, millis});
 }
 
-// The text of a clock reading: the breakdown of clock_seconds, millis 0 to 999 or -1 for none,
-// 'Z' when utc, else the offset (-23 to 23 hours). Returns its length; 0 when millis or the
-// offset cannot be written.
+// The text of a clock reading at kIsoTextAt: the breakdown of clock_seconds, millis 0 to 999 or
+// kNoMillis, 'Z' when utc, else the offset. Returns its length; 0 when millis or the offset
+// cannot be written.
 VOSTREL_EXPORT(vostrel_format_iso8601)
 std::size_t vostrel_format_iso8601(std::int32_t clock_seconds, std::int32_t millis, bool utc,
                                    std::int32_t offset_hours) {
-    if (millis < cal::kNoMillis || millis > 999) return 0;
+    if (millis < cal::kNoMillis || millis >= static_cast<std::int32_t>(cal::kMillisPerSecond))
+        return 0;
     if (!utc && !cal::iso8601_offset_writable(offset_hours)) return 0;
-    return cal::format_iso8601(reinterpret_cast<char*>(g_result), cal::breakdown(clock_seconds),
-                               millis, utc, offset_hours);
+    return cal::format_iso8601(ResultText(kIsoTextAt), cal::breakdown(clock_seconds), millis, utc,
+                               offset_hours);
 }
 
-// Reads a text; returns its Iso8601Error, and the fields year, month, day, hour, minute, second,
-// millis, offset minutes, whether it has an offset, the UTC seconds, and the days of the month
-// (when the month is 1 to 12 and the year 1901 to 2038) in the result area.
+// Reads a text; returns its ISO 8601 error number (kIsoNone when read) and the kIsoWords fields
+// in the result area.
 VOSTREL_EXPORT(vostrel_parse_iso8601)
 std::int32_t vostrel_parse_iso8601(const char* text, std::size_t size) {
     const cal::Iso8601Moment m = cal::parse_iso8601(text, size);
-    const std::int32_t words[] = {
-        m.year,
-        m.month,
-        m.day,
-        m.hour,
-        m.minute,
-        m.second,
-        m.millis,
-        m.offset_minutes,
-        m.has_offset ? 1 : 0,
-        m.seconds,
-        m.error >= cal::Iso8601Error::kDay ? cal::days_in_month(m.year - 1900, m.month - 1) : 0};
-    PutWords(words, 11);
+    std::int32_t words[kIsoWords];
+    words[kIsoYear] = m.year;
+    words[kIsoMonth] = m.month;
+    words[kIsoDay] = m.day;
+    words[kIsoHour] = m.hour;
+    words[kIsoMinute] = m.minute;
+    words[kIsoSecond] = m.second;
+    words[kIsoMillis] = m.millis;
+    words[kIsoOffsetMinutes] = m.offset_minutes;
+    words[kIsoHasOffset] = m.has_offset ? 1 : 0;
+    words[kIsoSeconds] = m.seconds;
+    words[kIsoMonthDays] =
+        m.error >= cal::Iso8601Error::kDay ? cal::days_in_month(m.year - 1900, m.month - 1) : 0;
+    PutWords(words, kIsoWords);
     return static_cast<std::int32_t>(m.error);
 }
 
