@@ -23,7 +23,7 @@ inline constexpr std::size_t kSecretStackBytes = 4032;
 // (MinSizeRel: from 832).
 inline constexpr std::size_t kSecretStackBytes = 1024;
 #elif defined(_WIN32) && defined(__aarch64__)
-// clang 14: the work reaches 864 bytes by its frame sizes; the wipe tests find it clean from 640.
+// clang 14: the work reaches 864 bytes by its frame sizes; the wipe tests find it clean from 704.
 inline constexpr std::size_t kSecretStackBytes = 1152;
 #elif defined(_WIN32)
 // The work reaches 1056 bytes by its frame sizes; the wipe tests find it clean from 1024.
