@@ -50,6 +50,9 @@ export function loginAnswer(name: Text | null, password: Text, challenge: number
  *  string, a malformed one included. */
 export function verifyLoginAnswer(name: Text | null, password: Text, challenge: number,
                                   answer: string, options?: PasswordOptions): boolean;
+/** What is wrong with a client's answer text, as the tool says it ("answer: 31 characters, ...",
+ *  "answer: character 1 is upper-case; ..."), or null for 32 lower-case hexadecimal characters. */
+export function answerTextProblem(answer: string): string | null;
 /** The keyed digest text of data; without a key it is MD5's hex digest. */
 export function digest(data: Text, options?: { key?: KeyLike; encoding?: Encoding }): string;
 

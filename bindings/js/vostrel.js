@@ -40,7 +40,8 @@ function readContract() {
 
 const {
   kDone, kNameHoldsZero, kPasswordHoldsZero, kWrongAnswer, kKeyLength, kKeyNotHex, kKeyUnread,
-  kDigestAt, kDigestTextAt, kKeyAt, kKeyTextAt, kIsoTextAt, kBadChar,
+  kDigestAt, kDigestTextAt, kKeyAt, kKeyTextAt, kIsoTextAt, kBadChar, kAnswerAt,
+  kAnswerFine, kAnswerLength, kAnswerUpperCase, kAnswerNotHex,
   kTmSec, kTmMin, kTmHour, kTmMday, kTmMon, kTmYear, kTmWday, kTmYday, kTmWords,
   kTimeUInfo, kTimeUSeconds, kTimeUWords, kInfoFlags, kInfoDstHours, kInfoZoneHours, kInfoMillis,
   kInfoWords, kIsoYear, kIsoMonth, kIsoDay, kIsoHour, kIsoMinute, kIsoSecond, kIsoMillis,
@@ -485,6 +486,40 @@ export function verifyLoginAnswer(name, password, challenge, answer, options) {
       return core.vostrel_verify_login_answer(n, ns, p, ps, c, k, v, end, size);
     });
   return status === kDone;
+}
+
+/** What is wrong with a client's answer text, in the words of the C++ API's check_answer_text
+ *  and the tool: its count of characters, or its first character that is upper-case or not
+ *  hexadecimal; null for 32 lower-case hexadecimal characters. Counts and places are of
+ *  characters (code points). The answer is not repeated. TypeError when answer is not a string. */
+export function answerTextProblem(answer) {
+  if (typeof answer !== "string") {
+    throw new TypeError(`answerTextProblem: answer must be a string, not ${typeName(answer)}`);
+  }
+  // The core judges the text, one byte a character, each beyond ASCII a byte that is no digit.
+  const fault = withScratch(answer.length, (at) => {
+    const memory = view();
+    let size = 0;
+    for (let i = 0; i < answer.length; ++i) {
+      const code = answer.charCodeAt(i);
+      if (code >= 0xD800 && code <= 0xDBFF && i + 1 < answer.length) {
+        const next = answer.charCodeAt(i + 1);
+        if (next >= 0xDC00 && next <= 0xDFFF) ++i;
+      }
+      memory[at + size++] = code > 0x7F ? 0xFF : code;
+    }
+    return core.vostrel_answer_text_problem(at, size);
+  });
+  const n = words(kAnswerAt + 1)[kAnswerAt];
+  const expected = `expected ${kDigestTextChars} lower-case hexadecimal characters`;
+  switch (fault) {
+    case kAnswerFine: return null;
+    case kAnswerLength: return `answer: ${n} characters, ${expected}`;
+    case kAnswerUpperCase:
+      return `answer: character ${n} is upper-case; a client's answer is lower-case hexadecimal`;
+    case kAnswerNotHex: return `answer: character ${n} is not hexadecimal, ${expected}`;
+    default: throw new Error(`vostrel: the module gave the unknown answer fault ${fault}`);
+  }
 }
 
 // ---- the digest -----------------------------------------------------------------------------

@@ -274,6 +274,7 @@ check("wrong arguments are TypeError or RangeError, in the package's words, neve
     [() => v.loginAnswer("alice", secret, "1"), TypeError, /challenge: expected an integer, not string/],
     [() => v.verifyLoginAnswer("alice", secret, 1, 12), TypeError, /answer must be a string, not number/],
     [() => v.verifyLoginAnswer("alice", `${secret}\u0000`, 1, "abc"), TypeError, /password holds a zero/],
+    [() => v.answerTextProblem(null), TypeError, /answerTextProblem: answer must be a string, not null/],
     [() => v.digest(undefined), TypeError, /data: expected a string or a Uint8Array, not undefined/],
   ];
   for (const [call, type, pattern] of cases) {
@@ -287,9 +288,21 @@ check("a malformed answer is false, as a wrong one is: a server checks what a cl
   equal(v.verifyLoginAnswer("alice", "secret", 7, right), true, "the right answer");
   // A character whose low byte is the right one's must not pass for it.
   const wide = String.fromCharCode(0x100 + right.charCodeAt(0)) + right.slice(1);
-  for (const answer of [right.toUpperCase(), right.slice(0, 31), `${right}0`, `${right}\n`, "", wide,
-    `${right.slice(0, 31)}g`, " ".repeat(32), "\u0000".repeat(32), right.repeat(1000)]) {
-    equal(v.verifyLoginAnswer("alice", "secret", 7, answer), false, JSON.stringify(answer.slice(0, 40)));
+  equal(v.answerTextProblem(right), null, "the right answer is well formed");
+  const upperAt = right.search(/[a-f]/) + 1;
+  const length = (n) => `answer: ${n} characters, expected 32 lower-case hexadecimal characters`;
+  const notHex = (n) => `answer: character ${n} is not hexadecimal, expected 32 lower-case hexadecimal characters`;
+  // Each with what answerTextProblem (and the C++ API's check_answer_text) says is wrong.
+  for (const [answer, problem] of [
+    [right.toUpperCase(), `answer: character ${upperAt} is upper-case; a client's answer is lower-case hexadecimal`],
+    [right.slice(0, 31), length(31)], [`${right}0`, length(33)], [`${right}\n`, length(33)], ["", length(0)],
+    [wide, notHex(1)], [`${right.slice(0, 31)}g`, notHex(32)], [" ".repeat(32), notHex(1)],
+    ["\u0000".repeat(32), notHex(1)], [right.repeat(1000), length(32000)],
+    [`\u20ac${right.slice(0, 30)}`, length(31)], [`${right.slice(0, 30)}\u{1F600}`, length(31)],
+    [`${right.slice(0, 31)}\u{1F600}`, notHex(32)], [`${right.slice(0, 31)}\uD800`, notHex(32)]]) {
+    const what = JSON.stringify(answer.slice(0, 40));
+    equal(v.verifyLoginAnswer("alice", "secret", 7, answer), false, what);
+    equal(v.answerTextProblem(answer), problem, what);
   }
 });
 
@@ -455,6 +468,7 @@ check("no password, credential text, first digest or key is left in the module's
     "a bad encoding": () => { try { v.changeString(name, `${password}€`, { key, encoding: "latin1" }); } catch { /* expected */ } },
     "a non-ASCII password": () => v.changeString(name, `${password}${"é".repeat(40)}`, { key }),
     "a malformed answer": () => v.verifyLoginAnswer(name, password, 1, "0", { key }),
+    "an answer's problem": () => v.answerTextProblem(first.toUpperCase()),
     "a refused digest": () => { try { v.digest(`${password}\uD800`); } catch { /* expected */ } },
     "a refused update": () => { try { new v.Digester().update(`${password}\uD800`); } catch { /* expected */ } },
     "a refused long update": () => { try { new v.Digester().update(`${password.repeat(300)}\uD800`); } catch { /* expected */ } },
