@@ -355,6 +355,8 @@ TEST(AnswerText, FaultKindAndCharacterCountOrPlace) {
         {good.substr(0, 30) + "\u00e9", AnswerTextFault::kLength, 31},  // 32 bytes
         {good.substr(0, 10) + "C" + good.substr(11), AnswerTextFault::kUpperCase, 11},
         {good.substr(0, 10) + "G" + good.substr(11), AnswerTextFault::kNotHex, 11},
+        {"A" + good.substr(1), AnswerTextFault::kUpperCase, 1},
+        {good.substr(0, 31) + "F", AnswerTextFault::kUpperCase, 32},
         {"\u00e9" + good.substr(0, 31), AnswerTextFault::kNotHex, 1},
         {good.substr(0, 31) + "\xff", AnswerTextFault::kNotHex, 32},
         {good.substr(0, 31) + " ", AnswerTextFault::kNotHex, 32},

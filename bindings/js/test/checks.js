@@ -295,6 +295,7 @@ check("a malformed answer is false, as a wrong one is: a server checks what a cl
   // Each with what answerTextProblem (and the C++ API's check_answer_text) says is wrong.
   for (const [answer, problem] of [
     [right.toUpperCase(), `answer: character ${upperAt} is upper-case; a client's answer is lower-case hexadecimal`],
+    [`A${right.slice(1)}`, "answer: character 1 is upper-case; a client's answer is lower-case hexadecimal"],
     [right.slice(0, 31), length(31)], [`${right}0`, length(33)], [`${right}\n`, length(33)], ["", length(0)],
     [wide, notHex(1)], [`${right.slice(0, 31)}g`, notHex(32)], [" ".repeat(32), notHex(1)],
     ["\u0000".repeat(32), notHex(1)], [right.repeat(1000), length(32000)],
