@@ -26,7 +26,8 @@ constexpr std::size_t CharacterNumber(const char* text, std::size_t at) {
     return CountCharacters(text, at + 1);
 }
 
-static_assert(CountCharacters("a\xC3\xA9\xE2\x82\xAC", 6) == 3 && CountCharacters("\xFF\xFF", 2) == 2);
+static_assert(CountCharacters("a\xC3\xA9\xE2\x82\xAC", 6) == 3 &&
+              CountCharacters("\xFF\xFF", 2) == 2);
 static_assert(CharacterNumber("\xC3\xA9g", 2) == 2);
 
 }  // namespace vostrel::common
