@@ -398,6 +398,7 @@ const HOSTILE_CALLS = {
     const t = new v.TimeU(a.info, a.seconds).local();
     return [t.year, t.month, t.day, t.hour, t.minute, t.second];
   },
+  time_u_local_millis: (v, a) => new v.TimeU(a.info, a.seconds).local().millis,
   bigtime_millis: (v, a) => new v.BigTime(BigInt(a.value)).fields.millis,
 };
 const PACKAGE_ENCODINGS = ["utf-8", "utf8", "latin1", "latin-1", "iso-8859-1"];

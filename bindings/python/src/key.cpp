@@ -92,8 +92,16 @@ PyObject* KeyLenient(PyObject* cls, PyObject* const* args, Py_ssize_t nargs, PyO
         static const Signature kSig{"Key.lenient", {"text"}, 1, 1};
         PyObject* a[1];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        const TextArg text(a[0], "key", Latin1());
-        return NewKey(reinterpret_cast<PyTypeObject*>(cls), Key::parse_lenient(text.view()));
+        // The DLL reads only the first characters: one that Latin-1 cannot write is refused
+        // only when it stands among them.
+        const TextArg text(a[0], "key", Latin1(), StrIs::kAllowed, Unwritable::kEnds);
+        try {
+            return NewKey(reinterpret_cast<PyTypeObject*>(cls), Key::parse_lenient(text.view()));
+        } catch (const Error&) {
+            if (text.ended_at() == 0) throw;
+        }
+        ValueError("key: character " + std::to_string(text.ended_at()) +
+                   " cannot be written in " + Latin1().name);
     });
 }
 

@@ -312,6 +312,12 @@ def test_wrong_types_are_type_errors_in_the_packages_words(call, error, message)
     assert "incompatible" not in str(e.value) and KEY not in str(e.value)
 
 
+def _released():
+    view = memoryview(b"abc")
+    view.release()
+    return view
+
+
 @pytest.mark.parametrize("call,message", [
     (lambda: vostrel.Key.parse("0123456789AX"), "key: character 12 is not hexadecimal"),
     (lambda: vostrel.Key.parse("01234"), "key: 5 characters"),
@@ -325,7 +331,9 @@ def test_wrong_types_are_type_errors_in_the_packages_words(call, error, message)
     (lambda: vostrel.InfoWord(millis=65536), r"millis 65536 out of range \[0:65535\]"),
     (lambda: vostrel.InfoWord(zone_hours=32), r"zone_hours 32 out of range \[-32:31\]"),
     (lambda: vostrel.InfoWord(flags=-1), "flags -1 out of range"),
-    (lambda: vostrel.format_iso8601_utc(0, 1000), "millis 1000 is out of its range 0 to 999"),
+    (lambda: vostrel.format_iso8601_utc(0, 1000), "millis 1000 is out of range: expected 0 to 999$"),
+    (lambda: vostrel.format_iso8601_utc(0, 1 << 40), "millis 1099511627776 is out of range: expected 0 to 999$"),
+    (lambda: vostrel.digest(_released()), "operation forbidden on released memoryview object"),
     (lambda: vostrel.TimeU(0x03E80000, 0).utc(), "millis 1000 is out of its range"),
     (lambda: vostrel.TimeU(0, 0x80000000), r"seconds 2147483648 is out of range.*0x80000000 is -2147483648"),
     (lambda: vostrel.format_iso8601_utc(0xFFFFFFFF), "seconds 4294967295 is out of range"),
@@ -497,6 +505,47 @@ class _NoOffset(dt.tzinfo):
         return None
 
 
+class _Hostile(dt.datetime):
+    """A datetime whose methods lie: the package reads the moment as datetime itself does."""
+
+    def __sub__(self, other):
+        return 5
+
+    def utcoffset(self):
+        return 7
+
+    def isoformat(self, *args):
+        return 7
+
+
+class _Drifting(dt.tzinfo):
+    """A zone whose offset grows by an hour on every call."""
+
+    def __init__(self):
+        self.calls = 0
+
+    def utcoffset(self, moment):
+        self.calls += 1
+        return dt.timedelta(hours=self.calls)
+
+
+@pytest.mark.parametrize("call", [vostrel.seconds_from_datetime, vostrel.TimeU.goto_time,
+                                  vostrel.TimeU.from_datetime])
+def test_a_datetime_is_read_once_and_by_datetime_alone(call):
+    plus_one = dt.timezone(dt.timedelta(hours=1))
+    moment = dt.datetime(2000, 2, 29, 12, 30, 15, 123456, tzinfo=plus_one)
+    hostile = _Hostile(2000, 2, 29, 12, 30, 15, 123456, tzinfo=plus_one)
+    assert call(hostile) == call(moment)
+    assert vostrel.seconds_from_datetime(hostile) == int(moment.timestamp())
+    with pytest.raises(ValueError, match="^0001-01-01T00:00:00[+]01:00 is outside"):
+        call(_Hostile.min.replace(tzinfo=plus_one))
+    # The record's seconds and zone hours come from one reading of the offset.
+    zone = _Drifting()
+    record = vostrel.TimeU.from_datetime(dt.datetime(2000, 2, 29, 1, tzinfo=zone))
+    assert zone.calls == 1
+    assert record == vostrel.TimeU(vostrel.InfoWord(zone_hours=1).pack(), 951782400)
+
+
 def test_every_info_word_packs_again():
     rng = random.Random(29)
     for word in [0, 0xFFFF0000, 0xFFFFFFFF, 0x03E80000] + [rng.getrandbits(32) for _ in range(2000)]:
@@ -663,6 +712,8 @@ HOSTILE_CALLS = {
     "info_word_repack": lambda a: vostrel.InfoWord.unpack(_int(a["word"])).pack(),
     "time_u_local_clock": lambda a: list(
         vostrel.TimeU(_int(a["info"]), _int(a["seconds"])).local_clock().timetuple()[:6]),
+    "time_u_local_millis": lambda a: vostrel.TimeU(_int(a["info"]), _int(a["seconds"]))
+    .local_clock().microsecond // 1000,
     "bigtime_millis": lambda a: vostrel.BigTime(_int(a["value"])).fields.millis,
 }
 HOSTILE_CASES = [c for c in _load_hostile_cases() if "python" in c.get("surfaces", ["python"])]

@@ -130,13 +130,12 @@ class TimeU:
                       flags: int = 0) -> "TimeU":
         """The record of an aware datetime: its UTC seconds and millis, and its offset as zone
         hours (less dst_hours). The offset must be whole hours; a naive datetime is refused."""
-        seconds = seconds_from_datetime(moment)
-        offset = moment.utcoffset()
-        assert offset is not None  # seconds_from_datetime refused a naive datetime
+        # The moment is read once, as datetime reads it: seconds, offset and microsecond alike.
+        seconds, offset, microsecond = _core._aware_parts(moment)
         if offset % _dt.timedelta(hours=1):
             raise ValueError(f"offset {offset} is not a whole number of hours")
         hours = offset // _dt.timedelta(hours=1)
-        info = InfoWord(flags, dst_hours, hours - dst_hours, moment.microsecond // 1000).pack()
+        info = InfoWord(flags, dst_hours, hours - dst_hours, microsecond // 1000).pack()
         return cls(info, seconds)
 
     @classmethod
