@@ -75,7 +75,9 @@ export class InfoWord {
   readonly offsetHours: number;
 }
 
-/** A clock reading: month 1 to 12, weekday 0 (Sunday) to 6, yearday 0 to 365. */
+/** A clock reading: month 1 to 12, millis 0 to 999 (0 when the record's field holds no count of
+ *  milliseconds: the reading is then to the whole second), weekday 0 (Sunday) to 6, yearday 0 to
+ *  365. */
 export interface LocalTime {
   year: number; month: number; day: number; hour: number; minute: number; second: number;
   millis: number; weekday: number; yearday: number; offsetHours: number; dstHours: number;

@@ -151,8 +151,9 @@ function word(value, what) {
   return integer(value, what, INT32_MIN, 0xFFFFFFFF) >>> 0;
 }
 
+// A signed 32-bit number, -0 as 0.
 function signed(value, what) {
-  return integer(value, what, INT32_MIN, INT32_MAX);
+  return integer(value, what, INT32_MIN, INT32_MAX) | 0;
 }
 
 function version(value) {
@@ -187,22 +188,40 @@ const isView = ArrayBuffer.isView;
 // Read through the built-in accessors alone, so no getter, species or method of the caller's runs.
 function source(text, what) {
   if (typeof text === "string") return text;
+  // A buffer that was transferred (detached) holds no bytes: it is refused, never read as empty.
+  const detached = () =>
+    new TypeError(`${what}: its buffer was detached (transferred), so it has no bytes to read`);
+  const over = (buffer, offset, length) => {
+    try {
+      return new Uint8Array(buffer, offset, length);
+    } catch {
+      throw detached();
+    }
+  };
   if (isView(text)) {
     try {
-      return new Uint8Array(typedBuffer.call(text), typedOffset.call(text), typedLength.call(text));
+      typedLength.call(text);
     } catch {
-      return new Uint8Array(viewBuffer.call(text), viewOffset.call(text), viewLength.call(text));
+      // A DataView, whose offset and length accessors throw when its buffer is detached.
+      const buffer = viewBuffer.call(text);
+      let offset, length;
+      try {
+        offset = viewOffset.call(text);
+        length = viewLength.call(text);
+      } catch {
+        throw detached();
+      }
+      return over(buffer, offset, length);
     }
+    return over(typedBuffer.call(text), typedOffset.call(text), typedLength.call(text));
   }
-  try {
-    bufferLength.call(text);
-    return new Uint8Array(text);
-  } catch { /* not an ArrayBuffer */ }
-  if (sharedLength !== null) {
+  for (const byteLength of [bufferLength, sharedLength]) {
+    let isBuffer = false;
     try {
-      sharedLength.call(text);
-      return new Uint8Array(text);
-    } catch { /* not a SharedArrayBuffer */ }
+      byteLength?.call(text);
+      isBuffer = byteLength !== null;
+    } catch { /* not a buffer of this kind */ }
+    if (isBuffer) return over(text);
   }
   throw new TypeError(`${what}: expected a string or a Uint8Array, not ${typeName(text)}`);
 }
@@ -265,6 +284,16 @@ function put(text, memory, at, what, how) {
 // ---- keys -----------------------------------------------------------------------------------
 
 const keyBytes = new WeakMap();
+
+// The six bytes of a Key the package made; TypeError for anything else, an object made from
+// Key.prototype included.
+function bytesOf(key, what) {
+  const bytes = typeof key === "object" && key !== null ? keyBytes.get(key) : undefined;
+  if (bytes === undefined) {
+    throw new TypeError(`${what}: not a Key that the package made (new Key, Key.parse or Key.lenient)`);
+  }
+  return bytes;
+}
 
 // The six bytes the core left at kKeyAt, moved into a new array (the result area cleared).
 function takeKeyBytes() {
@@ -341,13 +370,13 @@ export class Key {
 
   /** A copy of the six bytes. */
   get bytes() {
-    return Uint8Array.from(keyBytes.get(this));
+    return Uint8Array.from(bytesOf(this, "Key.bytes"));
   }
 
   /** Twelve upper-case hexadecimal digits. */
   get text() {
     withScratch(kKeyBytes, (at) => {
-      view().set(keyBytes.get(this), at);
+      view().set(bytesOf(this, "Key.text"), at);
       core.vostrel_key_text(at);
     });
     const text = latin1(resultAt + kKeyTextAt, kKeyTextChars);
@@ -356,8 +385,9 @@ export class Key {
   }
 
   equals(other) {
-    if (!(other instanceof Key)) return false;
-    const a = keyBytes.get(this), b = keyBytes.get(other);
+    const a = bytesOf(this, "Key.equals");
+    if (!keyBytes.has(other)) return false;
+    const b = keyBytes.get(other);
     return a.every((x, i) => x === b[i]);
   }
 
@@ -385,7 +415,7 @@ function keyOf(bytes) {
 // key text's), which the call fills with zeros when it is done; null for none.
 function callKey(key, what) {
   if (key === undefined || key === null) return null;
-  if (key instanceof Key) return { bytes: keyBytes.get(key), own: false };
+  if (key instanceof Key) return { bytes: bytesOf(key, `${what}: key`), own: false };
   if (typeof key === "string") return { bytes: parseKey(key), own: true };
   throw new TypeError(`${what}: key must be a Key, a key text or null, not ${typeName(key)}`);
 }
@@ -744,10 +774,13 @@ export class TimeU {
 
   /** The record's local clock reading: year, month (1-12), day, hour, minute, second, millis,
    *  weekday (0 is Sunday), yearday (0-365), and offsetHours and dstHours. Every record has one,
-   *  whatever its offset. */
+   *  whatever its offset. Its millis are the record's when the field holds 0 to 999; above, the
+   *  reading is to the whole second (millis 0), as the library's breakdowns read no millis
+   *  (fields.millis gives the field). */
   local() {
     const f = this.fields;
-    return { ...breakdown(this.localSeconds, f.millis), offsetHours: f.offsetHours, dstHours: f.dstHours };
+    const millis = f.millis > MILLIS_MOST ? 0 : f.millis;
+    return { ...breakdown(this.localSeconds, millis), offsetHours: f.offsetHours, dstHours: f.dstHours };
   }
 
   /** The record of a moment: its UTC seconds and millis, with the given zone and DST hours. */

@@ -255,6 +255,12 @@ check("keys: strict parse, the DLL's lenient reading, and six raw bytes", (v) =>
   }
 });
 
+// A view or buffer whose buffer was transferred away: it holds no bytes.
+function detached(view) {
+  structuredClone(view.buffer ?? view, { transfer: [view.buffer ?? view] });
+  return view;
+}
+
 check("wrong arguments are TypeError or RangeError, in the package's words, never holding a secret", (v) => {
   const secret = "Hunter2-Zebra";
   const cases = [
@@ -275,6 +281,13 @@ check("wrong arguments are TypeError or RangeError, in the package's words, neve
     [() => v.verifyLoginAnswer("alice", secret, 1, 12), TypeError, /answer must be a string, not number/],
     [() => v.verifyLoginAnswer("alice", `${secret}\u0000`, 1, "abc"), TypeError, /password holds a zero/],
     [() => v.digest(undefined), TypeError, /data: expected a string or a Uint8Array, not undefined/],
+    [() => v.digest(detached(new Uint8Array(3))), TypeError, /data: its buffer was detached/],
+    [() => new v.Digester().update(detached(new DataView(new ArrayBuffer(3)))), TypeError, /data: its buffer was detached/],
+    [() => v.changeString("alice", detached(new ArrayBuffer(3))), TypeError, /password: its buffer was detached/],
+    [() => new v.Key(detached(new Uint8Array(6))), TypeError, /Key: its buffer was detached/],
+    [() => v.changeString("alice", secret, { key: Object.create(v.Key.prototype) }), TypeError,
+      /changeString: key: not a Key that the package made/],
+    [() => Object.create(v.Key.prototype).text, TypeError, /Key.text: not a Key that the package made/],
   ];
   for (const [call, type, pattern] of cases) {
     const e = throwsError(call, type, pattern, String(call));
@@ -486,6 +499,7 @@ check("time records: bigtime, time_u, info word and Dates", (v) => {
   equal(v.InfoWord.unpack(0x7B1580).pack(), 0x7B1580, "info round trip");
   equal(new v.InfoWord({ flags: 0x80, dstHours: 3, zoneHours: -32, millis: 999 }).pack(), 0x3E78380, "pack");
   equal(new v.TimeU(0, -1).toDate().toISOString(), "1969-12-31T23:59:59.000Z", "negative");
+  equal(Object.is(new v.TimeU(0, -0).seconds, 0), true, "seconds -0 is 0, as every other surface has it");
   equal(v.secondsFromDate(new Date("2038-01-19T03:14:07.999Z")), 2147483647, "last second");
   equal(v.dateFromSeconds(-2147483648).toISOString(), "1901-12-13T20:45:52.000Z", "first second");
   const t = v.TimeU.fromDate(new Date("2000-02-29T12:30:15.250Z"), { zoneHours: 5, dstHours: 1 });
