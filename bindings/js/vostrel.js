@@ -116,8 +116,13 @@ function words(count) {
 
 function typeName(value) {
   if (value === null) return "null";
-  if (typeof value === "object") return value.constructor?.name ?? "object";
-  return typeof value;
+  if (typeof value !== "object") return typeof value;
+  // A message names the object's class; a getter or proxy trap that throws leaves it "object".
+  try {
+    const name = value.constructor?.name;
+    if (typeof name === "string" && name !== "") return name;
+  } catch { /* no name to give */ }
+  return "object";
 }
 
 // An options object (or the fields of a record): undefined for none; every name known.
@@ -727,7 +732,10 @@ export class InfoWord {
 
   /** The word: every field as it was given, so unpack(word).pack() is word. */
   pack() {
-    return core.vostrel_pack_info(this.flags, this.dstHours, this.zoneHours, this.millis) >>> 0;
+    // The fields read again through the constructor's checks: an object made from the prototype
+    // has no others.
+    const f = new InfoWord(this);
+    return core.vostrel_pack_info(f.flags, f.dstHours, f.zoneHours, f.millis) >>> 0;
   }
 
   /** How far the record's local time runs ahead of UTC: zone plus DST hours. */
@@ -764,12 +772,14 @@ export class TimeU {
 
   /** UTC seconds plus the zone and DST hours, wrapping modulo 2^32 as the library does. */
   get localSeconds() {
-    return core.vostrel_local_seconds(this.seconds, this.info);
+    const t = new TimeU(this.info, this.seconds);
+    return core.vostrel_local_seconds(t.seconds, t.info);
   }
 
   /** The moment, with the record's millis. */
   toDate() {
-    return new Date(this.seconds * 1000 + millisOf(this.fields));
+    const t = new TimeU(this.info, this.seconds);
+    return new Date(t.seconds * 1000 + millisOf(t.fields));
   }
 
   /** The record's local clock reading: year, month (1-12), day, hour, minute, second, millis,
@@ -814,14 +824,15 @@ export class BigTime {
 
   /** The record: seconds wrap modulo 2^32 into a signed 32-bit count. */
   timeU() {
-    core.vostrel_time_u_of_bigtime(BigInt.asIntN(64, this.value));
+    core.vostrel_time_u_of_bigtime(BigInt.asIntN(64, new BigTime(this.value).value));
     const w = words(kTimeUWords);
     return new TimeU(w[kTimeUInfo] >>> 0, w[kTimeUSeconds]);
   }
 
   /** The whole seconds since 1970, which may pass 32 bits. */
   get wholeSeconds() {
-    return BigInt.asUintN(64, core.vostrel_bigtime_whole_seconds(BigInt.asIntN(64, this.value)));
+    const value = new BigTime(this.value).value;
+    return BigInt.asUintN(64, core.vostrel_bigtime_whole_seconds(BigInt.asIntN(64, value)));
   }
 
   /** The fields of the record's info word: the low 16 bits' flags, DST and zone hours, and the

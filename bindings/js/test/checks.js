@@ -255,6 +255,11 @@ check("keys: strict parse, the DLL's lenient reading, and six raw bytes", (v) =>
   }
 });
 
+// An object made from a class's prototype, with fields of the caller's choosing.
+function forged(Type, fields) {
+  return Object.assign(Object.create(Type.prototype), fields);
+}
+
 // A view or buffer whose buffer was transferred away: it holds no bytes.
 function detached(view) {
   structuredClone(view.buffer ?? view, { transfer: [view.buffer ?? view] });
@@ -288,6 +293,7 @@ check("wrong arguments are TypeError or RangeError, in the package's words, neve
     [() => v.changeString("alice", secret, { key: Object.create(v.Key.prototype) }), TypeError,
       /changeString: key: not a Key that the package made/],
     [() => Object.create(v.Key.prototype).text, TypeError, /Key.text: not a Key that the package made/],
+    [() => v.digest(new Proxy({}, { get() { throw new Error(secret); } })), TypeError, /data: expected .*, not object$/],
   ];
   for (const [call, type, pattern] of cases) {
     const e = throwsError(call, type, pattern, String(call));
@@ -512,6 +518,10 @@ check("time records: bigtime, time_u, info word and Dates", (v) => {
   const cases = [
     [() => v.formatIso8601Local(far), RangeError, /offset \+34 hours has no ISO 8601 text/],
     [() => new v.TimeU(0x03E80000, 0).toDate(), RangeError, /millis 1000 is out of its range/],
+    [() => forged(v.TimeU, { info: 0, seconds: 2 ** 32 + 5 }).localSeconds, RangeError, /seconds 4294967301 is out of range/],
+    [() => v.formatIso8601Local(forged(v.TimeU, { info: 0, seconds: 2 ** 40 })), RangeError, /seconds 1099511627776 is out of range/],
+    [() => forged(v.InfoWord, { flags: 2 ** 32, dstHours: 0, zoneHours: 0, millis: 0 }).pack(), RangeError, /flags 4294967296 is out of range/],
+    [() => forged(v.BigTime, { value: 2n ** 70n }).timeU(), RangeError, /bigtime 1180591620717411303424 is out of range/],
     [() => v.formatIso8601Utc(0, 1000), RangeError, /millis 1000 is out of range/],
     [() => new v.BigTime(-1n), RangeError, /out of range/],
     [() => new v.BigTime(1), TypeError, /expected a BigInt, not number/],

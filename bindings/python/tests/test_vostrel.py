@@ -312,6 +312,11 @@ def test_wrong_types_are_type_errors_in_the_packages_words(call, error, message)
     assert "incompatible" not in str(e.value) and KEY not in str(e.value)
 
 
+class _Boastful(int):
+    def bit_length(self):
+        return "lots"
+
+
 def _released():
     view = memoryview(b"abc")
     view.release()
@@ -346,6 +351,8 @@ def _released():
         -dt.timedelta(hours=1)))), "is outside the 32-bit count"),
     (lambda: vostrel.change_string("a", "b", version=10**5000),
      r"version \(an int of 16610 bits\) is out of range"),
+    (lambda: vostrel.change_string("a", "b", version=_Boastful(2**100)),
+     r"version \(an int of 101 bits\) is out of range"),
     (lambda: vostrel.parse_iso8601("2000-02-29T00:00:00\0tail"),
      r"bad date and time '2000-02-29T00:00:00\\x00tail': expected YYYY-MM-DD"),
     (lambda: vostrel.parse_iso8601("2000-02-29T00:00:0\ud800"),
