@@ -146,6 +146,12 @@ PyObject* KeyReduce(PyObject*, PyObject*) {
     return nullptr;
 }
 
+// A Key never changes, so a copy is the Key itself, as with int and str.
+PyObject* KeyCopy(PyObject* self, PyObject*) {
+    Py_INCREF(self);
+    return self;
+}
+
 PyMethodDef g_key_methods[] = {
     {"parse", Fast(KeyParse), METH_FASTCALL | METH_KEYWORDS | METH_CLASS,
      "parse(text)\n--\n\nExactly twelve hexadecimal digits, either case, as the tool reads "
@@ -155,6 +161,8 @@ PyMethodDef g_key_methods[] = {
      "str as\nLatin-1, or bytes; any characters, by the formula peers share). ValueError when\n"
      "there are fewer, or a zero among them: the DLL reads twelve, and no key is given as\n"
      "None, never as a short text. Key.lenient('0123456789ab').text is '0123456789CB'."},
+    {"__copy__", KeyCopy, METH_NOARGS, "__copy__($self, /)\n--\n\nThe Key itself: it never changes."},
+    {"__deepcopy__", KeyCopy, METH_O, "__deepcopy__($self, memo, /)\n--\n\nAs __copy__."},
     {"__reduce__", KeyReduce, METH_NOARGS, "__reduce__($self, /)\n--\n\nRefused."},
     {nullptr, nullptr, 0, nullptr}};
 

@@ -279,6 +279,12 @@ def test_keys():
     with pytest.raises(ValueError, match="key: a zero byte at character 6"):
         vostrel.Key.lenient("01234\0" + "6789AB")
     assert KEY not in repr(vostrel.Key.parse(KEY))
+    # A key never changes: a copy, deep or not (of settings that hold one), is the key itself;
+    # pickling it is refused.
+    key = vostrel.Key.parse(KEY)
+    assert copy.copy(key) is key and copy.deepcopy({"key": key})["key"] is key
+    with pytest.raises(TypeError, match="a key is a secret"):
+        pickle.dumps(key)
     assert hash(vostrel.Key.parse(KEY)) == hash(vostrel.Key(KEY_BYTES)) == hash(vostrel.Key.parse(KEY))
     assert len({vostrel.Key.parse(KEY), vostrel.Key(KEY_BYTES), vostrel.Key(b"\0" * 6)}) == 2
     for raw in [bytearray(KEY_BYTES), memoryview(KEY_BYTES), array.array("B", KEY_BYTES)]:
