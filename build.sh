@@ -6,6 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
 vostrel_install_deps
+# Every archive and package dated by the changelog, so that two builds give the same bytes.
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l debian/changelog -STimestamp)
+export SOURCE_DATE_EPOCH
 
 for preset in native win32 win64; do
   cmake --preset "$preset"
@@ -20,17 +23,30 @@ cmake --install build/win64 --prefix dist/win64
 # links to src/ and include/ followed), so nothing is written into the source tree.
 python_work=$(mktemp -d)
 cp -rL bindings/python "$python_work/python"
-/usr/bin/python3 -m build --no-isolation --outdir dist/python "$python_work/python" >/dev/null
+# Without debugging information, which would name the build's temporary folder.
+CFLAGS="${CFLAGS:-} -g0" /usr/bin/python3 -m build --no-isolation --outdir dist/python \
+  "$python_work/python" >/dev/null
+scripts/reproducible-tar.py dist/python/*.tar.gz  # the sdist: dated and ordered
 rm -rf "$python_work"
 for preset in native win32 win64; do
   cpack --config "build/$preset/CPackConfig.cmake" -B "$PWD/build/$preset/packages" >/dev/null
   mv build/$preset/packages/*.{zip,tar.gz} dist/ 2>/dev/null || true
 done
-# The Debian packages libvostrel1, libvostrel-dev and vostrel, into dist/deb.
-scripts/build-debs.sh >/dev/null
+# The Debian packages libvostrel1, libvostrel-dev and vostrel, into dist/deb: dpkg-buildpackage
+# over debian/, in a copy of the sources in build/deb/src (it writes into the tree and beside it).
+rm -rf build/deb && mkdir -p dist/deb
+scripts/copy-sources.sh build/deb/src
+(cd build/deb/src && dpkg-buildpackage -us -uc -b -jauto) >build/deb/build.log 2>&1 ||
+  { tail -n 40 build/deb/build.log; echo "dpkg-buildpackage failed: build/deb/build.log"
+    ! grep -q '^dpkg-gensymbols: error' build/deb/build.log ||
+      echo "libvostrel.so.1's symbols changed: if on purpose, run scripts/update-symbols.sh"
+    exit 1; }
+cp build/deb/{libvostrel1,libvostrel-dev,vostrel}_*.deb dist/deb/  # not the -dbgsym ones
 # The core as WebAssembly, in the npm package dist/npm/vostrel-<version>.tgz (the wasm preset).
 cmake --preset wasm
 cmake --build --preset wasm
 cmake --install build/wasm --prefix dist/npm
+# The web page, on the npm package, into dist/web.
+web/build.sh
 echo "Installed into $(pwd)/dist:"
 ls dist

@@ -3,14 +3,24 @@
 #   - natively, with the exhaustive calendar check and the tool's tests;
 #   - through the 32- and the 64-bit DLL, under Wine;
 #   - the consumers of dist/ (find_package, pkg-config, the MinGW import library);
+#   - dist/ built from a second checkout in another folder, the same bytes;
 #   - the Python package, the .NET and Pascal declarations and the examples of docs/INTEROP.md;
 #   - the npm package (the core as WebAssembly) in Node, in headless Chromium and under tsc;
+#   - the web page in headless Chromium, driven by Playwright, and axe-core;
 #   - the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test
 #     under ThreadSanitizer, each fuzz target for a short while;
 #   - clang-tidy and cppcheck on src/.
 # FUZZ_SECONDS sets the time of each fuzz target (default 15); ./fuzz.sh runs them for longer.
 set -euo pipefail
 cd "$(dirname "$0")"
+source scripts/deps.sh
+vostrel_install_deps
+# A second checkout in a folder of another name, built beside this one (tests/reproducible.sh),
+# in a session of its own that a failed run ends.
+mkdir -p build
+setsid -w tests/reproducible.sh build >build/reproducible.log 2>&1 &
+reproducible_build=$!
+trap 'kill -- -"$reproducible_build" 2>/dev/null || true' EXIT
 ./build.sh
 jobs=$(nproc)
 
@@ -26,12 +36,19 @@ echo "== hardening of the native binaries"
 tests/hardening.sh
 echo "== the ABI of libvostrel.so.1 against its baseline"
 tests/abi.sh
+echo "== the same bytes from another checkout path"
+wait "$reproducible_build" ||
+  { tail -n 30 build/reproducible.log; echo "the second checkout did not build"; exit 1; }
+trap - EXIT
+tests/reproducible.sh compare
 echo "== the Debian packages: lintian, and installed in a bare Debian 12 root"
 tests/debian-packages.sh
 echo "== the bindings: Python, .NET, Pascal, and the interop guide's examples"
 bindings/run-tests.sh
 echo "== the npm package: in Node, in Chromium, and under tsc --strict"
 bindings/js/run-tests.sh
+echo "== the web page in Chromium, by its labels, against the native tool, with axe-core"
+web/run-tests.sh
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset asan >/dev/null

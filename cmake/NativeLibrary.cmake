@@ -1,3 +1,9 @@
+# Programs built here find the library by a RUNPATH relative to themselves ($ORIGIN), never by
+# the build folder's name: the install rewrites the RUNPATH in place, so the linked one fixes
+# the size of .dynstr and the build ID, and an absolute one would make the installed tool differ
+# from one checkout folder to another.
+set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+
 # libvostrel for the peers' side: the fourteen functions as plain C symbols, the BSTR layer and
 # the C++ API, and nothing else (hidden visibility and a version script).
 add_library(vostrel_bstr OBJECT src/frame/bstr.cpp)

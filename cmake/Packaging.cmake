@@ -11,10 +11,21 @@ if(NOT WIN32)
   install(FILES ${PROJECT_BINARY_DIR}/VostrelConfig.cmake ${PROJECT_BINARY_DIR}/VostrelConfigVersion.cmake
           DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Vostrel)
 
-  # pkg-config, relocatable: the prefix is found from the .pc file's own place.
-  file(RELATIVE_PATH VOSTREL_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/vostrel.pc.in ${PROJECT_BINARY_DIR}/vostrel.pc @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/vostrel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  # pkg-config: vostrel for C, vostrel++ (vostrel and the C++ standard) for C++. Relocatable,
+  # the prefix is found from the .pc file's own place; a system install names its folders, so
+  # that pkg-config drops the system's own.
+  if(VOSTREL_RELOCATABLE)
+    file(RELATIVE_PATH VOSTREL_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+    string(REGEX REPLACE "/$" "" VOSTREL_PC_TO_PREFIX ${VOSTREL_PC_TO_PREFIX})
+    set(VOSTREL_PC_PREFIX "\${pcfiledir}/${VOSTREL_PC_TO_PREFIX}")
+  else()
+    set(VOSTREL_PC_PREFIX ${CMAKE_INSTALL_PREFIX})
+  endif()
+  foreach(module vostrel vostrel++)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/${module}.pc.in ${PROJECT_BINARY_DIR}/${module}.pc
+                   @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/${module}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  endforeach()
 endif()
 
 # Every archive carries what it needs to be read: the README (which the headers refer to), the

@@ -69,9 +69,11 @@ add_custom_command(TARGET VostrelLib POST_BUILD
 
 # The MinGW import library, from the .def rather than the linker's own (which, after --kill-at,
 # would name the undecorated symbols): a consumer's stdcall references (_LongSwap@4) resolve to
-# the undecorated exports.
+# the undecorated exports. Written in its own folder under its own name: dlltool names the
+# library's members after the path it is given.
 add_custom_command(TARGET VostrelLib POST_BUILD
-  COMMAND ${CMAKE_DLLTOOL} -k -d ${VOSTREL_DEF} -l $<TARGET_LINKER_FILE:VostrelLib>
+  COMMAND ${CMAKE_DLLTOOL} -k -d ${VOSTREL_DEF} -l $<TARGET_LINKER_FILE_NAME:VostrelLib>
+  WORKING_DIRECTORY $<TARGET_LINKER_FILE_DIR:VostrelLib>
   COMMENT "Import library libVostrelLib.dll.a for MinGW")
 
 # The COFF import library for MSVC, from the same .def. llvm-dlltool writes the short import

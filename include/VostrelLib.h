@@ -13,7 +13,9 @@
  * beside the include/ folder; the Debian package libvostrel-dev has them in
  * /usr/share/doc/libvostrel-dev/.
  *
- * Usable from C (C99 or later) and C++.
+ * Usable from C (C99 or later) and C++11 or later: in C++ the header checks the layout of
+ * time_u with static_assert, which C++98 and C++03 lack. The C++ API, vostrel/vostrel.hpp,
+ * needs C++20.
  */
 #ifndef VOSTRELLIB_H
 #define VOSTRELLIB_H

@@ -4,7 +4,7 @@
 # symbols have a version node of their own in src/frame/libvostrel.map.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-library=$(readlink -f build/deb/cmake/lib/libvostrel.so.1)
+library=$(readlink -f "build/deb/src/obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)/lib/libvostrel.so.1")
 abidw --no-corpus-path --no-show-locs --no-comp-dir-path --headers-dir include --drop-private-types \
   "$library" >abi/libvostrel.so.1.abi
 echo "abi/libvostrel.so.1.abi: $(grep -c '<elf-symbol ' abi/libvostrel.so.1.abi) symbols"

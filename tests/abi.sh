@@ -7,7 +7,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 baseline=${VOSTREL_ABI_BASELINE:-$root/abi/libvostrel.so.1.abi}
-library=$(readlink -f "${VOSTREL_ABI_LIBRARY:-$root/build/deb/cmake/lib/libvostrel.so.1}")
+# The packages' build folder, where dpkg-buildpackage left the library before dh_strip.
+packaged=$root/build/deb/src/obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)/lib/libvostrel.so.1
+library=$(readlink -f "${VOSTREL_ABI_LIBRARY:-$packaged}")
 [ -f "$library" ] || { echo "no packaged build of libvostrel.so.1: run ./build.sh"; exit 1; }
 command -v abidiff >/dev/null || { echo "abidiff is missing (abigail-tools)"; exit 1; }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian packages where a peer installs them: lintian on dist/deb/, then a bare Debian 12
 # root (debootstrap --variant=minbase, kept in build/debian12 between runs) that installs the
-# three packages with apt, builds a C peer through pkg-config and a C++ peer and a static C host
-# through find_package (neither sets a language level of its own), runs the tool and its man
+# three packages with apt, checks that the pkg-config modules name the system's folders, builds a
+# C peer through pkg-config vostrel, a C++ peer through vostrel++, and a C++ peer and a static C
+# host through find_package (none sets a language level of its own), runs the tool and its man
 # page, purges the packages and checks that nothing of them is left. Needs root; without it,
 # says so and fails, so that a run that could not check the packages never passes as one that
 # did, unless VOSTREL_SKIP_ROOT_CHECKS=1 asks for the rest of ./test.sh to run without it.
@@ -11,9 +12,16 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 debs=("$root"/dist/deb/*.deb)
 [ -f "${debs[0]}" ] || { echo "no packages in dist/deb: run ./build.sh"; exit 1; }
 
-echo "== lintian"
-lintian --fail-on error,warning "${debs[@]}" 2> >(grep -v 'root privileges' >&2)
-echo "lintian: no error, no warning"
+echo "== lintian --pedantic"
+# Every tag counts, the informational and pedantic ones too: the run must print none.
+status=0
+report=$(lintian --pedantic --display-info --display-experimental --fail-on error,warning,info,pedantic \
+  "${debs[@]}" 2>&1) || status=$?
+report=$(grep -v 'running with root privileges' <<<"$report" || true)
+if [ "$status" -ne 0 ] || [ -n "$report" ]; then
+  printf '%s\n' "$report"; echo "lintian: status $status, or tags above"; exit 1
+fi
+echo "lintian --pedantic: no tag"
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "NOT RUN: the packages were not installed in a Debian root, which needs root" \
@@ -53,6 +61,8 @@ listing() {
   in_root find / -xdev \( -path /proc -o -path /tmp -o -path /var/cache -o -path /var/log \
     -o -path /var/lib/apt -o -path /var/lib/dpkg \) -prune -o -print | LC_ALL=C sort
 }
+# A run that stopped half-way may have left the packages installed (dpkg skips those that are not).
+in_root dpkg --purge vostrel libvostrel-dev libvostrel1 >/dev/null 2>&1
 listing >"$root/build/debian12-before.txt"
 
 echo "== installing the three packages with apt"
@@ -64,10 +74,23 @@ for deb in "${debs[@]}"; do inside+=("/tmp/vostrel/$(basename "$deb")"); done
 apt install -y "${inside[@]}" >/dev/null
 in_root dpkg -s libvostrel1 libvostrel-dev vostrel >/dev/null
 
-echo "== a C peer through pkg-config"
+echo "== the pkg-config modules name the system's folders"
+for query in "--variable=includedir vostrel:/usr/include" \
+             "--variable=libdir vostrel:/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)" \
+             "--cflags --libs vostrel:-lvostrel" "--cflags --libs vostrel++:-std=c++20 -lvostrel"; do
+  # shellcheck disable=SC2086  # the query is a list of arguments
+  actual=$(in_root pkg-config ${query%:*} | xargs)  # without its trailing space
+  [ "$actual" = "${query#*:}" ] || { echo "pkg-config ${query%:*}: '$actual'"; exit 1; }
+  echo "ok   pkg-config ${query%:*}: $actual"
+done
+echo "== a C peer through pkg-config vostrel, a C++ peer through vostrel++"
 # shellcheck disable=SC2016  # expanded by the root's shell
 in_root sh -c 'cd /tmp/vostrel && cc -std=c99 -Wall -Werror -o host consumers/host.c \
   $(pkg-config --cflags --libs vostrel) && ./host'
+# The compiler's own default language level, raised by the module's flags alone.
+# shellcheck disable=SC2016
+in_root sh -c 'cd /tmp/vostrel && c++ -Wall -Werror -o peer consumers/cmake/peer.cpp \
+  $(pkg-config --cflags --libs vostrel++) && ./peer'
 echo "== a C++ peer and a static C host through find_package"
 in_root sh -c 'cmake -S /tmp/vostrel/consumers/cmake -B /tmp/vostrel/cmake >/dev/null &&
   cmake --build /tmp/vostrel/cmake >/dev/null && /tmp/vostrel/cmake/peer &&

@@ -1,13 +1,25 @@
 #!/usr/bin/env bash
 # Consumers of the installed dist/: a CMake project with find_package, a C host built with
-# pkg-config, and 32- and 64-bit Windows hosts linked through the MinGW and the MSVC import
-# libraries, run under Wine; one table of cases that the three builds must print alike.
+# pkg-config vostrel and a C++ peer with vostrel++, the C header as C++11, and 32- and 64-bit
+# Windows hosts linked through the MinGW and the MSVC import libraries or loading the DLL as the
+# README shows, run under Wine; one table of cases that the three builds must print alike.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 dist=$root/dist
 work=$root/build/consumers
 rm -rf "$work" && mkdir -p "$work"
 here=$root/tests/consumers
+# check WHAT EXPECTED COMMAND...: the command must exit 0 and print EXPECTED (carriage returns
+# from the Windows console dropped); its standard input is this script's.
+check() {
+  local what=$1 expected=$2 status=0; shift 2
+  "$@" >"$work/out" || status=$?
+  local actual; actual=$(tr -d '\r' <"$work/out")
+  if [ "$status" -ne 0 ] || [ "$expected" != "$actual" ]; then
+    echo "FAIL $what: expected '$expected' and exit 0, got '$actual' and exit $status"; exit 1
+  fi
+  echo "ok   $what"
+}
 
 echo "== the archives carry their documents"
 # contents ARCHIVE: the paths it holds, below its top folder.
@@ -47,6 +59,24 @@ echo "== a static C host through pkg-config --static"
 cc -std=c99 -Wall -Werror -static -o "$work/host_static" "$here/host.c" \
    $(pkg-config --static --cflags --libs vostrel)
 "$work/host_static"
+echo "== a C++ peer through pkg-config vostrel++, at the compiler's own language level"
+# shellcheck disable=SC2046
+c++ -Wall -Werror -o "$work/peer" "$here/cmake/peer.cpp" $(pkg-config --cflags --libs vostrel++) \
+   -Wl,-rpath,"$dist/linux/lib"
+"$work/peer"
+
+echo "== VostrelLib.h in C++11, natively and for both MinGW targets"
+for compiler in c++ i686-w64-mingw32-g++ x86_64-w64-mingw32-g++; do
+  echo '#include <VostrelLib.h>' | $compiler -std=c++11 -Wall -Wextra -pedantic -Werror -x c++ \
+    -fsyntax-only -I"$dist/linux/include" -
+  echo "ok   $compiler -std=c++11"
+done
+
+# The README's example of loading the DLL at run time, as the README prints it.
+# shellcheck disable=SC2016  # sed's own $, not the shell's
+sed -n '/^### From C on Windows, loading the DLL at run time$/,/^```$/p' "$root/README.md" |
+  sed '1,/^```c$/d; /^```$/d' >"$work/load_dll.c"
+grep -q 'int main' "$work/load_dll.c" || { echo "README.md: no loading example found"; exit 1; }
 
 wine_env() {  # wine_env ARCH: the prefix of that build's tests
   export WINEPREFIX=$root/build/$1/wineprefix WINEARCH=$1 WINEDEBUG=-all \
@@ -85,6 +115,12 @@ for arch in win32 win64; do
   if (cd "$out" && wine msvc_host.exe); then echo "msvc_host: all checks passed"; else
     echo "msvc_host: FAILED (exit $?)"; exit 1; fi
 
+  echo "== $arch: the README's loading example, built with -Wall -Wextra, under Wine"
+  $triple-gcc -Wall -Wextra -Werror -o "$out/load_dll.exe" "$work/load_dll.c" \
+    -I"$dist/$arch/include" -loleaut32
+  check "load_dll.exe ($arch)" 6c4484351fe04fb914ba86170581bedb \
+    sh -c "cd '$out' && wine load_dll.exe"
+
   echo "== $arch table of cases"
   $triple-gcc -std=c99 -Wall -Werror -o "$out/table.exe" "$here/table.c" \
     -I"$dist/$arch/include" -L"$dist/$arch/lib" -lVostrelLib -loleaut32
@@ -109,17 +145,6 @@ echo "== the tool from dist/, natively and under Wine"
 head -c 70000 /dev/urandom >"$work/random.bin"
 expected_digest=$(md5sum <"$work/random.bin" | cut -c1-32)
 expected_login=6c4484351fe04fb914ba86170581bedb
-# check WHAT EXPECTED COMMAND...: the command must exit 0 and print EXPECTED (carriage returns
-# from the Windows console dropped); its standard input is this script's.
-check() {
-  local what=$1 expected=$2 status=0; shift 2
-  "$@" >"$work/out" || status=$?
-  local actual; actual=$(tr -d '\r' <"$work/out")
-  if [ "$status" -ne 0 ] || [ "$expected" != "$actual" ]; then
-    echo "FAIL $what: expected '$expected' and exit 0, got '$actual' and exit $status"; exit 1
-  fi
-  echo "ok   $what"
-}
 native=$dist/linux/bin/vostrel
 printf 'secret\n' >"$work/password"
 check "vostrel login" "$expected_login" \
