@@ -684,12 +684,12 @@ export function digest(data, options) {
   const how = encoding(encodingOption);
   const text = source(data, "data");
   const most = capacity(text, how);
-  if (most > WINDOW) {
-    const d = new Digester({ key: keyOption });
-    return d.update(text, how).digest("hex");
-  }
   const key = callKey(keyOption, "digest");
   try {
+    if (most > WINDOW) {
+      const d = new Digester(key === null ? undefined : { key: keyOf(key.bytes) });
+      return d.update(text, how).digest("hex");
+    }
     withScratch(kKeyBytes + most, (at) => {
       const memory = view();
       const size = put(text, memory, at + kKeyBytes, "data", how);

@@ -286,6 +286,7 @@ check("wrong arguments are TypeError or RangeError, in the package's words, neve
     [() => v.verifyLoginAnswer("alice", secret, 1, 12), TypeError, /answer must be a string, not number/],
     [() => v.verifyLoginAnswer("alice", `${secret}\u0000`, 1, "abc"), TypeError, /password holds a zero/],
     [() => v.digest(undefined), TypeError, /data: expected a string or a Uint8Array, not undefined/],
+    [() => v.digest("x".repeat(70000), { key: 5 }), TypeError, /^digest: key must be a Key/],
     [() => v.digest(detached(new Uint8Array(3))), TypeError, /data: its buffer was detached/],
     [() => new v.Digester().update(detached(new DataView(new ArrayBuffer(3)))), TypeError, /data: its buffer was detached/],
     [() => v.changeString("alice", detached(new ArrayBuffer(3))), TypeError, /password: its buffer was detached/],
