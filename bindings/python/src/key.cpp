@@ -158,9 +158,10 @@ PyMethodDef g_key_methods[] = {
      "--key;\nValueError otherwise (saying where, never showing the text)."},
     {"lenient", Fast(KeyLenient), METH_FASTCALL | METH_KEYWORDS | METH_CLASS,
      "lenient(text)\n--\n\nThe DLL's reading of the first twelve characters of a key text (a "
-     "str as\nLatin-1, or bytes; any characters, by the formula peers share). ValueError when\n"
-     "there are fewer, or a zero among them: the DLL reads twelve, and no key is given as\n"
-     "None, never as a short text. Key.lenient('0123456789ab').text is '0123456789CB'."},
+     "str as\nLatin-1, or bytes; any characters, by the formula peers share; those after the\n"
+     "twelfth are not read). ValueError when there are fewer, or a zero or a character\n"
+     "Latin-1 cannot write among them: the DLL reads twelve, and no key is given as None,\n"
+     "never as a short text. Key.lenient('0123456789ab').text is '0123456789CB'."},
     {"__copy__", KeyCopy, METH_NOARGS, "__copy__($self, /)\n--\n\nThe Key itself: it never changes."},
     {"__deepcopy__", KeyCopy, METH_O, "__deepcopy__($self, memo, /)\n--\n\nAs __copy__."},
     {"__reduce__", KeyReduce, METH_NOARGS, "__reduce__($self, /)\n--\n\nRefused."},
