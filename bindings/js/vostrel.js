@@ -188,6 +188,9 @@ const bufferLength = accessor(ArrayBuffer.prototype, "byteLength");
 const sharedLength = typeof SharedArrayBuffer === "function"
   ? accessor(SharedArrayBuffer.prototype, "byteLength") : null;
 const isView = ArrayBuffer.isView;
+// The name of a typed array's kind ("Uint8Array"), from the built-in getter: true of an array of
+// another realm (a vm context, a frame) too, and no subclass can change it.
+const typedKind = accessor(typedArray, Symbol.toStringTag);
 
 // A text as a call reads it: a string, or the package's own Uint8Array over the caller's bytes.
 // Read through the built-in accessors alone, so no getter, species or method of the caller's runs.
@@ -340,7 +343,7 @@ function parseKey(text) {
 export class Key {
   /** The six bytes of a key, copied. */
   constructor(raw) {
-    if (!(raw instanceof Uint8Array)) {
+    if (typedKind.call(raw) !== "Uint8Array") {
       throw new TypeError(`Key: expected a Uint8Array of 6 bytes, not ${typeName(raw)}` +
                           (typeof raw === "string" ? " (Key.parse reads a key text)" : ""));
     }
