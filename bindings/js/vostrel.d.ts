@@ -109,6 +109,6 @@ export class BigTime {
 
 export function dateFromSeconds(seconds: number): Date;
 export function secondsFromDate(date: Date): number;
-export function formatIso8601Utc(seconds: number, millis?: number): string;
+export function formatIso8601Utc(seconds: number, millis?: number | null): string;
 export function formatIso8601Local(record: TimeU): string;
 export function parseIso8601(text: string): Date;

@@ -882,10 +882,11 @@ function iso8601(clockSeconds, millis, utc, offsetHours) {
   return text;
 }
 
-/** "2000-02-29T12:30:15Z", with ".123" when millis (0 to 999) is given. */
+/** "2000-02-29T12:30:15Z", with ".123" when millis (0 to 999) is given; null is none, as a
+ *  key of null is (and Python's None). */
 export function formatIso8601Utc(seconds, millis) {
   const s = signed(seconds, "seconds");
-  const m = millis === undefined ? kNoMillis : integer(millis, "millis", 0, MILLIS_MOST);
+  const m = millis === undefined || millis === null ? kNoMillis : integer(millis, "millis", 0, MILLIS_MOST);
   return iso8601(s, m, true, 0);
 }
 
