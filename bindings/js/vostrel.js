@@ -803,7 +803,7 @@ export class TimeU {
     const ms = time(date, "TimeU.fromDate");
     const millis = ((ms % 1000) + 1000) % 1000;
     const info = new InfoWord({ flags, dstHours, zoneHours, millis }).pack();
-    return new TimeU(info, secondsFromDate(date));
+    return new TimeU(info, secondsOfTime(ms));
   }
 
   /** The goto time of a UTC date and time, as GetSwappedGotoTime builds it. */
@@ -853,11 +853,28 @@ export class BigTime {
   }
 }
 
+// A Date's time value, read once through the built-in method: a subclass's getTime plays no
+// part, and a Date of another realm is a Date.
+const dateTime = Date.prototype.getTime;
 function time(date, what) {
-  if (!(date instanceof Date)) throw new TypeError(`${what}: expected a Date, not ${typeName(date)}`);
-  const ms = date.getTime();
+  let ms;
+  try {
+    ms = dateTime.call(date);
+  } catch {
+    throw new TypeError(`${what}: expected a Date, not ${typeName(date)}`);
+  }
   if (Number.isNaN(ms)) throw new RangeError(`${what}: an invalid Date`);
   return ms;
+}
+
+// The whole seconds of a time value; RangeError outside the 32-bit count.
+function secondsOfTime(ms) {
+  const seconds = Math.floor(ms / 1000);
+  if (seconds < INT32_MIN || seconds > INT32_MAX) {
+    throw new RangeError(`${new Date(ms).toISOString()} is outside the 32-bit count of seconds ` +
+                         "(1901-12-13T20:45:52Z to 2038-01-19T03:14:07Z)");
+  }
+  return seconds;
 }
 
 /** The Date of a signed 32-bit count of seconds since 1970 (the library's time_t). */
@@ -867,12 +884,7 @@ export function dateFromSeconds(seconds) {
 
 /** The library's time_t of a Date, to the whole second; RangeError outside the 32-bit range. */
 export function secondsFromDate(date) {
-  const seconds = Math.floor(time(date, "secondsFromDate") / 1000);
-  if (seconds < INT32_MIN || seconds > INT32_MAX) {
-    throw new RangeError(`${date.toISOString()} is outside the 32-bit count of seconds ` +
-                         "(1901-12-13T20:45:52Z to 2038-01-19T03:14:07Z)");
-  }
-  return seconds;
+  return secondsOfTime(time(date, "secondsFromDate"));
 }
 
 function iso8601(clockSeconds, millis, utc, offsetHours) {

@@ -507,6 +507,14 @@ check("time records: bigtime, time_u, info word and Dates", (v) => {
   equal(new v.InfoWord({ flags: 0x80, dstHours: 3, zoneHours: -32, millis: 999 }).pack(), 0x3E78380, "pack");
   equal(new v.TimeU(0, -1).toDate().toISOString(), "1969-12-31T23:59:59.000Z", "negative");
   equal(Object.is(new v.TimeU(0, -0).seconds, 0), true, "seconds -0 is 0, as every other surface has it");
+  // A Date is read once, through the built-in getTime: a subclass's, which drifts, plays no part.
+  class Drifting extends Date {
+    getTime() { this.calls = (this.calls ?? 0) + 1; return this.calls * 3_600_000 + 250; }
+  }
+  const when = new Drifting("2000-02-29T12:30:15.123Z");
+  equal(JSON.stringify(v.TimeU.fromDate(when)), JSON.stringify(v.TimeU.fromDate(new Date(when.valueOf()))), "fromDate of a subclass");
+  equal(v.secondsFromDate(when), 951827415, "secondsFromDate of a subclass");
+  equal(when.calls, undefined, "the subclass's getTime was called");
   equal(v.secondsFromDate(new Date("2038-01-19T03:14:07.999Z")), 2147483647, "last second");
   equal(v.dateFromSeconds(-2147483648).toISOString(), "1901-12-13T20:45:52.000Z", "first second");
   const t = v.TimeU.fromDate(new Date("2000-02-29T12:30:15.250Z"), { zoneHours: 5, dstHours: 1 });
