@@ -28,8 +28,8 @@ std::string Hex(long long v) {
 // How many bits an int has, for a message about one too large to write out: int's own
 // bit_length, never a subclass's.
 std::string BitsOf(PyObject* value) {
-    PyObject* bits = PyObject_CallMethod(reinterpret_cast<PyObject*>(&PyLong_Type), "bit_length",
-                                         "O", value);
+    PyObject* bits =
+        PyObject_CallMethod(reinterpret_cast<PyObject*>(&PyLong_Type), "bit_length", "O", value);
     if (bits == nullptr) throw Raised{};
     const long long n = PyLong_AsLongLong(bits);
     Py_DECREF(bits);

@@ -100,8 +100,8 @@ PyObject* KeyLenient(PyObject* cls, PyObject* const* args, Py_ssize_t nargs, PyO
         } catch (const Error&) {
             if (text.ended_at() == 0) throw;
         }
-        ValueError("key: character " + std::to_string(text.ended_at()) +
-                   " cannot be written in " + Latin1().name);
+        ValueError("key: character " + std::to_string(text.ended_at()) + " cannot be written in " +
+                   Latin1().name);
     });
 }
 
@@ -162,7 +162,8 @@ PyMethodDef g_key_methods[] = {
      "twelfth are not read). ValueError when there are fewer, or a zero or a character\n"
      "Latin-1 cannot write among them: the DLL reads twelve, and no key is given as None,\n"
      "never as a short text. Key.lenient('0123456789ab').text is '0123456789CB'."},
-    {"__copy__", KeyCopy, METH_NOARGS, "__copy__($self, /)\n--\n\nThe Key itself: it never changes."},
+    {"__copy__", KeyCopy, METH_NOARGS,
+     "__copy__($self, /)\n--\n\nThe Key itself: it never changes."},
     {"__deepcopy__", KeyCopy, METH_O, "__deepcopy__($self, memo, /)\n--\n\nAs __copy__."},
     {"__reduce__", KeyReduce, METH_NOARGS, "__reduce__($self, /)\n--\n\nRefused."},
     {nullptr, nullptr, 0, nullptr}};

@@ -56,8 +56,8 @@ std::optional<std::string> Utf8Of(PyObject* text) {
     return out;
 }
 
-TextArg::TextArg(PyObject* object, const char* what, const codepage::Encoding& encoding,
-                 StrIs str, Unwritable unwritable) {
+TextArg::TextArg(PyObject* object, const char* what, const codepage::Encoding& encoding, StrIs str,
+                 Unwritable unwritable) {
     if (PyUnicode_Check(object)) {
         if (str == StrIs::kRefused) {
             TypeError(std::string(what) +

@@ -337,8 +337,7 @@ PyObject* AwareParts(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
             Py_DECREF(parts.offset);
             throw;
         }
-        return Py_BuildValue("(iNi)", seconds, parts.offset,
-                             PyDateTime_DATE_GET_MICROSECOND(a[0]));
+        return Py_BuildValue("(iNi)", seconds, parts.offset, PyDateTime_DATE_GET_MICROSECOND(a[0]));
     });
 }
 
