@@ -46,10 +46,10 @@ export function changeString(name: Text | null, password: Text, options?: Passwo
 /** The answer to a login challenge (signed or unsigned 32 bits). */
 export function loginAnswer(name: Text | null, password: Text, challenge: number,
                             options?: PasswordOptions): string;
-/** Whether answer is the client's correct answer, compared in constant time; false for any other
- *  string, a malformed one included. */
+/** Whether answer (a string, or the bytes a client sent) is the client's correct answer,
+ *  compared in constant time; false for any other answer, a malformed one included. */
 export function verifyLoginAnswer(name: Text | null, password: Text, challenge: number,
-                                  answer: string, options?: PasswordOptions): boolean;
+                                  answer: string | ArrayBufferView, options?: PasswordOptions): boolean;
 /** The keyed digest text of data; without a key it is MD5's hex digest. */
 export function digest(data: Text, options?: { key?: KeyLike; encoding?: Encoding }): string;
 

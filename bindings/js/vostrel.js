@@ -502,22 +502,25 @@ export function loginAnswer(name, password, challenge, options) {
   return digestText();
 }
 
-/** Whether answer is the client's correct answer, compared in constant time. Any other string,
+/** Whether answer is the client's correct answer, compared in constant time. Any other answer,
  *  one that is not 32 lower-case hexadecimal characters included, is false: a server checks what
- *  a client sent. TypeError when answer is not a string. */
+ *  a client sent. The answer is a string, or the bytes a client sent (a Uint8Array, as the
+ *  Python package takes bytes); TypeError for anything else. */
 export function verifyLoginAnswer(name, password, challenge, answer, options) {
   const c = word(challenge, "challenge");
-  if (typeof answer !== "string") {
-    throw new TypeError(`verifyLoginAnswer: answer must be a string, not ${typeName(answer)}`);
+  if (typeof answer !== "string" && !isView(answer)) {
+    throw new TypeError(`verifyLoginAnswer: answer must be a string or a Uint8Array, not ${typeName(answer)}`);
   }
+  const given = source(answer, "answer");
   // The core judges the text: at most one character more than an answer has is written, each
   // beyond ASCII as a byte that is no digit.
-  const size = Math.min(answer.length, kDigestTextChars + 1);
+  const size = Math.min(given.length, kDigestTextChars + 1);
+  const text = typeof given === "string";
   const status = credentialCall("verifyLoginAnswer", name, password, options, size,
     (n, ns, p, ps, k, v, end) => {
       const memory = view();
       for (let i = 0; i < size; ++i) {
-        const code = answer.charCodeAt(i);
+        const code = text ? given.charCodeAt(i) : given[i];
         memory[end + i] = code > 0x7F ? 0xFF : code;
       }
       return core.vostrel_verify_login_answer(n, ns, p, ps, c, k, v, end, size);

@@ -283,7 +283,8 @@ check("wrong arguments are TypeError or RangeError, in the package's words, neve
     [() => v.changeString("alice", secret, { version: 1.5 }), TypeError, /version: expected an integer/],
     [() => v.loginAnswer("alice", secret, 2 ** 32), RangeError, /challenge 4294967296 is out of range/],
     [() => v.loginAnswer("alice", secret, "1"), TypeError, /challenge: expected an integer, not string/],
-    [() => v.verifyLoginAnswer("alice", secret, 1, 12), TypeError, /answer must be a string, not number/],
+    [() => v.verifyLoginAnswer("alice", secret, 1, 12), TypeError, /answer must be a string or a Uint8Array, not number/],
+    [() => v.verifyLoginAnswer("alice", secret, 1, new ArrayBuffer(32)), TypeError, /answer must be a string or a Uint8Array, not ArrayBuffer/],
     [() => v.verifyLoginAnswer("alice", `${secret}\u0000`, 1, "abc"), TypeError, /password holds a zero/],
     [() => v.digest(undefined), TypeError, /data: expected a string or a Uint8Array, not undefined/],
     [() => v.digest("x".repeat(70000), { key: 5 }), TypeError, /^digest: key must be a Key/],
@@ -310,6 +311,11 @@ check("a malformed answer is false, as a wrong one is: a server checks what a cl
   for (const answer of [right.toUpperCase(), right.slice(0, 31), `${right}0`, `${right}\n`, "", wide,
     `${right.slice(0, 31)}g`, " ".repeat(32), "\u0000".repeat(32), right.repeat(1000)]) {
     equal(v.verifyLoginAnswer("alice", "secret", 7, answer), false, JSON.stringify(answer.slice(0, 40)));
+  }
+  // The bytes a client sent, as the Python package takes them.
+  equal(v.verifyLoginAnswer("alice", "secret", 7, ascii(right)), true, "the right answer's bytes");
+  for (const answer of [ascii(right.toUpperCase()), ascii(`${right}\r\n`), ascii(right).subarray(1), new Uint8Array(32)]) {
+    equal(v.verifyLoginAnswer("alice", "secret", 7, answer), false, `bytes ${answer.length}`);
   }
 });
 
