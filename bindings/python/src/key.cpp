@@ -98,7 +98,8 @@ PyObject* KeyLenient(PyObject* cls, PyObject* const* args, Py_ssize_t nargs, PyO
         try {
             return NewKey(reinterpret_cast<PyTypeObject*>(cls), Key::parse_lenient(text.view()));
         } catch (const Error&) {
-            if (text.ended_at() == 0) throw;
+            // A zero before that character ends the key text first, and is the reason.
+            if (text.ended_at() == 0 || text.view().find('\0') != std::string_view::npos) throw;
         }
         ValueError("key: character " + std::to_string(text.ended_at()) + " cannot be written in " +
                    Latin1().name);

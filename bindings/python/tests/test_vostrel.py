@@ -276,8 +276,9 @@ def test_keys():
     # A text the DLL would read past its end is refused, never taken as no key.
     with pytest.raises(ValueError, match="key: 11 characters, where the DLL reads 12"):
         vostrel.Key.lenient("0123456789A")
-    with pytest.raises(ValueError, match="key: a zero byte at character 6"):
-        vostrel.Key.lenient("01234\0" + "6789AB")
+    for text in ["01234\0" + "6789AB", "01234\0" + "6789AB\u1234", "01234\0" + "6789A\u1234"]:
+        with pytest.raises(ValueError, match="key: a zero byte at character 6"):
+            vostrel.Key.lenient(text)
     assert KEY not in repr(vostrel.Key.parse(KEY))
     # A key never changes: a copy, deep or not (of settings that hold one), is the key itself;
     # pickling it is refused.
