@@ -30,7 +30,11 @@ scripts/reproducible-tar.py dist/python/*.tar.gz  # the sdist: dated and ordered
 rm -rf "$python_work"
 for preset in native win32 win64; do
   cpack --config "build/$preset/CPackConfig.cmake" -B "$PWD/build/$preset/packages" >/dev/null
-  mv build/$preset/packages/*.{zip,tar.gz} dist/ 2>/dev/null || true
+  # Each preset packs one archive (a .zip for Windows, a .tar.gz for Linux): a missing one fails.
+  mapfile -t archives < <(find "build/$preset/packages" -maxdepth 1 -type f \
+                            \( -name '*.zip' -o -name '*.tar.gz' \))
+  [ "${#archives[@]}" -gt 0 ] || { echo "cpack wrote no archive for $preset"; exit 1; }
+  mv "${archives[@]}" dist/
 done
 # The Debian packages libvostrel1, libvostrel-dev and vostrel, into dist/deb: dpkg-buildpackage
 # over debian/, in a copy of the sources in build/deb/src (it writes into the tree and beside it).

@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
-# Builds and runs every test, and exits non-zero on any failure:
-#   - natively, with the exhaustive calendar check and the tool's tests;
-#   - through the 32- and the 64-bit DLL, under Wine;
+# Builds everything (./build.sh), then runs every test, in this order, and exits non-zero at the
+# first failure:
+#   - natively (ctest --preset native): the unit tests, the exhaustive calendar check and the
+#     tool's tests;
+#   - through the 32- and the 64-bit DLL under Wine (ctest --preset win32, win64);
 #   - the consumers of dist/ (find_package, pkg-config, the MinGW import library);
+#   - the hardening of the native binaries (tests/hardening.sh) and the ABI of libvostrel.so.1
+#     against its baseline (tests/abi.sh);
 #   - dist/ built from a second checkout in another folder, the same bytes;
-#   - the Python package, the .NET and Pascal declarations and the examples of docs/INTEROP.md;
-#   - the npm package (the core as WebAssembly) in Node, in headless Chromium and under tsc;
+#   - the Debian packages: lintian, and installed in a bare Debian 12 root
+#     (tests/debian-packages.sh, which needs root);
+#   - the Python package, the .NET and Pascal declarations and the examples of docs/INTEROP.md
+#     (bindings/run-tests.sh);
+#   - the npm package (the core as WebAssembly) in Node, in headless Chromium and under tsc
+#     (bindings/js/run-tests.sh);
 #   - the web page in headless Chromium, driven by Playwright, and axe-core;
 #   - the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency test
-#     under ThreadSanitizer, each fuzz target for a short while;
-#   - clang-tidy and cppcheck on src/.
+#     under ThreadSanitizer;
+#   - each fuzz target of tests/fuzz/targets.txt for a short while (./fuzz.sh);
+#   - the static checks (scripts/static-checks.sh): clang-tidy, clang-format, shellcheck and
+#     cppcheck.
 # FUZZ_SECONDS sets the time of each fuzz target (default 15); ./fuzz.sh runs them for longer.
 set -euo pipefail
 cd "$(dirname "$0")"

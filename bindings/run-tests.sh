@@ -30,9 +30,16 @@ echo "== the .NET declarations under Mono"
 mkdir "$work/dotnet"
 mcs -nologo -out:"$work/dotnet/VostrelTest.exe" bindings/dotnet/VostrelLib.cs \
   bindings/dotnet/tests/VostrelTest.cs
-printf '<configuration><dllmap dll="VostrelLib.dll" target="libvostrel.so.1"/></configuration>\n' \
-  >"$work/dotnet/VostrelTest.exe.config"
-LD_LIBRARY_PATH=$lib mono "$work/dotnet/VostrelTest.exe"
+# The library reached through free_check.c, which counts the results freed uncleared.
+cc -shared -fPIC -O2 -o "$work/dotnet/libfree_check.so" bindings/dotnet/tests/free_check.c \
+  -L"$lib" -Wl,--no-as-needed -l:libvostrel.so.1 -ldl
+cat >"$work/dotnet/VostrelTest.exe.config" <<'CONFIG'
+<configuration>
+  <dllmap dll="VostrelLib.dll" target="libfree_check.so"/>
+  <dllmap dll="free_check" target="libfree_check.so"/>
+</configuration>
+CONFIG
+LD_LIBRARY_PATH=$lib:$work/dotnet mono "$work/dotnet/VostrelTest.exe"
 
 # Runs a test program, showing its last line, or all it printed when it fails.
 summary() {

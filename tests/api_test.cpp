@@ -129,7 +129,12 @@ TEST(Key, ParseErrorsCountCharacters) {
         {"01234567\u20ac\u20acAB", "key: character 9 is not hexadecimal"},
         {"\u20ac123456789AB", "key: character 1 is not hexadecimal"},
         {"01\u20ac3456789AB", "key: character 3 is not hexadecimal"},
-        {"0123456789AB\u20ac", "key: 13 characters"}};
+        {"0123456789AB\u20ac", "key: 13 characters"},
+        // A text that is not UTF-8 counts its stray bytes as characters.
+        {"\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80", "key: character 1 is not hexadecimal"},
+        {"0123456789\xC3", "key: 11 characters"},
+        {"0123456789\xC3\x80\x80", "key: character 11 is not hexadecimal"},
+        {"0123456789\xC3\x80\x80\x80", "key: 13 characters"}};
     for (const Case& c : kCases) {
         try {
             (void)vostrel::Key::parse(c.text);
@@ -374,10 +379,25 @@ TEST(TimeApi, InfoWordPacksAndUnpacks) {
     EXPECT_THROW((vostrel::InfoWord{0, 4, 0, 0}).pack(), vostrel::Error);
     EXPECT_THROW((vostrel::InfoWord{0, 0, 32, 0}).pack(), vostrel::Error);
     EXPECT_THROW((vostrel::InfoWord{0, 0, -33, 0}).pack(), vostrel::Error);
-    EXPECT_THROW((vostrel::InfoWord{0, 0, 0, 1000}).pack(), vostrel::Error);
+    EXPECT_THROW((vostrel::InfoWord{0, 0, 0, 65536}).pack(), vostrel::Error);
     EXPECT_EQ((vostrel::InfoWord{0, 0, 0, 999}).pack(), 999u << 16);
-    // Unpacking is faithful to what the word holds, millis past 999 included.
+    // Unpacking is faithful to what the word holds, millis past 999 included, and packing gives
+    // the word back: a word from a capture is rebuilt whole.
     EXPECT_EQ(vostrel::InfoWord::unpack(0xFFFF0000u).millis, 65535u);
+    EXPECT_EQ((vostrel::InfoWord{0, 0, 0, 1000}).pack(), 1000u << 16);
+    std::mt19937 rng(5);
+    for (int i = 0; i < 10000; ++i) {
+        const auto word = static_cast<std::uint32_t>(rng());
+        EXPECT_EQ(vostrel::InfoWord::unpack(word).pack(), word);
+    }
+    for (const std::uint32_t word : {0u, 0xFFFFFFFFu, 0xFFFF0000u, 0x0000FFFFu, 0x80008000u})
+        EXPECT_EQ(vostrel::InfoWord::unpack(word).pack(), word);
+    try {
+        (void)vostrel::InfoWord{0, 0, 0, 70000}.pack();
+        ADD_FAILURE() << "no error for millis 70000";
+    } catch (const vostrel::Error& e) {
+        EXPECT_STREQ(e.what(), "millis 70000 out of range [0:65535]");
+    }
 }
 
 TEST(TimeApi, RecordsAgreeWithTheExports) {

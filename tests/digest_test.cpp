@@ -12,6 +12,7 @@
 
 #include "guarded_page.h"
 #include "password/digest.h"
+#include "password/key_text.h"
 #include "support.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "VostrelLib.h"
@@ -301,32 +302,32 @@ TEST(CredentialOperation, ReadsTheFormsTextsAndRefusesDistinctly) {
 TEST(CredentialOperation, MissingTextsAndAnEdgesOwnUpperCasing) {
     namespace pw = vostrel::password;
     char out[32];
-    const auto give = [](pw::CredentialTexts texts) {
+    // An edge that gives these texts, with one flag (when given) turned from its default.
+    const auto give = [](std::string_view name, std::string_view password,
+                         bool pw::CredentialTexts::*flag) {
+        pw::CredentialTexts texts;
+        texts.name = {name.data(), name.size()};
+        texts.password = {password.data(), password.size()};
+        if (flag != nullptr) texts.*flag = !(texts.*flag);
         return [texts](pw::CredentialForm) { return texts; };
     };
-    pw::CredentialTexts missing;
-    missing.present = false;
-    EXPECT_EQ(pw::MakeCredentialDigest(out, give(missing), 0x104001, nullptr, nullptr),
+    using namespace std::string_view_literals;
+    EXPECT_EQ(pw::MakeCredentialDigest(out, give("Bob", "Pw", &pw::CredentialTexts::present),
+                                       0x104001, nullptr, nullptr),
               pw::CredentialStatus::kTextMissing);
     // Texts the edge says it upper-cased are digested as given: the core does not do it again.
-    pw::CredentialTexts given;
-    given.name = {"Bob", 3};
-    given.password = {"Pw", 2};
-    given.upper_cased = true;
-    ASSERT_EQ(pw::MakeCredentialDigest(out, give(given), 0x104001, nullptr, nullptr),
+    ASSERT_EQ(pw::MakeCredentialDigest(out, give("Bob", "Pw", &pw::CredentialTexts::upper_cased),
+                                       0x104001, nullptr, nullptr),
               pw::CredentialStatus::kDone);
     EXPECT_EQ(std::string(out, sizeof out), Digest("BobPw", nullptr));
-    given.upper_cased = false;
-    ASSERT_EQ(pw::MakeCredentialDigest(out, give(given), 0x104001, nullptr, nullptr),
+    ASSERT_EQ(pw::MakeCredentialDigest(out, give("Bob", "Pw", nullptr), 0x104001, nullptr, nullptr),
               pw::CredentialStatus::kDone);
     EXPECT_EQ(std::string(out, sizeof out), Digest("BOBPW", nullptr));
     // A C text ends at its zero byte: the check is left to the edge that says so.
-    pw::CredentialTexts c_texts;
-    c_texts.name = {"B\0b", 3};
-    c_texts.password = {"pw", 2};
-    c_texts.zero_terminated = true;
-    EXPECT_EQ(pw::MakeCredentialDigest(out, give(c_texts), 0x104001, nullptr, nullptr),
-              pw::CredentialStatus::kDone);
+    EXPECT_EQ(
+        pw::MakeCredentialDigest(out, give("B\0b"sv, "pw", &pw::CredentialTexts::zero_terminated),
+                                 0x104001, nullptr, nullptr),
+        pw::CredentialStatus::kDone);
     // The default version is the joined form, the threshold the last one of the password form.
     EXPECT_TRUE(pw::CredentialFormOf(pw::kDefaultVersion).reads_name);
     EXPECT_FALSE(pw::CredentialFormOf(pw::kJoinedFormAbove).reads_name);

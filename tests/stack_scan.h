@@ -34,10 +34,20 @@ inline constexpr bool kStackScansApply = true;
         }                                                                           \
     } while (false)
 
+// The areas below are made opaque to the optimiser: each one's address goes to an assembler
+// statement that may read and write all of it, so the compiler keeps the whole array in the frame
+// however little of it the code touches (it may not shrink or split it).
+template <typename Area>
+inline void KeepWhole(Area& area) {
+    __asm__ __volatile__("" : : "r"(&area[0]) : "memory");
+}
+
 // Fills somewhat more than the scanned area below the caller's frame with a byte.
 [[gnu::noinline]] inline void FillStackBelow(unsigned char byte) {
-    volatile unsigned char area[kScanDepth + 4096];
+    unsigned char area[kScanDepth + 4096];
+    KeepWhole(area);
     for (std::size_t i = 0; i < sizeof area; ++i) area[i] = byte;
+    KeepWhole(area);
 }
 
 inline void ClearStackBelow() {
@@ -48,10 +58,10 @@ inline void ClearStackBelow() {
 // makes lie deeper than the scanner's own frame will, so the scan sees them whole.
 template <typename Call>
 [[gnu::noinline]] auto CallBelowGap(Call&& call) {
-    volatile unsigned char gap[1024];
-    gap[0] = 0;
+    unsigned char gap[1024];
+    KeepWhole(gap);
     auto result = call();
-    gap[sizeof gap - 1] = 0;
+    KeepWhole(gap);
     return result;
 }
 
@@ -105,24 +115,29 @@ struct DeepestUse {
     return {kScanDepth - at, burnt};
 }
 
-// What was found, for a failure message (the secrets of a test are test data).
+// A needle as a failure message shows it (the secrets of a test are test data): in quotes when
+// printable, else as hexadecimal bytes.
+inline std::string Shown(const std::string& needle) {
+    const bool printable =
+        std::all_of(needle.begin(), needle.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    std::string text = printable ? "\"" : "bytes ";
+    for (const char c : needle) {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        if (printable) {
+            text += c;
+        } else {
+            text += kDigits[static_cast<unsigned char>(c) >> 4];
+            text += kDigits[static_cast<unsigned char>(c) & 15];
+        }
+    }
+    return printable ? text + "\"" : text;
+}
+
+// What was found, for a failure message.
 inline std::string Describe(const std::vector<Found>& found) {
     std::string text = std::to_string(found.size()) + " secrets left on the stack:";
     for (const Found& f : found) {
-        const bool printable = std::all_of(f.needle.begin(), f.needle.end(),
-                                           [](char c) { return c >= 0x20 && c < 0x7F; });
-        text += printable ? " \"" : " bytes ";
-        for (const char c : f.needle) {
-            static constexpr char kDigits[] = "0123456789abcdef";
-            if (printable) {
-                text += c;
-            } else {
-                text += kDigits[static_cast<unsigned char>(c) >> 4];
-                text += kDigits[static_cast<unsigned char>(c) & 15];
-            }
-        }
-        text += printable ? "\" " : " ";
-        text += std::to_string(f.depth) + " bytes down;";
+        text += " " + Shown(f.needle) + " " + std::to_string(f.depth) + " bytes down;";
     }
     return text;
 }

@@ -14,6 +14,7 @@
 
 #include "VostrelLib.h"
 #include "password/digest.h"
+#include "password/key_text.h"
 
 namespace vostrel::test {
 

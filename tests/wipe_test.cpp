@@ -1,6 +1,11 @@
 // Secrets do not outlive the calls that hold them: the exports' working copies (the password,
-// the joined text, the key and the digest texts) are wiped from their stack frames, and a
-// Digester wipes its context and key from the caller's storage when it is destroyed.
+// the joined text, the key and the digest texts) are gone from their stack frames and from the
+// registers a caller does not expect preserved, and a Digester wipes its context and key from
+// the caller's storage when it is destroyed.
+//
+// Every scan is made after a warm-up call of the same work (the platform's first allocation of a
+// process runs deeper than the later ones and would overwrite what the work left), and each
+// table is scanned twice, the second time in the opposite order, after the other calls.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,8 +18,14 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "VostrelLib.h"
+#include "frame/stack_depth.h"
 #include "password/digest.h"
+#include "register_scan.h"
 #include "stack_scan.h"
 #include "support.h"
 #include "vostrel/vostrel.hpp"
@@ -63,50 +74,190 @@ std::vector<std::string> KeyedStateWords() {
     return WordsOf(bytes);
 }
 
-// The secrets of one login, as an attacker would look for them: the texts, and the first digest
-// (which works as the password) and the keyed state in binary, whole and word by word.
+// The secrets of one call, as an attacker would look for them: the texts, and the first digest
+// (which works as the password) and, when keyed, the key and the keyed state in binary, whole and
+// word by word. Empty texts are no needles.
 struct Secrets {
     std::string name, password, joined, first, first_upper, answer;
+    bool keyed = true;
     std::vector<std::string> all() const {
-        std::vector<std::string> needles = {password,  AsciiUpper(password), joined,
-                                            first,     first_upper,          answer,
-                                            kKeyBytes, BytesOf(first)};
+        std::vector<std::string> needles = {
+            password, AsciiUpper(password), joined, first, first_upper, answer, BytesOf(first)};
         for (const std::string& word : WordsOf(BytesOf(first))) needles.push_back(word);
-        for (const std::string& word : KeyedStateWords()) needles.push_back(word);
+        if (keyed) {
+            needles.push_back(kKeyBytes);
+            for (const std::string& word : KeyedStateWords()) needles.push_back(word);
+        }
+        std::erase_if(needles, [](const std::string& n) { return n.empty(); });
         return needles;
     }
 };
 
 Secrets SecretsOf(const std::string& name, const std::string& password, std::uint32_t challenge,
-                  bool joined) {
-    Secrets s{name, password, joined ? AsciiUpper(name + password) : password, "", "", ""};
-    s.first = DigestOf(s.joined, kKeyText);
+                  bool joined, bool keyed = true) {
+    const char* key = keyed ? kKeyText : nullptr;
+    Secrets s{name, password, joined ? AsciiUpper(name + password) : password, "", "", "", keyed};
+    s.first = DigestOf(s.joined, key);
     s.first_upper = AsciiUpper(s.first);
-    s.answer = vostrel::test::ReferenceAnswer(s.joined, challenge, kKeyText);
+    s.answer = vostrel::test::ReferenceAnswer(s.joined, challenge, key);
     return s;
 }
 
-// Each export alone, in both forms: a later call would overwrite what an earlier one left.
-TEST(Wipe, ExportsLeaveNoSecretOnTheStack) {
-    VOSTREL_SKIP_UNLESS_STACK_SCANS_APPLY();
+// One call of a password export: which, in which form, keyed or not, and how long a text it
+// digests first. The lengths are those of the digest's paths: nothing, a tail of one block, a
+// tail that needs a second block, a whole block and a tail, the longest joined text, and a long
+// password (password form) digested block by block in place.
+struct ExportCase {
+    bool login;
+    std::int32_t version;
+    bool keyed;
+    std::size_t length;  // of the first digest's text
+};
+
+constexpr std::uint32_t kChallenge = 0x5EC7E7;
+
+std::vector<ExportCase> ExportCases() {
+    std::vector<ExportCase> cases;
     for (const bool login : {true, false}) {
         for (const std::int32_t version : {0x104001, 0x104000}) {
-            const Secrets s =
-                SecretsOf("Mallory", "Tr0ub4dor&3horse", 0x5EC7E7, version > 0x104000);
+            for (const bool keyed : {true, false}) {
+                for (const std::size_t length : {0u, 20u, 60u, 100u, 127u}) {
+                    cases.push_back({login, version, keyed, length});
+                }
+                if (version == 0x104000) cases.push_back({login, version, keyed, 300});
+            }
+        }
+    }
+    return cases;
+}
+
+std::string Describe(const ExportCase& c) {
+    return std::string(c.login ? "login" : "change") + ", version " + std::to_string(c.version) +
+           (c.keyed ? ", keyed" : ", no key") + ", " + std::to_string(c.length) + " bytes";
+}
+
+// A password of the given length: letters of both cases, digits and signs, never a run that
+// repeats within 32 characters.
+std::string PasswordOf(std::size_t length) {
+    static constexpr char kChars[] = "Tr0ub4dor&3horse-Correct+Staple!9";
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text += kChars[(i * 7 + i / 33) % 33];
+    return text;
+}
+
+// The name and password of a case: "Mallory" and the rest of the length in the joined form (both
+// empty for nothing), the password alone in the password form.
+struct CaseTexts {
+    std::string name, password;
+};
+CaseTexts TextsOf(const ExportCase& c) {
+    const bool joined = c.version > 0x104000;
+    if (!joined) return {"Mallory", PasswordOf(c.length)};
+    if (c.length == 0) return {"", ""};
+    return {"Mallory", PasswordOf(c.length - 7)};
+}
+
+Secrets SecretsOf(const ExportCase& c) {
+    const CaseTexts t = TextsOf(c);
+    return SecretsOf(t.name, t.password, kChallenge, c.version > 0x104000, c.keyed);
+}
+
+// The writable texts of a case, made before the call (the export upper-cases them in place), on
+// the heap: no copy of them lies in the frames the scan reads.
+struct CaseBuffers {
+    std::vector<char> name, password;
+    explicit CaseBuffers(const ExportCase& c) {
+        const CaseTexts t = TextsOf(c);
+        name = vostrel::test::WritableText(t.name);
+        password = vostrel::test::WritableText(t.password);
+    }
+};
+
+// The export of a case, called through call, which receives the function and its arguments as
+// words and returns the result.
+template <typename Call>
+BSTR CallExportOn(const ExportCase& c, CaseBuffers& texts, Call&& call) {
+    const char* key = c.keyed ? kKeyText : nullptr;
+    const auto word = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    BSTR result = c.login ? call(reinterpret_cast<const void*>(&EncryptPasswordString),
+                                 word(texts.name.data()), word(texts.password.data()),
+                                 std::uintptr_t{kChallenge}, word(key),
+                                 static_cast<std::uintptr_t>(c.version))
+                          : call(reinterpret_cast<const void*>(&EncryptPasswordChangeString),
+                                 word(texts.name.data()), word(texts.password.data()), word(key),
+                                 static_cast<std::uintptr_t>(c.version), std::uintptr_t{0});
+    return result;
+}
+
+// The same with buffers of its own; the result's text.
+template <typename Call>
+std::string CallExport(const ExportCase& c, Call&& call) {
+    CaseBuffers texts(c);
+    return vostrel::test::TakeResult(CallExportOn(c, texts, call));
+}
+
+// The export called directly, as a host calls it, its arguments the words CallExportOn gives.
+// NOLINTBEGIN(performance-no-int-to-ptr): the words are the pointers a host passes
+BSTR Direct(const void* fn, std::uintptr_t a, std::uintptr_t b, std::uintptr_t c, std::uintptr_t d,
+            std::uintptr_t e) {
+    if (fn == reinterpret_cast<const void*>(&EncryptPasswordString)) {
+        return EncryptPasswordString(reinterpret_cast<char*>(a), reinterpret_cast<char*>(b),
+                                     static_cast<std::int32_t>(c), reinterpret_cast<const char*>(d),
+                                     static_cast<std::int32_t>(e));
+    }
+    return EncryptPasswordChangeString(reinterpret_cast<char*>(a), reinterpret_cast<char*>(b),
+                                       reinterpret_cast<const char*>(c),
+                                       static_cast<std::int32_t>(d));
+}
+// NOLINTEND(performance-no-int-to-ptr)
+
+// The cases in the order of a pass: the second pass runs them backwards.
+std::vector<ExportCase> InPassOrder(std::vector<ExportCase> cases, int pass) {
+    if (pass == 1) std::reverse(cases.begin(), cases.end());
+    return cases;
+}
+
+TEST(Wipe, ExportsLeaveNoSecretOnTheStack) {
+    VOSTREL_SKIP_UNLESS_STACK_SCANS_APPLY();
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const ExportCase& c : InPassOrder(ExportCases(), pass)) {
+            const Secrets s = SecretsOf(c);
             const std::vector<std::string> needles = s.all();
-            std::vector<char> name = vostrel::test::WritableText(s.name),
-                              password = vostrel::test::WritableText(s.password);
+            static_cast<void>(CallExport(c, Direct));  // the warm-up
+            CaseBuffers texts(c);
             ClearStackBelow();
-            BSTR result = CallBelowGap([&] {
-                return login ? EncryptPasswordString(name.data(), password.data(), 0x5EC7E7,
-                                                     kKeyText, version)
-                             : EncryptPasswordChangeString(name.data(), password.data(), kKeyText,
-                                                           version);
-            });
+            const BSTR result = CallBelowGap([&] { return CallExportOn(c, texts, Direct); });
             const std::vector<Found> found = FoundBelow(needles);
-            EXPECT_EQ(vostrel::test::TakeResult(result), login ? s.answer : s.first);
-            EXPECT_TRUE(found.empty()) << Describe(found) << " (" << (login ? "login" : "change")
-                                       << ", version " << version << ")";
+            EXPECT_EQ(vostrel::test::TakeResult(result), c.login ? s.answer : s.first)
+                << Describe(c);
+            EXPECT_TRUE(found.empty())
+                << Describe(found) << " (" << Describe(c) << ", pass " << pass + 1 << ")";
+        }
+    }
+}
+
+// Right after each export returns, the registers its caller does not expect preserved hold no
+// four consecutive bytes of a secret.
+TEST(Wipe, ExportsLeaveNoSecretInTheRegisters) {
+    if (!vostrel::test::kRegisterScansApply) GTEST_SKIP() << "no register thunk for this processor";
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const ExportCase& c : InPassOrder(ExportCases(), pass)) {
+            const Secrets s = SecretsOf(c);
+            static_cast<void>(CallExport(c, Direct));  // the warm-up
+            vostrel::test::RegisterRecord registers{};
+            CaseBuffers texts(c);
+            const std::string text =
+                vostrel::test::TakeResult(CallExportOn(c, texts, [&](const void* fn, auto... args) {
+                    registers = vostrel::test::RegistersAfter(fn, args...);
+                    // NOLINTNEXTLINE(performance-no-int-to-ptr): the register the BSTR is in
+                    return reinterpret_cast<BSTR>(registers.scalars[0]);
+                }));
+            EXPECT_EQ(text, c.login ? s.answer : s.first) << Describe(c);
+            const std::vector<std::string> left = vostrel::test::PiecesIn(registers, s.all());
+            std::string shown;
+            for (const std::string& needle : left) shown += " " + vostrel::test::Shown(needle);
+            EXPECT_TRUE(left.empty()) << left.size() << " secrets in the registers:" << shown
+                                      << " (" << Describe(c) << ", pass " << pass + 1 << ")";
         }
     }
 }
@@ -119,13 +270,20 @@ TEST(Wipe, VerifyingAnAnswerLeavesNoSecretOnTheStack) {
     needles.erase(std::find(needles.begin(), needles.end(), s.answer));
     // The key is the caller's, held above the scanned area.
     const std::optional<vostrel::Key> key = vostrel::Key::parse(kKeyText);
-    ClearStackBelow();
-    const bool match = CallBelowGap([&] {
-        return vostrel::verify_login_answer(s.name, s.password, 0x5EC7E7, key, 0x104001, s.answer);
-    });
-    const std::vector<Found> found = FoundBelow(needles);
-    EXPECT_TRUE(match);
-    EXPECT_TRUE(found.empty()) << Describe(found);
+    const auto verify = [&] {
+        return vostrel::verify_login_answer(s.name, s.password, kChallenge, key, 0x104001,
+                                            s.answer);
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        static_cast<void>(verify());  // the warm-up
+        ClearStackBelow();
+        const bool match = CallBelowGap(verify);
+        const std::vector<Found> found = FoundBelow(needles);
+        EXPECT_TRUE(match);
+        EXPECT_TRUE(found.empty()) << Describe(found) << " (pass " << pass + 1 << ")";
+        // Between the passes, other calls.
+        static_cast<void>(CallExport({true, 0x104001, true, 20}, Direct));
+    }
 }
 
 // Each function of the C++ API that handles a secret, called through a pointer so that nothing
@@ -169,74 +327,144 @@ TEST(Wipe, ApiFunctionsLeaveNoSecretOnTheStack) {
          [](const Secrets&, const std::optional<Key>&, unsigned char* out) {
              new (out) std::optional<Key>(Key::try_parse(kKeyText));
          }},
-        {"Key::lenient",
+        {"Key::parse_lenient",
          [](const Secrets&, const std::optional<Key>&, unsigned char* out) {
-             new (out) std::optional<Key>(Key::lenient(kKeyText));
+             new (out) Key(Key::parse_lenient(kKeyText));
          }},
     };
     alignas(16) unsigned char out[64];
-    for (const ApiCall& c : kCalls) {
-        ClearStackBelow();
-        CallBelowGap([&] {
-            c.call(s, key, out);
-            return 0;
-        });
-        const std::vector<Found> found = FoundBelow(needles);
-        EXPECT_TRUE(found.empty()) << c.what << ": " << Describe(found);
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<const ApiCall*> order;
+        for (const ApiCall& c : kCalls) order.push_back(&c);
+        if (pass == 1) std::reverse(order.begin(), order.end());
+        for (const ApiCall* c : order) {
+            c->call(s, key, out);  // the warm-up
+            ClearStackBelow();
+            CallBelowGap([&] {
+                c->call(s, key, out);
+                return 0;
+            });
+            const std::vector<Found> found = FoundBelow(needles);
+            EXPECT_TRUE(found.empty())
+                << c->what << ": " << Describe(found) << " (pass " << pass + 1 << ")";
+        }
     }
 }
 
+#if defined(_WIN32)
+// The DLL's import of SysAllocString, OLEAUT32's, made a shallow allocator of the test's own
+// while this object lives: the deepest stack an export then uses is its own work's. The strings
+// it gives lie in one buffer of its own; they are read, never freed.
+class ShallowAllocator {
+  public:
+    ShallowAllocator() : slot_(ImportSlot()) {
+        if (slot_ == nullptr) return;
+        DWORD old = 0;
+        VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &old);
+        saved_ = *slot_;
+        *slot_ = reinterpret_cast<void*>(&Allocate);
+    }
+    ~ShallowAllocator() {
+        if (slot_ != nullptr) *slot_ = saved_;
+    }
+    ShallowAllocator(const ShallowAllocator&) = delete;
+    ShallowAllocator& operator=(const ShallowAllocator&) = delete;
+    bool active() const { return slot_ != nullptr; }
+
+  private:
+    static BSTR WINAPI Allocate(const OLECHAR* text) {
+        static std::uint32_t block[1 + 17];
+        std::size_t units = 0;
+        while (units < 16 && text[units] != 0) ++units;
+        block[0] = static_cast<std::uint32_t>(2 * units);
+        auto* chars = reinterpret_cast<OLECHAR*>(block + 1);
+        for (std::size_t i = 0; i < units; ++i) chars[i] = text[i];
+        chars[units] = 0;
+        return chars;
+    }
+
+    // The import address table's slot for OLEAUT32's SysAllocString in the loaded DLL.
+    static void** ImportSlot() {
+        auto* base = reinterpret_cast<unsigned char*>(GetModuleHandleA("VostrelLib.dll"));
+        if (base == nullptr) return nullptr;
+        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+        const IMAGE_DATA_DIRECTORY& imports =
+            nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+             d->Name != 0; ++d) {
+            auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
+            auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+            for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+                const auto* by_name =
+                    reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+                if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), "SysAllocString") ==
+                    0) {
+                    return reinterpret_cast<void**>(&slots->u1.Function);
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    void** slot_;
+    void* saved_ = nullptr;
+};
+#endif
+
 // The burn of every entry that handles a secret reaches as deep as the frames of its work: the
-// deepest stack a call used was last written by the burn (zeros), however long the texts. The
-// depths are printed for the record, less that of a call that uses almost no stack. On Windows
-// the exports' deepest frames are OLEAUT32's SysAllocString, the platform's and not burnt; the
-// scans above hold the exports' own frames there.
+// deepest stack a call used was last written by the burn (zeros), on every path of the exports
+// (both forms, keyed or not, every length) and of the C++ API. The deepest use of each entry is
+// printed for the record, less that of a call that uses almost no stack, beside the burn. On
+// Windows the exports' deepest frames would be OLEAUT32's SysAllocString, the platform's: there
+// the DLL allocates its results with a shallow allocator of the test's for the while.
 TEST(Wipe, TheBurnReachesAsDeepAsTheWorkOfEachEntry) {
     VOSTREL_SKIP_UNLESS_STACK_SCANS_APPLY();
     constexpr unsigned char kFill = 0xA5;
     constexpr std::size_t kZeroRun = 64;
-    const std::string long_password(300, 'p');  // streamed, not staged in the joined buffer
+    const std::string long_password = PasswordOf(300);  // streamed, not staged
     const std::optional<vostrel::Key> key = vostrel::Key::parse(kKeyText);
     FillStackBelow(kFill);
     CallBelowGap([] { return LongSwap(7); });
     const std::size_t floor = DeepestUseBelow(kFill, 0).depth;
-    std::vector<std::pair<const char*, std::function<void()>>> entries = {
-        {"EncryptPasswordString",
-         [&] {
-             std::vector<char> n = vostrel::test::WritableText("Mallory"),
-                               p = vostrel::test::WritableText(long_password);
-             vostrel::test::TakeResult(
-                 EncryptPasswordString(n.data(), p.data(), 7, kKeyText, 0x104001));
-         }},
-        {"EncryptPasswordChangeString",
-         [&] {
-             std::vector<char> n = vostrel::test::WritableText("Mallory"),
-                               p = vostrel::test::WritableText("secret");
-             vostrel::test::TakeResult(
-                 EncryptPasswordChangeString(n.data(), p.data(), kKeyText, 0x104001));
-         }},
-        {"verify_login_answer",
-         [&] {
-             static_cast<void>(vostrel::verify_login_answer("Mallory", long_password, 7, key,
-                                                            0x104001, std::string(32, '0')));
-         }},
-        {"Digester::update", [&] { vostrel::Digester(key).update(long_password); }},
-        {"Key::parse", [] { static_cast<void>(vostrel::Key::parse(kKeyText)); }},
-    };
+    std::vector<std::pair<std::string, std::function<void()>>> entries;
 #if defined(_WIN32)
-    entries.erase(entries.begin(), entries.begin() + 2);
+    const ShallowAllocator shallow;
+    ASSERT_TRUE(shallow.active()) << "VostrelLib.dll imports no SysAllocString";
+    for (const ExportCase& c : ExportCases()) {
+        entries.emplace_back(Describe(c), [c] {
+            CaseBuffers texts(c);
+            static_cast<void>(CallExportOn(c, texts, Direct));  // the allocator's, not freed
+        });
+    }
+#else
+    for (const ExportCase& c : ExportCases()) {
+        entries.emplace_back(Describe(c), [c] { static_cast<void>(CallExport(c, Direct)); });
+    }
 #endif
+    entries.emplace_back("verify_login_answer", [&] {
+        static_cast<void>(vostrel::verify_login_answer("Mallory", long_password, 7, key, 0x104001,
+                                                       std::string(32, '0')));
+    });
+    entries.emplace_back("Digester::update", [&] { vostrel::Digester(key).update(long_password); });
+    entries.emplace_back("Key::parse", [] { static_cast<void>(vostrel::Key::parse(kKeyText)); });
+    std::size_t deepest = 0;
     for (const auto& entry : entries) {
-        const char* what = entry.first;
+        const std::string& what = entry.first;
+        const std::function<void()>& call = entry.second;
+        call();  // the warm-up
         FillStackBelow(kFill);
         CallBelowGap([&] {
-            entry.second();
+            call();
             return 0;
         });
         const DeepestUse use = DeepestUseBelow(kFill, kZeroRun);
         EXPECT_TRUE(use.burnt) << what << ": the deepest stack it used is not the burn's";
-        std::printf("stack used by %s: %zu bytes\n", what, use.depth - floor);
+        std::printf("stack used by %s: %zu bytes\n", what.c_str(), use.depth - floor);
+        deepest = std::max(deepest, use.depth - floor);
     }
+    std::printf("deepest: %zu bytes; the burn: %zu bytes\n", deepest,
+                vostrel::frame::kSecretStackBytes);
 }
 
 TEST(Wipe, SecureWipeZeroesEveryByte) {

@@ -19,7 +19,9 @@
 // - reads keys strictly (Key.Parse: twelve hexadecimal digits, either case) or as the DLL reads
 //   them (Key.Lenient); a short key is an ArgumentException, never a null result;
 // - throws on every failure (ArgumentException naming the parameter, OutOfMemoryException when
-//   the library returns no string) and frees the library's result on every path.
+//   the library returns no string) and frees the library's result on every path, clearing
+//   its 32 characters first; every copy it makes of a name, a password, a key or a result is
+//   cleared when the call ends (the strings a caller passes or receives are the caller's).
 //
 // On .NET (Core, 5 and later) the code pages beyond ASCII, UTF-8 and Latin-1 come from the
 // System.Text.Encoding.CodePages package: call
@@ -51,7 +53,8 @@ namespace Vostrel
     }
 
     // The exports as they are. The two password functions return a BSTR holding 32 ASCII
-    // characters packed two to a 16-bit unit (free it with SysFreeString), and in the joined form
+    // characters packed two to a 16-bit unit (clear its 32 bytes, then free it with SysFreeString:
+    // OLE Automation's leaves them in the freed block), and in the joined form
     // (version above 0x104000) they upper-case the name and the password IN PLACE: pass
     // zero-terminated byte[] buffers that may be written. They read each text up to its first
     // zero byte, and past the end of an array that has none.
@@ -134,8 +137,11 @@ namespace Vostrel
                 char c = text[i];
                 bool digit = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
                 if (!digit)
+                {
+                    Array.Clear(bytes, 0, bytes.Length);
                     throw new ArgumentException("key: character " + (i + 1) +
                         " is not hexadecimal, expected exactly 12 hexadecimal digits (0-9, A-F)", parameter);
+                }
                 // Upper case: the library's reading of it is then exactly the digits' value.
                 bytes[i] = (byte)(c >= 'a' ? c - 32 : c);
             }
@@ -155,8 +161,11 @@ namespace Vostrel
             for (int i = 0; i < 12; ++i)
             {
                 if (text[i] > 0xFF)
+                {
+                    Array.Clear(bytes, 0, bytes.Length);
                     throw new ArgumentException("key: character " + (i + 1) +
                         " is beyond Latin-1, which no key text holds", parameter);
+                }
                 bytes[i] = (byte)text[i];
             }
             return new Key(bytes);
@@ -206,23 +215,33 @@ namespace Vostrel
                                             " cannot be written in " + e.WebName, parameter);
             }
             if (Array.IndexOf(bytes, (byte)0) >= 0)
+            {
+                Wipe(bytes);
                 throw new ArgumentException(parameter + ": the text or its encoding (" + e.WebName +
                     ") holds a zero byte, which no client can send", parameter);
+            }
             return bytes;
         }
 
-        // The 32 characters of a result, which is then freed.
+        // The 32 characters of a result. The result is cleared before it is freed (OLE
+        // Automation's SysFreeString leaves the characters in the freed block), and so is the
+        // wrapper's own copy of them; the string returned is the caller's.
         static string Take(IntPtr result)
         {
             if (result == IntPtr.Zero)
                 throw new OutOfMemoryException("VostrelLib: the library could not allocate its result");
+            byte[] text = new byte[32];
             try
             {
-                byte[] text = new byte[32];
                 Marshal.Copy(result, text, 0, 32);
                 return Encoding.ASCII.GetString(text);
             }
-            finally { RawExports.SysFreeString(result); }
+            finally
+            {
+                Marshal.Copy(new byte[32], 0, result, 32);
+                RawExports.SysFreeString(result);
+                Wipe(text);
+            }
         }
 
         static void Wipe(byte[] buffer)

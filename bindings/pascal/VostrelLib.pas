@@ -91,7 +91,8 @@ procedure SysFreeString(Text: Pointer); stdcall; external 'oleaut32.dll';
 procedure SysFreeString(Text: Pointer); stdcall; external VostrelLibName;
 {$ENDIF}
 
-{ The 32 characters of a password function's result, which is then freed. A nil result (the
+{ The 32 characters of a password function's result, which is then cleared and freed (free a
+  result of the raw exports the same way: clear its 32 bytes, then SysFreeString). A nil result (the
   library could not allocate it, a nil text or a key text shorter than twelve characters) raises
   EVostrelError. }
 function VostrelTake(Text: Pointer): AnsiString;
@@ -116,6 +117,8 @@ begin
       'text, a key text shorter than twelve characters, or no memory)');
   SetLength(Chars, 32);
   Move(Text^, Chars[1], 32);
+  { OLE Automation's SysFreeString leaves the characters in the freed block: cleared first. }
+  FillChar(Text^, 32, 0);
   SysFreeString(Text);
   VostrelTake := Chars;
 end;

@@ -5,9 +5,10 @@
 // results, std::optional for what can fail, and a constant-time check of a client's answer.
 //
 //   auto key = vostrel::Key::parse("0123456789AB");            // strict: twelve hex digits
-//   auto answer = vostrel::login_answer("alice", "secret", 0x1234ABCD, key, 0x104001);
-//   bool ok = vostrel::verify_login_answer("alice", "secret", 0x1234ABCD, key, 0x104001,
-//                                          received);          // no early exit
+//   auto answer = vostrel::login_answer("alice", "secret", 0x1234ABCD, key,
+//                                       vostrel::kDefaultVersion);   // 0x104001
+//   bool ok = vostrel::verify_login_answer("alice", "secret", 0x1234ABCD, key,
+//                                          vostrel::kDefaultVersion, received);  // no early exit
 #pragma once
 
 #include <array>
@@ -189,10 +190,15 @@ struct InfoWord {
     std::uint32_t millis = 0;     // [0:999]; a word from elsewhere may carry up to 65535
 
     static constexpr std::uint32_t kGotoFlag = 0x80;
+    // The millis of a moment; no ISO 8601 text holds more.
     static constexpr std::uint32_t kMaxMillis = 999;
+    // The millis the word's 16 bits hold, which a word from a capture may carry.
+    static constexpr std::uint32_t kMaxWordMillis = 65535;
     // Every field as the word holds it, millis above 999 included.
     VOSTREL_CXX_API static InfoWord unpack(std::uint32_t word);
-    // Throws Error when a field is out of its range, millis above 999 included.
+    // The word of the fields, so that unpack(word).pack() is word for every word. Throws Error
+    // when a field is out of what its bits hold: flags [0:255], dst_hours [0:3], zone_hours
+    // [-32:31], millis [0:65535].
     VOSTREL_CXX_API std::uint32_t pack() const;
     // How far local time runs ahead of UTC: zone_hours + dst_hours.
     VOSTREL_CXX_API std::int32_t offset_hours() const;

@@ -9,9 +9,11 @@
 #include "common/wipe.h"
 #include "frame/stack_depth.h"
 #include "password/digest.h"
+#include "password/key_text.h"
 #include "password/password.h"
 #include "time/calendar.h"
 #include "time/iso8601.h"
+#include "time/records.h"
 
 namespace vostrel {
 namespace {
@@ -22,6 +24,8 @@ namespace cal = time;
 static_assert(sizeof(pw::DigestContext) == 88);
 static_assert(kJoinedFormAbove == pw::kJoinedFormAbove);
 static_assert(kDefaultVersion == pw::kDefaultVersion);
+static_assert(InfoWord::kGotoFlag == cal::kGotoFlag &&
+              InfoWord::kMaxWordMillis == cal::kMaxWordMillis);
 static_assert(sizeof(DigestText{}.chars) == pw::kDigestTextChars);
 static_assert(sizeof(DigestBytes{}.bytes) == pw::kDigestBytes);
 
@@ -40,15 +44,24 @@ pw::DigestContext& ContextOf(unsigned char* storage) {
     return *std::launder(reinterpret_cast<pw::DigestContext*>(storage));
 }
 
-// The characters of a UTF-8 text (its bytes that are no continuation bytes): the counts and
-// places that messages give.
+// The characters of a text read as UTF-8, the counts and places that messages give: a lead byte
+// with the continuation bytes it announces is one character, and so is every other byte (ASCII,
+// or one that belongs to no such sequence), so a text that is not UTF-8 counts its bytes.
 std::size_t CountCharacters(std::string_view text) {
+    const auto byte = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     std::size_t n = 0;
-    for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    for (std::size_t i = 0; i < text.size(); ++n) {
+        const unsigned lead = byte(i++);
+        const std::size_t more = lead >= 0xF0 && lead <= 0xF4   ? 3
+                                 : lead >= 0xE0 && lead <= 0xEF ? 2
+                                 : lead >= 0xC2 && lead <= 0xDF ? 1
+                                                                : 0;
+        for (std::size_t k = 0; k < more && i < text.size() && (byte(i) & 0xC0) == 0x80; ++k) ++i;
+    }
     return n;
 }
 
-// The 1-based number of the character that byte at of a UTF-8 text belongs to.
+// The 1-based number of the character that byte at belongs to.
 std::size_t CharacterNumber(std::string_view text, std::size_t at) {
     return CountCharacters(text.substr(0, at + 1));
 }
@@ -79,12 +92,15 @@ DigestBytes::~DigestBytes() {
 }
 
 DigestBytes DigestText::bytes() const {
-    DigestBytes result;
-    for (std::size_t i = 0; i < result.bytes.size(); ++i) {
-        result.bytes[i] = static_cast<std::uint8_t>(common::HexDigitValue(chars[2 * i]) << 4 |
-                                                    common::HexDigitValue(chars[2 * i + 1]));
-    }
-    return result;
+    // A change string is as good as the password, in binary too.
+    return Burned([this] {
+        DigestBytes result;
+        for (std::size_t i = 0; i < result.bytes.size(); ++i) {
+            result.bytes[i] = static_cast<std::uint8_t>(common::HexDigitValue(chars[2 * i]) << 4 |
+                                                        common::HexDigitValue(chars[2 * i + 1]));
+        }
+        return result;
+    });
 }
 
 bool is_digest_text(std::string_view text) {
@@ -310,14 +326,20 @@ InfoWord InfoWord::unpack(std::uint32_t word) {
 }
 
 std::uint32_t InfoWord::pack() const {
-    if (flags > 0xFF) throw Error("flags " + std::to_string(flags) + " out of range [0:255]");
-    if (dst_hours > 3)
-        throw Error("dst_hours " + std::to_string(dst_hours) + " out of range [0:3]");
-    if (zone_hours < -32 || zone_hours > 31)
-        throw Error("zone_hours " + std::to_string(zone_hours) + " out of range [-32:31]");
-    if (millis > kMaxMillis)
-        throw Error("millis " + std::to_string(millis) + " out of range [0:999]");
-    return cal::pack_info({flags, dst_hours, zone_hours, millis});
+    const cal::InfoFields fields{flags, dst_hours, zone_hours, millis};
+    if (cal::info_fields_fit(fields)) return cal::pack_info(fields);
+    const auto range = [](auto low, auto high) {
+        return " out of range [" + std::to_string(low) + ":" + std::to_string(high) + "]";
+    };
+    if (flags > cal::kMaxFlags)
+        throw Error("flags " + std::to_string(flags) + range(0, cal::kMaxFlags));
+    if (dst_hours > cal::kMaxDstHours)
+        throw Error("dst_hours " + std::to_string(dst_hours) + range(0, cal::kMaxDstHours));
+    if (zone_hours < cal::kMinZoneHours || zone_hours > cal::kMaxZoneHours) {
+        throw Error("zone_hours " + std::to_string(zone_hours) +
+                    range(cal::kMinZoneHours, cal::kMaxZoneHours));
+    }
+    throw Error("millis " + std::to_string(millis) + range(0, cal::kMaxWordMillis));
 }
 
 std::int32_t InfoWord::offset_hours() const {

@@ -20,15 +20,144 @@ inline void SecureWipe(T& object) {
 }
 
 // A call that handled a secret leaves, in the frames of the functions it called, spill slots and
-// copies (chaining words, key bytes) that no wipe of a named buffer reaches. An entry point that
-// handles a secret does its work in a function of its own and then calls this, which is not
-// inlined, so that its frame lies where that work's frames lay and clears Bytes of them.
-// Bytes stays under a page: a Windows frame that large needs no stack probe.
-// The area is cleared by one store of each aligned 16-byte block, written out (not a loop the
-// compiler would turn back into a call to memset), so a short call pays for the stores alone.
+// copies (chaining words, key bytes) that no wipe of a named buffer reaches, and in the
+// registers a caller does not expect preserved, the last texts and words it moved. An entry point
+// that handles a secret does its work in a function of its own and then calls BurnStack, whose
+// stack pointer lies where that work's frames began: it clears those registers, then the Bytes
+// below its return address, and returns with no frame of its own.
+//
+// On x86 and ARM64 the burn is a leaf written in assembly (no frame, no spill, nothing the
+// compiler lays out), clearing the caller-saved registers of the platform's convention and
+// nothing the caller keeps:
+// - x86-64 System V: XMM0-XMM15 (and XMM16-XMM31 where AVX-512 exists, for the C library's
+//   copies use them), RAX, RCX, RDX, RSI, RDI, R8-R11;
+// - x86-64 Windows: XMM0-XMM5 (XMM6-XMM15 belong to the caller), RAX, RCX, RDX, R8-R11;
+// - i386: XMM0-XMM7, EAX, ECX, EDX;
+// - ARM64: V0-V7 and V16-V31, the upper halves of V8-V15 (their lower halves belong to the
+//   caller), X0-X17 (X18 is the platform's).
+// The registers go first, so that an interrupt taken during the stack stores saves nothing of
+// the work. The stack is cleared from the 16-byte boundary at or below the return address down
+// by Bytes, in aligned 16-byte stores four a round (the processor retires two a cycle; a loop of
+// one store a round cost the short change string a tenth of its time), and the last 16 bytes
+// below the return address by one more store. Elsewhere (WebAssembly) the burn is an ordinary
+// function that clears an array. Bytes stays under a page: stores that far below the stack
+// pointer reach at most the guard page below it, which Windows grows the stack by.
+namespace burn {
+
+#if defined(__x86_64__) || defined(__i386__)
+// The stack stores of each x86 form, in its own registers (SUFFIX the operand size, SP the stack
+// pointer, BYTES where the byte count is): TOP is the 16-byte boundary at or below the return
+// address, CUR runs from TOP - BYTES up to it; XMM0 is zero.
+#define VOSTREL_BURN_STACK(SUFFIX, SP, TOP, CUR, BYTES)            \
+    "movups %xmm0, -16(%" SP ")\n\t"                               \
+    "mov" SUFFIX " %" SP ", %" TOP "\n\t"                          \
+    "and" SUFFIX " $-16, %" TOP "\n\t"                             \
+    "mov" SUFFIX " %" TOP ", %" CUR "\n\t"                         \
+    "sub" SUFFIX " " BYTES ", %" CUR "\n"                          \
+    "9:\n\t"                                                       \
+    "movaps %xmm0, (%" CUR ")\n\tmovaps %xmm0, 16(%" CUR ")\n\t"   \
+    "movaps %xmm0, 32(%" CUR ")\n\tmovaps %xmm0, 48(%" CUR ")\n\t" \
+    "add" SUFFIX " $64, %" CUR "\n\t"                              \
+    "cmp" SUFFIX " %" TOP ", %" CUR "\n\t"                         \
+    "jb 9b\n\t"
+#endif
+
+#if defined(__x86_64__) && !defined(_WIN32)
+// Whether the processor has XMM16-XMM31 (AVX-512VL), read once when the library is loaded.
+inline const bool kHasUpperVectorRegisters = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512vl") != 0;
+}();
+
+[[gnu::naked, gnu::noinline]] inline void ClearRegistersAndStack(std::size_t /*bytes*/,
+                                                                 bool /*upper_vectors*/) {
+    __asm__(R"(
+        testb %sil, %sil
+        jz 1f
+        .irp r, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31
+        vpxord %xmm\r, %xmm\r, %xmm\r
+        .endr
+        # The VEX forms clear whole registers, upper halves included.
+        .irp r, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
+        vpxor %xmm\r, %xmm\r, %xmm\r
+        .endr
+        jmp 2f
+    1:
+        .irp r, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
+        pxor %xmm\r, %xmm\r
+        .endr
+    2:
+        )" VOSTREL_BURN_STACK("q", "rsp", "rax", "rdx", "%rdi") R"(
+        .irp r, eax, ecx, edx, esi, edi, r8d, r9d, r10d, r11d
+        xorl %\r, %\r
+        .endr
+        ret
+    )");
+}
+inline void Burn(std::size_t bytes) {
+    ClearRegistersAndStack(bytes, kHasUpperVectorRegisters);
+}
+
+#elif defined(__x86_64__) || defined(__i386__)
+// Windows x64 (the byte count in RCX) and i386 (cdecl: the byte count at 4(%esp)).
+#if defined(__x86_64__)
+#define VOSTREL_BURN_VECTORS "0, 1, 2, 3, 4, 5"
+#define VOSTREL_BURN_SCRATCH "eax, ecx, edx, r8d, r9d, r10d, r11d"
+#define VOSTREL_BURN_STORES VOSTREL_BURN_STACK("q", "rsp", "rax", "rdx", "%rcx")
+#else
+#define VOSTREL_BURN_VECTORS "0, 1, 2, 3, 4, 5, 6, 7"
+#define VOSTREL_BURN_SCRATCH "eax, ecx, edx"
+#define VOSTREL_BURN_STORES VOSTREL_BURN_STACK("l", "esp", "eax", "edx", "4(%esp)")
+#endif
+[[gnu::naked, gnu::noinline]] inline void ClearRegistersAndStack(std::size_t /*bytes*/) {
+    __asm__(".irp r, " VOSTREL_BURN_VECTORS R"(
+        pxor %xmm\r, %xmm\r
+        .endr
+        )" VOSTREL_BURN_STORES ".irp r, " VOSTREL_BURN_SCRATCH R"(
+        xorl %\r, %\r
+        .endr
+        ret
+    )");
+}
+#undef VOSTREL_BURN_VECTORS
+#undef VOSTREL_BURN_SCRATCH
+#undef VOSTREL_BURN_STORES
+inline void Burn(std::size_t bytes) {
+    ClearRegistersAndStack(bytes);
+}
+
+#elif defined(__aarch64__)
+[[gnu::naked, gnu::noinline]] inline void ClearRegistersAndStack(std::size_t /*bytes*/) {
+    __asm__(R"(
+        .irp r, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31
+        movi v\r\().2d, #0
+        .endr
+        .irp r, 8, 9, 10, 11, 12, 13, 14, 15
+        mov v\r\().d[1], xzr
+        .endr
+        mov x10, sp
+        sub x9, x10, x0
+    1:
+        stp q0, q0, [x9]
+        stp q0, q0, [x9, #32]
+        add x9, x9, #64
+        cmp x9, x10
+        b.lo 1b
+        .irp r, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17
+        mov x\r, xzr
+        .endr
+        ret
+    )");
+}
+inline void Burn(std::size_t bytes) {
+    ClearRegistersAndStack(bytes);
+}
+
+#else
+// One store of each aligned 16-byte block, written out (not a loop the compiler would turn back
+// into a call to memset).
 template <std::size_t Bytes>
-[[gnu::noinline]] void BurnStack() {
-    static_assert(Bytes % 16 == 0 && Bytes < 4096);
+[[gnu::noinline]] void ClearStack() {
     using Block = unsigned char __attribute__((vector_size(16)));
     Block area[Bytes / 16];
     [&area]<std::size_t... I>(std::index_sequence<I...>) {
@@ -36,6 +165,21 @@ template <std::size_t Bytes>
     }
     (std::make_index_sequence<Bytes / 16>{});
     __asm__ __volatile__("" : : "r"(area) : "memory");
+}
+#define VOSTREL_BURN_IS_A_FUNCTION_FRAME 1
+#endif
+
+}  // namespace burn
+#undef VOSTREL_BURN_STACK
+
+template <std::size_t Bytes>
+inline void BurnStack() {
+    static_assert(Bytes % 64 == 0 && Bytes != 0 && Bytes < 4096);
+#if defined(VOSTREL_BURN_IS_A_FUNCTION_FRAME)
+    burn::ClearStack<Bytes>();
+#else
+    burn::Burn(Bytes);
+#endif
 }
 
 // Runs the work of an entry point that handles a secret in frames of its own, then burns

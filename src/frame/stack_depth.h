@@ -1,7 +1,11 @@
-// How far below an entry point's frame the work of an entry that handles a secret reaches, on
-// each target, and so how much stack such an entry burns when its work returns (BurnStack).
-// Measured with the wipe tests of each build (docs/PERFORMANCE.md): below these depths they find
-// secrets left behind, and natively a frame that reaches deeper than the burn fails them.
+// How much stack an entry that handles a secret burns when its work returns (BurnStack), on each
+// target: the deepest frame of that work, on its deepest path (the joined form, keyed, with a
+// tail that takes two blocks), plus a margin of at least 128 bytes for what another compiler
+// version or optimisation level lays out otherwise (the burn's cost grows with it: one aligned
+// 16-byte store a block). Measured with the frame sizes the compiler reports (-fstack-usage)
+// along that path and with the wipe tests of each build run against burns of every depth
+// (docs/PERFORMANCE.md): below the depth of the work they find secrets left behind, and natively
+// a frame that reaches deeper than the burn fails them.
 #pragma once
 
 #include <cstddef>
@@ -15,14 +19,19 @@ inline constexpr std::size_t kSecretStackBytes = VOSTREL_STACK_BURN_BYTES;
 // without a probe.
 inline constexpr std::size_t kSecretStackBytes = 4032;
 #elif defined(_WIN32) && defined(__i386__)
-inline constexpr std::size_t kSecretStackBytes = 768;
+// The work reaches 796 bytes by its frame sizes; the wipe tests find it clean from 768
+// (MinSizeRel: from 832).
+inline constexpr std::size_t kSecretStackBytes = 1024;
 #elif defined(_WIN32)
-inline constexpr std::size_t kSecretStackBytes = 1152;
+// The work reaches 1056 bytes by its frame sizes; the wipe tests find it clean from 1024.
+inline constexpr std::size_t kSecretStackBytes = 1344;
 #elif defined(__wasm__)
 // The module's deepest secret call reaches about 400 bytes into its stack.
 inline constexpr std::size_t kSecretStackBytes = 768;
 #else
-inline constexpr std::size_t kSecretStackBytes = 1024;
+// x86-64: the exports' work reaches 960 bytes by its frame sizes; the wipe tests find every
+// entry clean from 1024 (the C++ API's login answer reaches deepest).
+inline constexpr std::size_t kSecretStackBytes = 1152;
 #endif
 
 }  // namespace vostrel::frame

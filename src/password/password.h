@@ -1,6 +1,8 @@
 // The two password strings a client presents: the answer to a login challenge and the
-// password-change string. Pure functions over byte texts; the exports add the in-place
-// upper-casing and the result string of their ABI.
+// password-change string. Pure functions over byte texts, and one credential operation
+// (MakeCredentialDigest) that every edge calls: it decides which of the caller's texts are read
+// and what is refused. The exports add the in-place upper-casing and the result string of their
+// ABI.
 //
 // The credential text is, when version > 0x104000 (signed), the upper-cased name followed by the
 // upper-cased password (the joined form), and otherwise the password exactly as passed. It is

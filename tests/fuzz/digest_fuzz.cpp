@@ -9,6 +9,7 @@
 #include "fuzz/check.h"
 #include "openssl_reference.h"
 #include "password/digest.h"
+#include "password/key_text.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // InfoWord on arbitrary fields and words: pack throws vostrel::Error exactly when a field lies
 // outside its range, and otherwise gives the word of the layout (flags 0-7, dst 8-9, zone 10-15
 // in 6-bit two's complement, millis 16-31), written out here on its own, which unpack reads
-// back; a word's unpacked fields pack back to it unless its millis is above 999.
+// back; every word's unpacked fields pack back to it, millis above 999 included.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     f.zone_hours = static_cast<std::int32_t>(w[2]);
     f.millis = w[3];
     const bool in_range = f.flags <= 255 && f.dst_hours <= 3 && f.zone_hours >= -32 &&
-                          f.zone_hours <= 31 && f.millis <= 999;
+                          f.zone_hours <= 31 && f.millis <= 65535;
     try {
         const std::uint32_t word = f.pack();
         Check(in_range, "pack throws for a field out of range");
@@ -43,9 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     Check(g.zone_hours == (zone >= 32 ? zone - 64 : zone), "unpack's zone");
     try {
         Check(g.pack() == w[4], "a word packs back");
-        Check(g.millis <= 999, "a word with millis above 999 does not pack");
     } catch (const vostrel::Error&) {
-        Check(g.millis > 999, "only millis above 999 keep a word from packing");
+        Check(false, "every word packs back");
     }
     return 0;
 }

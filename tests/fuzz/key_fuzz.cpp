@@ -1,9 +1,9 @@
 // The key parsers on arbitrary text. The strict reading (Key::try_parse, Key::parse) takes
 // exactly twelve hexadecimal digits of either case; Key::parse's error says what is wrong and
-// where in fixed words, never the text. The
-// lenient reading (Key::lenient) takes the first twelve characters of any text that has twelve
-// before a zero byte, each counting c - 55 when its code lies from 0x3A to 0x7F and c - 48
-// otherwise (the formula the peers share), written out here on its own.
+// where in fixed words, counting characters, never the text. The lenient reading
+// (Key::parse_lenient, and the deprecated Key::lenient) takes the first twelve characters of any
+// text that has twelve before a zero byte, each counting c - 55 when its code lies from 0x3A to
+// 0x7F and c - 48 otherwise (the formula the peers share), written out here on its own.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -53,17 +53,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     try {
         const vostrel::Key key = vostrel::Key::parse(text);
         Check(strict && key.bytes() == *strict, "parse agrees with try_parse");
-        Check(vostrel::Key::lenient(key.text()) == key, "the lenient reading of a key's text");
+        Check(vostrel::Key::parse_lenient(key.text()) == key,
+              "the lenient reading of a key's text");
     } catch (const vostrel::Error& e) {
         Check(!strict, "parse throws exactly when try_parse refuses");
-        // What is wrong and where, in fixed words: never the text.
+        // What is wrong and where, in fixed words: never the text. Counts and places are of
+        // characters read as UTF-8: a continuation byte that a lead byte (C2-DF, E0-EF, F0-F4:
+        // one, two or three more) announced belongs to it; every other byte is one.
+        const auto characters = [](std::string_view t) {
+            std::size_t n = 0;
+            int owed = 0;  // continuation bytes the last lead byte still announces
+            for (const char c : t) {
+                const auto b = static_cast<unsigned char>(c);
+                if (owed > 0 && b >= 0x80 && b <= 0xBF) {
+                    --owed;
+                    continue;
+                }
+                ++n;
+                owed = (b >= 0xC2 && b <= 0xDF)   ? 1
+                       : (b >= 0xE0 && b <= 0xEF) ? 2
+                       : (b >= 0xF0 && b <= 0xF4) ? 3
+                                                  : 0;
+            }
+            return n;
+        };
         std::string expected = "key: ";
-        if (text.size() != 12) {
-            expected += std::to_string(text.size()) + " characters";
+        if (characters(text) != 12) {
+            expected += std::to_string(characters(text)) + " characters";
         } else {
             std::size_t at = 0;
             while (Hex(text[at]) >= 0) ++at;
-            expected += "character " + std::to_string(at + 1) + " is not hexadecimal";
+            expected += "character " + std::to_string(characters(text.substr(0, at + 1))) +
+                        " is not hexadecimal";
         }
         expected += ", expected exactly 12 hexadecimal digits (0-9, A-F)";
         Check(e.what() == expected, "parse's error says what and where, not the text");
@@ -78,7 +99,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
         }
         lenient = bytes;
     }
+    try {
+        const vostrel::Key read = vostrel::Key::parse_lenient(text);
+        Check(lenient.has_value(), "parse_lenient refuses fewer than twelve characters");
+        Check(read.bytes() == *lenient, "parse_lenient's bytes by the shared formula");
+    } catch (const vostrel::Error&) {
+        Check(!lenient, "parse_lenient throws exactly where the DLL reads no key");
+    }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     const std::optional<vostrel::Key> read = vostrel::Key::lenient(text);
+#pragma GCC diagnostic pop
     Check(read.has_value() == lenient.has_value(), "lenient needs twelve characters");
     if (read) Check(read->bytes() == *lenient, "lenient's bytes by the shared formula");
     return 0;

@@ -461,6 +461,31 @@ TEST(Images, TheDllAndTheToolCarryNoLinkTime) {
     }
 }
 
+// The tool is marked as the DLL is: relocatable, its data never executed, on x64 placed anywhere
+// in the 64-bit address space, and on i386 installing no structured exception handler. Its own
+// code carries the stack protector (the DLL links no runtime that could report a failure).
+TEST(Images, TheToolIsMarkedAsTheDllIs) {
+    constexpr WORD kMarks = IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE |
+                            IMAGE_DLLCHARACTERISTICS_NX_COMPAT
+#if defined(_WIN64)
+                            | IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA
+#endif
+#if defined(__i386__)
+                            | IMAGE_DLLCHARACTERISTICS_NO_SEH
+#endif
+        ;
+    for (const char* name : {"VostrelLib.dll", "vostrel.exe"}) {
+        const std::vector<unsigned char> image = FileBytes(name);
+        const IMAGE_NT_HEADERS* headers = HeadersOf(image);
+        ASSERT_NE(headers, nullptr) << name;
+        EXPECT_EQ(headers->OptionalHeader.DllCharacteristics & kMarks, kMarks) << name;
+    }
+    const std::vector<unsigned char> tool = FileBytes("vostrel.exe");
+    const std::string report = "stack smashing detected";
+    EXPECT_NE(std::search(tool.begin(), tool.end(), report.begin(), report.end()), tool.end())
+        << "vostrel.exe has no stack protector";
+}
+
 // The DLL installs no exception handler of its own; the 32-bit image says so, so that a host's
 // review (and the loader's SafeSEH checks) need look for none.
 TEST_F(Loaded, SaysItHasNoStructuredExceptionHandler) {

@@ -1,7 +1,9 @@
 // The .NET wrapper against the library: known answers (alice/secret, computed by an MD5 outside
 // this code), byte arrays that are whole texts and stay unchanged, the refusals, keys, the raw
-// exports' in-place upper-casing, the time records and the swaps.
+// exports' in-place upper-casing, the time records and the swaps; and that every result is
+// cleared before it is freed (the library's free is the test's free_check.c under Mono).
 using System;
+using System.Runtime.InteropServices;
 using System.Text;
 using Vostrel;
 
@@ -37,10 +39,14 @@ static class VostrelTest
         IntPtr result = RawExports.EncryptPasswordChangeString(Encoding.ASCII.GetBytes(name + "\0"),
             Encoding.ASCII.GetBytes(password + "\0"), key, version);
         byte[] text = new byte[32];
-        System.Runtime.InteropServices.Marshal.Copy(result, text, 0, 32);
+        Marshal.Copy(result, text, 0, 32);
+        Marshal.Copy(new byte[32], 0, result, 32);
         RawExports.SysFreeString(result);
         return Encoding.ASCII.GetString(text);
     }
+
+    [DllImport("free_check")] static extern int VostrelTestFreed();
+    [DllImport("free_check")] static extern int VostrelTestUncleared();
 
     static int Main()
     {
@@ -101,6 +107,7 @@ static class VostrelTest
         // The raw exports keep the DLL's own behaviour: in place, on the caller's buffers.
         byte[] rawName = Encoding.ASCII.GetBytes("alice\0"), rawPassword = Encoding.ASCII.GetBytes("secret\0");
         IntPtr result = RawExports.EncryptPasswordString(rawName, rawPassword, 1, null, 0x104001);
+        Marshal.Copy(new byte[32], 0, result, 32);
         RawExports.SysFreeString(result);
         Check("raw exports upper-case in place", "ALICE\0 SECRET\0",
               Encoding.ASCII.GetString(rawName) + " " + Encoding.ASCII.GetString(rawPassword));
@@ -122,6 +129,11 @@ static class VostrelTest
         Check("LongSwap", 0x78563412u, RawExports.LongSwap(0x12345678));
         Check("LongLongSwap", 0x0807060504030201UL, RawExports.LongLongSwap(0x0102030405060708));
         Check("ShortSwap", (ushort)0x0080, RawExports.ShortSwap(0x8000));
+
+        // Every result of the wrapper's calls above (and of Raw) was freed, none of them with a
+        // byte of its characters still in it.
+        Check("results freed", true, VostrelTestFreed() > 200);
+        Check("results cleared before they are freed", 0, VostrelTestUncleared());
 
         Console.WriteLine(failures == 0 ? "all passed" : failures + " failed");
         return failures == 0 ? 0 : 1;

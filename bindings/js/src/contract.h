@@ -9,9 +9,11 @@
 #include <cstdint>
 
 #include "password/digest.h"
+#include "password/key_text.h"
 #include "password/password.h"
 #include "time/calendar.h"
 #include "time/iso8601.h"
+#include "time/records.h"
 
 namespace vostrel::wasm {
 

@@ -19,9 +19,11 @@
 #include "common/wipe.h"
 #include "frame/stack_depth.h"
 #include "password/digest.h"
+#include "password/key_text.h"
 #include "password/password.h"
 #include "time/calendar.h"
 #include "time/iso8601.h"
+#include "time/records.h"
 
 #define VOSTREL_EXPORT(name) extern "C" __attribute__((export_name(#name), visibility("default")))
 

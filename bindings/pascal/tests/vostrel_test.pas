@@ -1,5 +1,6 @@
 { The Pascal unit against the library, natively and against the DLLs under Wine: known answers
-  (alice/secret, computed by an MD5 outside this code), the wrapper's copies and refusals, the
+  (alice/secret, computed by an MD5 outside this code), the wrapper's copies and refusals, a
+  result cleared before it is freed, the
   raw exports' in-place upper-casing, the time records and the swaps. Compiled in Free Pascal's
   objfpc mode and in Delphi mode. }
 program vostrel_test;
@@ -36,8 +37,22 @@ begin
   end;
 end;
 
+{ 'cleared' when no eight consecutive characters of Text stand at their place in the freed
+  result Freed (OLE Automation keeps freed strings in a cache, where they stay readable). }
+function LeftIn(Freed: Pointer; const Text: AnsiString): AnsiString;
+var
+  K: Integer;
+begin
+  LeftIn := 'cleared';
+  for K := 0 to 24 do
+    if CompareMem(PAnsiChar(Freed) + K, PAnsiChar(Text) + K, 8) then
+      LeftIn := 'characters ' + IntToStr(K + 1) + ' to ' + IntToStr(K + 8) + ' left';
+end;
+
 var
   Name, Password: array[0..15] of AnsiChar;
+  Raw: Pointer;
+  Taken: AnsiString;
   Tm, Back: TVostrelTm;
   U, FromBig: TVostrelTimeU;
   Info: LongWord;
@@ -73,6 +88,10 @@ begin
                                           VostrelCurrentVersion)));
   Check('name upper-cased in place', 'ALICE', StrPas(Name));
   Check('password upper-cased in place', 'SECRET', StrPas(Password));
+  StrPCopy(Password, 'secret');
+  Raw := EncryptPasswordChangeString(Name, Password, nil, VostrelCurrentVersion);
+  Taken := VostrelTake(Raw);
+  Check('a freed result holds none of its characters', 'cleared', LeftIn(Raw, Taken));
   StrPCopy(Password, 'secret');
   Check('raw password form', '5ebe2294ecd0e0f08eab7690d2a6ee69',
         VostrelTake(EncryptPasswordChangeString(nil, Password, nil, VostrelJoinedFormAbove)));

@@ -11,6 +11,7 @@
 #include "common/wipe.h"
 #include "frame/platform.h"
 #include "frame/stack_depth.h"
+#include "password/key_text.h"
 #include "password/password.h"
 
 namespace {

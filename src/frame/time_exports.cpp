@@ -2,6 +2,7 @@
 // TmFields, and between time_u/bigtime words and their fields.
 #include "frame/platform.h"
 #include "time/calendar.h"
+#include "time/records.h"
 
 namespace {
 
@@ -11,12 +12,12 @@ static_assert(TIME_U_GOTO_FLAG == vostrel::time::kGotoFlag);
 
 // Only the nine standard fields are read; the platform's further fields are written with the
 // breakdown's offset from UTC.
-TmFields from_tm(const struct tm& tm) {
+TmFields FromTm(const struct tm& tm) {
     return {tm.tm_sec,  tm.tm_min,  tm.tm_hour, tm.tm_mday, tm.tm_mon,
             tm.tm_year, tm.tm_wday, tm.tm_yday, tm.tm_isdst};
 }
 
-void to_tm(const TmFields& t, std::int32_t offset_hours, struct tm& tm) {
+void ToTm(const TmFields& t, std::int32_t offset_hours, struct tm& tm) {
     tm.tm_sec = t.sec;
     tm.tm_min = t.min;
     tm.tm_hour = t.hour;
@@ -30,14 +31,14 @@ void to_tm(const TmFields& t, std::int32_t offset_hours, struct tm& tm) {
 }
 
 // The local breakdown of a moment that carries zone and DST hours; tm_isdst holds the DST hours.
-void local_breakdown(std::int32_t utc_seconds, std::uint32_t info, struct tm& out) {
+void LocalBreakdown(std::int32_t utc_seconds, std::uint32_t info, struct tm& out) {
     const vostrel::time::InfoFields fields = vostrel::time::unpack_info(info);
     TmFields t = vostrel::time::breakdown(vostrel::time::local_seconds(utc_seconds, fields));
     t.isdst = static_cast<std::int32_t>(fields.dst_hours);
-    to_tm(t, vostrel::time::offset_hours(fields), out);
+    ToTm(t, vostrel::time::offset_hours(fields), out);
 }
 
-time_u to_time_u(const TmFields& t) {
+time_u ToTimeU(const TmFields& t) {
     const std::uint32_t dst = t.isdst > 0 ? static_cast<std::uint32_t>(t.isdst) : 0u;
     return {vostrel::time::pack_info({0, dst, 0, 0}), vostrel::time::seconds_of(t)};
 }
@@ -47,19 +48,19 @@ time_u to_time_u(const TmFields& t) {
 extern "C" {
 
 vostrel_time32_t VOSTREL_CALL struct_tm_to_time_t(const struct tm* tm) {
-    return vostrel::time::seconds_of(from_tm(*tm));
+    return vostrel::time::seconds_of(FromTm(*tm));
 }
 
 void VOSTREL_CALL struct_tm_to_time_u(const struct tm* tm, time_u* out) {
-    *out = to_time_u(from_tm(*tm));
+    *out = ToTimeU(FromTm(*tm));
 }
 
 void VOSTREL_CALL time_t_to_struct_tm(vostrel_time32_t seconds, struct tm* out) {
-    to_tm(vostrel::time::breakdown(seconds), 0, *out);
+    ToTm(vostrel::time::breakdown(seconds), 0, *out);
 }
 
 void VOSTREL_CALL time_u_to_struct_tm(time_u value, struct tm* out) {
-    local_breakdown(value.seconds, value.info, *out);
+    LocalBreakdown(value.seconds, value.info, *out);
 }
 
 vostrel_time32_t VOSTREL_CALL time_u_to_time_t(time_u value) {
@@ -72,7 +73,7 @@ void VOSTREL_CALL time_t_to_time_u(vostrel_time32_t seconds, time_u* out) {
 
 void VOSTREL_CALL bigtime_to_struct_tm(bigtime value, struct tm* out) {
     const vostrel::time::BigTimeParts parts = vostrel::time::split_bigtime(value);
-    local_breakdown(parts.seconds, parts.low_info, *out);
+    LocalBreakdown(parts.seconds, parts.low_info, *out);
 }
 
 void VOSTREL_CALL bigtime_to_time_u(bigtime value, time_u* out) {
@@ -93,7 +94,7 @@ int32_t VOSTREL_CALL GetSwappedGotoTime(uint32_t* info, int32_t* seconds, int32_
                      0,
                      0,
                      0};
-    const time_u goto_time = to_time_u(t);
+    const time_u goto_time = ToTimeU(t);
     // The seconds word first: a caller that passes one word twice is left with the info word.
     *seconds = goto_time.seconds;
     *info = goto_time.info | vostrel::time::kGotoFlag;
