@@ -361,12 +361,15 @@ export class Key {
   }
 
   /** The DLL's reading of a key text: its first twelve characters by the formula peers share,
-   *  any characters (Latin-1). TypeError when a zero or the end comes within them. */
+   *  any characters (a string as Latin-1, or a Uint8Array's bytes, as the DLL reads a C text).
+   *  TypeError when a zero or the end comes within them. */
   static lenient(text) {
-    if (typeof text !== "string") {
-      throw new TypeError(`Key.lenient: expected a key text, not ${typeName(text)}`);
+    if (typeof text !== "string" && typedKind.call(text) !== "Uint8Array") {
+      throw new TypeError(`Key.lenient: expected a key text (a string or a Uint8Array), not ${typeName(text)}`);
     }
-    const head = text.slice(0, kKeyTextChars);
+    const given = source(text, "key");
+    const head = typeof given === "string" ? given.slice(0, kKeyTextChars)
+      : given.subarray(0, kKeyTextChars);
     const status = withScratch(kKeyTextChars, (at) =>
       core.vostrel_key_lenient(at, put(head, view(), at, "key", "latin1")));
     if (status === kKeyUnread) {

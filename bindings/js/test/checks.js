@@ -233,6 +233,9 @@ check("keys: strict parse, the DLL's lenient reading, and six raw bytes", (v) =>
   // The two readings differ on lower-case letters in a pair's high digit.
   equal(v.Key.lenient("0123456789ab").text, "0123456789CB", "lenient");
   equal(v.Key.lenient("0123456789ABxyz").text, "0123456789AB", "lenient reads twelve");
+  // A key text's bytes, as the DLL reads a C text and the Python package takes bytes.
+  equal(v.Key.lenient(ascii("0123456789ab\u00e9")).text, v.Key.lenient("0123456789ab\u00e9").text, "lenient bytes");
+  equal(v.Key.lenient(Uint8Array.of(...ascii("0123456789a"), 0xE1, 0x88)).text, v.Key.lenient("0123456789a\u00e1").text, "lenient bytes beyond ASCII");
   equal(new v.Key(new Uint8Array([1, 2, 3, 4, 5, 6])).text, "010203040506", "raw");
   equal(String(v.Key.parse("0123456789AB")), "Key(<6 bytes>)", "no key in its text");
   equal(JSON.stringify({ k: v.Key.parse("0123456789AB") }), '{"k":"Key(<6 bytes>)"}', "no key in JSON");
@@ -245,6 +248,8 @@ check("keys: strict parse, the DLL's lenient reading, and six raw bytes", (v) =>
     [() => v.Key.parse(12), TypeError, /expected a key text, not number/],
     [() => v.Key.lenient("0123456789A"), TypeError, /first twelve characters/],
     [() => v.Key.lenient("01234\u000056789AB"), TypeError, /first twelve characters/],
+    [() => v.Key.lenient(ascii("01234\u000056789AB")), TypeError, /first twelve characters/],
+    [() => v.Key.lenient(5), TypeError, /Key.lenient: expected a key text \(a string or a Uint8Array\), not number/],
     [() => new v.Key(new Uint8Array(5)), RangeError, /5 bytes, expected exactly 6/],
     [() => new v.Key("0123456789AB"), TypeError, /Key\.parse/],
     [() => v.digest("x", { key: 12 }), TypeError, /key must be a Key, a key text or null, not number/],
