@@ -504,6 +504,13 @@ def test_records_carry_their_offset():
     assert vostrel.TimeU.goto_time(dt.datetime(2000, 2, 29, 13, 30, 15, tzinfo=dt.timezone(
         dt.timedelta(hours=1)))) == vostrel.TimeU(0x80, 951827415)
 
+    # The local time is the record's moment, where the 32-bit clock reading wraps too.
+    last = vostrel.TimeU(vostrel.InfoWord(zone_hours=20).pack(), (1 << 31) - 1)
+    assert last.local() == last.utc() and last.local().isoformat() == "2038-01-19T23:14:07+20:00"
+    assert last.local_clock() == dt.datetime(1901, 12, 14, 16, 45, 51)
+    with pytest.raises(ValueError, match="millis 1000 is out of its range"):
+        vostrel.TimeU(0x03E80000, 0).local()
+
 
 @pytest.mark.parametrize("call", [vostrel.seconds_from_datetime, vostrel.TimeU.goto_time,
                                   vostrel.TimeU.from_datetime])
