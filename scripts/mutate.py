@@ -131,12 +131,17 @@ def mutants_of(path: str, lines: list[str]) -> list[Mutant]:
     return result
 
 
-def run(cmd: list[str], cwd: Path, timeout: int) -> bool:
+def run(cmd: list[str], cwd: Path, timeout: int, log: Path | None = None) -> bool:
+    """Whether the command succeeds; its output goes to log when one is given."""
+    out = open(log, "wb") if log else subprocess.DEVNULL
     try:
-        return subprocess.run(cmd, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                              timeout=timeout).returncode == 0
+        return subprocess.run(cmd, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out,
+                              stderr=subprocess.STDOUT, timeout=timeout).returncode == 0
     except subprocess.TimeoutExpired:
         return False
+    finally:
+        if log:
+            out.close()
 
 
 def objects_digest(build: Path) -> str:
@@ -166,13 +171,15 @@ class Worker:
         if not run(configure, self.tree, 600) or not self.make():
             raise SystemExit(f"mutate: the unmutated tree does not build in {self.tree}")
         self.baseline = objects_digest(self.build)
-        if not self.tests(exhaustive=False):
-            raise SystemExit("mutate: the native tests fail on the unmutated tree")
+        if not self.tests(exhaustive=False, log=self.tree / "baseline.log"):
+            raise SystemExit("mutate: the native tests fail on the unmutated tree: "
+                             f"{self.tree / 'baseline.log'}")
 
     def make(self) -> bool:
         return run(["cmake", "--build", "build", "-j", "2"], self.tree, 900)
 
-    def tests(self, exhaustive: bool, mutant: Mutant | None = None) -> bool:
+    def tests(self, exhaustive: bool, mutant: Mutant | None = None,
+              log: Path | None = None) -> bool:
         """The native tests, quickest and most telling first, each run only while all before it
         passed: the same verdict as running them all, found sooner."""
         if exhaustive:
@@ -180,16 +187,21 @@ class Worker:
                        self.tree, 1800)
         bin_dir = self.build / "bin"
         quick = [[str(bin_dir / "vostrel_tests"), "--gtest_brief=1",
-                  "--gtest_filter=-*FourGibibytes*"],
+                  "--gtest_filter=-*Gibibyte*"],
                  [str(bin_dir / "vostrel_alloc_failure_tests"), "--gtest_brief=1"],
                  [str(bin_dir / "vostrel_interposition_tests"), "--gtest_brief=1"]]
         cli = [[sys.executable, str(self.tree / "tests" / "cli_test.py"), str(bin_dir / "vostrel")]]
         steps = cli + quick if mutant and mutant.path.startswith("tools/") else quick + cli
         for step in steps:
-            if not run(step, self.tree, 300):
+            if not run(step, self.tree, 300, log):
                 return False
+        # The digests of a gibibyte and more take gigabytes each, too many for every worker at
+        # once; they read nothing of the tool or the calendar, so the mutants of those and the
+        # baseline leave them out (the unit tests' binary above filters them the same way).
+        skip = ["-E", "Gibibyte"] if mutant is None or mutant.path.startswith(
+            ("tools/", "src/time/")) else []
         return run(["ctest", "--test-dir", "build", "-j", "4", "--timeout", "300", "-LE",
-                    "exhaustive"], self.tree, 1800)
+                    "exhaustive", "--output-on-failure"] + skip, self.tree, 1800, log)
 
     def verdict(self, mutant: Mutant) -> str:
         target = self.tree / mutant.path

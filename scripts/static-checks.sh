@@ -25,6 +25,11 @@ mapfile -t scripts < <({ git ls-files -co --exclude-standard -- '*.sh' .ci/run
                            xargs -r grep -lE '^#!/usr/bin/env (ba)?sh|^#!/bin/(ba)?sh' --; } |
                        sort -u)
 
+echo "== the tool includes the public headers, src/common/ and src/codepage/ alone"
+if grep -nE '^#include "(api|byteorder|frame|password|time)/' tools/*.cpp tools/*.h; then
+  fail "tools/ includes a private header of the core"
+fi
+
 echo "== clang-tidy"
 cmake -S . -B build/checks -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVOSTREL_BUILD_BENCH=ON \

@@ -19,6 +19,8 @@ import pty
 import re
 import resource
 import select
+import shlex
+import signal
 import shutil
 import subprocess
 import sys
@@ -38,7 +40,7 @@ WORK = ""  # the folder of the cases' files
 PASSWORD = "secret"
 KEY = "0123456789AB"
 SECRETS = [PASSWORD, PASSWORD.upper(), KEY, KEY.lower(), "FEDCBA987654", "0123456789AX",
-           "Hunter2", "C0FFEE15BEEF"]
+           "Hunter2", "C0FFEE15BEEF", "MyS3cretPass"]
 LIMIT = 4096  # the longest password the tool reads, in bytes
 
 
@@ -159,6 +161,12 @@ def error(name, args, err, **kw):
     return case(name, args, out="", err="^vostrel: [^\n]*" + err + "[^\n]*\n$", **kw)
 
 
+def malformed(name, args, err, **kw):
+    """verify with an answer that is no digest text: a mismatch, and one line saying why."""
+    return case(name, args, out="mismatch\n", rc=1, err="^vostrel: [^\n]*" + err + "[^\n]*\n$",
+                **kw)
+
+
 PW = b"secret\n"
 
 # Characters and the bytes Windows writes for them (WideCharToMultiByte without best fit), or
@@ -227,9 +235,9 @@ CASES = [
     error("no password on stdin", CHANGE_CMD + ["--password-stdin"],
           "no password on standard input"),
     error("no password source", CHANGE_CMD, "no password: give --password-stdin"),
-    error("empty password file", CHANGE_CMD + ["--password-file", "empty"], '"empty" is empty'),
+    error("empty password file", CHANGE_CMD + ["--password-file", "empty"], "file empty is empty"),
     error("missing password file", CHANGE_CMD + ["--password-file", "nowhere"],
-          'cannot open password file "nowhere"'),
+          "cannot open password file nowhere: "),
     error("zero byte in the password", CHANGE_CMD + ["--password-stdin"], "zero byte",
           stdin=b"sec\0ret\n"),
     error("name needed in the joined form", ["change", "--password-stdin"],
@@ -255,10 +263,10 @@ CASES = [
           "key: character 12 is not hexadecimal", stdin=PW),
     error("key too long", ["digest", "--key", "FEDCBA9876543", "abc.txt"], "key: 13 characters"),
     error("key variable not set", ["digest", "--key-env", "VOSTREL_NO_SUCH_KEY"],
-          "VOSTREL_NO_SUCH_KEY is not set"),
+          "variable 'VOSTREL_NO_SUCH_KEY' is not set"),
     error("key variable empty", ["digest", "--key-env", "VOSTREL_TEST_KEY"],
           "key: 0 characters", env={"VOSTREL_TEST_KEY": ""}),
-    error("key file empty", ["digest", "--key-file", "empty", "abc.txt"], '"empty" is empty'),
+    error("key file empty", ["digest", "--key-file", "empty", "abc.txt"], "key: empty is empty"),
     error("key file too long", ["digest", "--key-file", "long-key", "abc.txt"],
           "longer than 64 bytes"),
     error("two keys", ["digest", "--key", KEY, "--key-env", "X", "abc.txt"], "give the key once"),
@@ -275,20 +283,24 @@ CASES = [
          Json({"match": True}), stdin=PW),
     case("verify, keyed", VERIFY + ["--answer", KEYED["login"], "--key", KEY,
                                     "--password-stdin"], "match\n", stdin=PW),
-    error("verify, answer not hexadecimal", VERIFY + ["--answer", "z" * 32, "--password-stdin"],
-          "answer: character 1 is not hexadecimal", stdin=PW),
-    error("verify, answer in upper case", VERIFY + ["--answer", ANSWER.upper(),
-                                                    "--password-stdin"],
-          "upper-case", stdin=PW),
-    error("verify, answer with an upper-case letter", VERIFY + ["--answer", "A" + ANSWER[1:],
-                                                                "--password-stdin"],
-          "answer: character 1 is upper-case", stdin=PW),
+    # A malformed answer is a mismatch, as in the library; the tool says why.
+    malformed("verify, answer not hexadecimal", VERIFY + ["--answer", "z" * 32, "--password-stdin"],
+              "answer: character 1 is not hexadecimal", stdin=PW),
+    malformed("verify, answer in upper case", VERIFY + ["--answer", ANSWER.upper(),
+                                                        "--password-stdin"],
+              "upper-case", stdin=PW),
+    malformed("verify, answer with an upper-case letter",
+              VERIFY + ["--answer", "A" + ANSWER[1:], "--password-stdin"],
+              "answer: character 1 is upper-case", stdin=PW),
     case("the key as the last argument", ["digest", "--key", KEY],
          "b1503012428bdfbce7fcc9d7d6934643  -\n", stdin=b"abc"),
     case("the key as --key=", ["digest", "--key=" + KEY],
          "b1503012428bdfbce7fcc9d7d6934643  -\n", stdin=b"abc"),
-    error("verify, answer too short", VERIFY + ["--answer", ANSWER[:31], "--password-stdin"],
-          "answer: 31 characters", stdin=PW),
+    malformed("verify, answer too short", VERIFY + ["--answer", ANSWER[:31], "--password-stdin"],
+              "answer: 31 characters", stdin=PW),
+    case("verify --json, a malformed answer", ["--json"] + VERIFY + ["--answer", "",
+                                                                  "--password-stdin"],
+         Json({"match": False}), rc=1, err="^vostrel: answer: 0 characters[^\n]*\n$", stdin=PW),
 
     # -- which bytes are digested for text beyond ASCII
     case("name in UTF-8 by default", ["change", "--name", "ålice", "--password-stdin"],
@@ -311,7 +323,7 @@ CASES = [
                                                         "--password-stdin"],
           "password: byte 4 is not UTF-8", stdin=b"sec\xffret\n"),
     error("an unknown encoding", CHANGE_CMD + ["--encoding", "klingon", "--password-stdin"],
-          'encoding "klingon" is not known', stdin=PW),
+          "encoding 'klingon' is not known", stdin=PW),
     case("name in cp1250", ["change", "--name", "Žofia", "--encoding", "cp1250",
                             "--password-stdin"],
          change("Žofia".encode("cp1250"), b"secret") + "\n", stdin=PW),
@@ -319,11 +331,11 @@ CASES = [
                                 "--password-stdin"],
          change("ålice".encode("latin1"), b"secret") + "\n", stdin=PW),
     *[error(f"no encoding {name}", CHANGE_CMD + ["--encoding", name, "--password-stdin"],
-            f'encoding "{name}" is not known', stdin=PW)
+            f"encoding '{name}' is not known", stdin=PW)
       for name in ["iso-8859-0", "iso-8859-17", "cp65001", "cpx"]],
     error("a code page that cannot be converted to", CHANGE_CMD + ["--encoding", "cp65000",
                                                                    "--password-stdin"],
-          'encoding "cp65000" is not known', stdin=PW, native_only=True),
+          "encoding 'cp65000' is not known", stdin=PW, native_only=True),
     error("where a character the code page lacks stands", ["change", "--name", "aé☃",
                                                             "--encoding", "cp1252",
                                                             "--password-stdin"],
@@ -374,7 +386,9 @@ CASES = [
         "input": "time_u", "time_t": 951782400, "utc": "2000-02-29T00:00:00.123Z",
         "local": "2000-02-29T06:00:00.123+06:00",
         "time_u": {"info": 0x7B1580, "seconds": 951782400}, "flags": 0x80, "goto": True,
-        "dst_hours": 1, "zone_hours": 5, "millis": 123, "notes": []})),
+        "dst_hours": 1, "zone_hours": 5, "millis": 123,
+        "local_clock": {"year": 2000, "month": 2, "day": 29, "hour": 6, "minute": 0, "second": 0},
+        "notes": []})),
     case("millis 1000", ["time", "0x03E80000", "0"], Search(
         r"(?m)^utc         1970-01-01T00:00:00Z$", r"(?m)^local       1970-01-01T00:00:00\+00:00 ",
         r"(?m)millis 1000$", r"(?m)^note        millis 1000 is out of its range, 0 to 999")),
@@ -382,6 +396,7 @@ CASES = [
         "input": "time_u", "time_t": 0, "utc": "1970-01-01T00:00:00Z",
         "local": "1970-01-01T00:00:00+00:00", "time_u": {"info": 0xFFFF0000, "seconds": 0},
         "flags": 0, "goto": False, "dst_hours": 0, "zone_hours": 0, "millis": 65535,
+        "local_clock": {"year": 1970, "month": 1, "day": 1, "hour": 0, "minute": 0, "second": 0},
         "notes": ["millis 65535 is out of its range, 0 to 999: the times are given to the "
                   "whole second"]})),
     case("bigtime beyond 32 bits", ["time", "0xFFFFFFFFFFFFFFFF"], Search(
@@ -393,17 +408,22 @@ CASES = [
     case("goto", ["time", "goto", "2000-02-29T12:30:15"], "info 0x00000080  seconds 951827415\n"),
     case("goto --json", ["time", "goto", "2000-02-29 12:30:15Z", "--json"],
          Json({"info": 128, "seconds": 951827415})),
-    error("three values", ["time", "1", "2", "3"], 'argument "3" is not used'),
-    error("not a number", ["time", "abc"], 'time: "abc" is not a number'),
+    error("three values", ["time", "1", "2", "3"], "argument '3' is not used"),
+    error("not a number", ["time", "abc"], "time: 'abc' is not a number"),
     error("below every time_t", ["time", "-3000000000"],
           "time_t -3000000000 is out of range: expected -2147483648 to 2147483647"),
     error("a bigtime beyond 64 bits", ["time", "0x10000000000000000"],
           "bigtime 0x10000000000000000 is out of range"),
     error("a time_u of one value", ["time", "--as", "time_u", "5"], "two values, INFO SECONDS"),
-    error("an unknown kind", ["time", "--as", "clock", "5"], '--as "clock"'),
+    error("an unknown kind", ["time", "--as", "clock", "5"], "--as 'clock'"),
     error("day 30 of February", ["time", "goto", "2000-02-30T00:00:00"],
           "there is no day 30 in February 2000"),
     error("hour 24", ["time", "goto", "2000-02-28T24:00:00"], "hour 24 is not 0 to 23"),
+    *[error(f"no year in {text}", ["time", "goto", text], "expected YYYY-MM-DDTHH:MM:SS")
+      for text in ["x000-01-01T00:00:00", "20x0-01-01T00:00:00", "2000x01-01T00:00:00",
+                   "20-01-01T00:00:00"]],
+    error("a year past 2038 is out of range, before its days are counted",
+          ["time", "goto", "2039-02-29T00:00:00"], "outside the 32-bit count of seconds"),
     error("no value", ["time"], "time needs a value"),
 
     # -- swap
@@ -411,8 +431,8 @@ CASES = [
     case("swap 32", ["swap", "32", "0x12345678"], "0x78563412\n"),
     case("swap 64", ["swap", "64", "0x0102030405060708"], "0x0807060504030201\n"),
     case("swap --json", ["--json", "swap", "16", "1"], Json({"swapped": "0x0100"})),
-    error("swap, bad width", ["swap", "12", "1"], 'bits "12" is not 16, 32 or 64'),
-    error("swap, bad number", ["swap", "32", "0xZZ"], '32-bit value "0xZZ" is not a number'),
+    error("swap, bad width", ["swap", "12", "1"], "bits '12' is not 16, 32 or 64"),
+    error("swap, bad number", ["swap", "32", "0xZZ"], "32-bit value '0xZZ' is not a number"),
     *[case(f"swap {bits} {value}", ["swap", bits, value], out + "\n") for bits, value, out in [
         ("16", "-32768", "0x0080"), ("32", "-2147483648", "0x00000080"),
         ("64", "-9223372036854775808", "0x0000000000000080"), ("16", "-0", "0x0000"),
@@ -432,19 +452,30 @@ CASES = [
     case("a local time before the lowest count", ["time", "0xFC00", "-2147483000"],
          Search(r"note +the local time is beyond a 32-bit time_t")),
     error("a second 0x is no number", ["swap", "32", "0x0x10"],
-          '32-bit value "0x0x10" is not a number'),
+          "32-bit value '0x0x10' is not a number"),
     error("swap, out of range", ["swap", "16", "65536"], "16-bit value 65536 is out of range"),
 
     # -- the command line itself
-    error("unknown option, no command", ["--frobnicate"], "unknown option --frobnicate"),
+    # Before a command that takes secrets, or none, and in such a command, a word it does not
+    # take is named by its place alone: it may be a secret typed in the wrong place.
+    error("unknown option, no command", ["--frobnicate"], "argument 1 is no global option"),
     error("unknown option of a command", ["login", "--frobnicate"],
-          "unknown option --frobnicate", err_not="required|needed"),
+          "argument 2 is no option of login", err_not="required|needed"),
     error("unknown option after good ones", LOGIN + ["--password-stdin", "--frobnicate"],
-          "unknown option --frobnicate", stdin=PW),
-    error("unknown command", ["frobnicate"], 'unknown command "frobnicate"'),
+          "argument 7 is no option of login", stdin=PW),
+    error("a stray word of a command that takes secrets", ["login", "--name", "alice",
+                                                           "--challenge", "5", "-MyS3cretPass"],
+          "argument 6 is no option of login", stdin=PW),
+    error("a stray word before a command that takes secrets", ["-MyS3cretPass", "login"],
+          "argument 1 is no global option"),
+    error("a stray --word=value of a command that takes secrets",
+          ["verify", "--MyS3cretPass=x"], "argument 2 is no option of verify"),
+    error("unknown option of a command without secrets", ["swap", "--frobnicate"],
+          "unknown option '--frobnicate'"),
+    error("unknown command", ["frobnicate"], "unknown command 'frobnicate'"),
     error("an option without its value", ["login", "--name"], "--name needs a value"),
     error("a bad challenge", ["login", "--name", "a", "--challenge", "12x", "--password-stdin"],
-          'challenge "12x" is not a number', stdin=PW),
+          "challenge '12x' is not a number", stdin=PW),
     error("challenge missing", ["login", "--name", "a", "--password-stdin"],
           "--challenge is needed", stdin=PW),
     # -- one rule for every source of a password: an empty one is refused, a byte-order mark
@@ -452,9 +483,11 @@ CASES = [
     error("an empty line on stdin", CHANGE_CMD + ["--password-stdin"],
           "the first line of standard input is empty", stdin=b"\nsecret\n"),
     error("an empty first line of a file", CHANGE_CMD + ["--password-file", "empty-line"],
-          'the first line of password file "empty-line" is empty'),
+          "the first line of password file empty-line is empty"),
     case("a byte-order mark before the password is dropped", CHANGE_CMD + ["--password-file", "bom"],
          CHANGE + "\n"),
+    error("a byte-order mark alone is an empty password", CHANGE_CMD + ["--password-stdin"],
+          "the first line of standard input is empty", stdin=b"\xef\xbb\xbf\n"),
     case("a byte-order mark on stdin is dropped", CHANGE_CMD + ["--password-stdin"], CHANGE + "\n",
          stdin=b"\xef\xbb\xbfsecret\n"),
     case("a byte-order mark before the key is dropped", LOGIN + ["--key-file", "bom-key",
@@ -462,16 +495,19 @@ CASES = [
          KEYED["login"] + "\n", stdin=PW),
     # The real reason: Linux reads a directory and fails; Windows refuses to open one.
     error("a directory as the password file", CHANGE_CMD + ["--password-file", "."],
-          'cannot (read|open password file) "\\.": (Is a directory|Permission denied)'),
+          "cannot (read|open password file) \\.: (Is a directory|Permission denied)"),
     error("a directory as the key file", CHANGE_CMD + ["--key-file", ".", "--password-stdin"],
-          'cannot (read|open key file) "\\.": (Is a directory|Permission denied)', stdin=PW),
+          "cannot (read|open key file) \\.: (Is a directory|Permission denied)", stdin=PW),
+    # Root opens the memory of a process that is not dumpable, and its read fails; another user
+    # may not open it.
     error("/proc/self/mem as the password file", CHANGE_CMD + ["--password-file", "/proc/self/mem"],
-          'cannot read "/proc/self/mem": Input/output error', native_only=True),
+          "cannot read /proc/self/mem: Input/output error" if os.geteuid() == 0 else
+          "cannot open password file /proc/self/mem: Permission denied", native_only=True),
 
     # -- the command line: -- ends the options, nothing given twice, nothing left unused, no
     # value the tool would wrap, no secret repeated
     case("-- ends the options: a file named -x", ["digest", "--", "-x"], f"{md5(b'abc')}  -x\n"),
-    error("an option that starts like a file", ["digest", "-x"], "unknown option -x"),
+    error("an option that starts like a file", ["digest", "-x"], "unknown option '-x'"),
     error("an option given twice", LOGIN + ["--challenge", "2", "--password-stdin"],
           "--challenge is given twice", stdin=PW),
     *[error(f"version {v} is refused, not wrapped", CHANGE_CMD + ["--version", v,
@@ -481,18 +517,41 @@ CASES = [
     case("version 0x7FFFFFFF is joined", CHANGE_CMD + ["--version", "0x7FFFFFFF",
                                                       "--password-stdin"], CHANGE + "\n", stdin=PW),
     error("goto after a value", ["time", "0xZZ", "goto", "2000-01-01T00:00:00"],
-          'argument "2000-01-01T00:00:00" is not used'),
+          "argument '2000-01-01T00:00:00' is not used"),
     error("an argument login does not use", LOGIN + ["--password-stdin", "extra"],
           "login takes no arguments: argument 7 is not used", stdin=PW),
     error("a key the parser would leave over", LOGIN + ["--key", "--json", "C0FFEE15BEEF",
                                                         "--password-stdin"],
-          "login takes no arguments: argument 8 is not used", stdin=PW),
+          "--key needs a value", stdin=PW),
     error("an unknown option's value is not shown", CHANGE_CMD + ["--password=Hunter2"],
-          "unknown option --password "),
+          "argument 4 is no option of change "),
+    # An option's value is never another option: the key is taken where the parser reads it.
+    error("a name that would be --key=", ["change", "--name", "--key=ABC", "--password-stdin"],
+          "--name needs a value", stdin=PW),
+    error("a name that would be --", ["change", "--name", "--", "--key", KEY,
+                                      "--password-stdin"], "--name needs a value", stdin=PW),
+    error("a challenge that would be an option", ["login", "--name", "alice", "--challenge",
+                                                  "--password-stdin"],
+          "--challenge needs a value", stdin=PW),
+    case("a value that starts with - after =", ["change", "--name=-alice", "--password-stdin"],
+         change(b"-alice", b"secret") + "\n", stdin=PW),
+    case("a negative challenge is a value", ["login", "--name", "alice", "--challenge", "-1",
+                                             "--password-stdin"],
+         login(b"alice", b"secret", 0xFFFFFFFF) + "\n", stdin=PW),
+    error("goto with a fraction of a second", ["time", "goto", "2000-02-29T12:30:15.123"],
+          "fraction of a second"),
+    # Arguments and file names in messages are quoted as coreutils quotes them: one line each.
+    case("a name with a newline in a message", ["digest", "no\nsuch"], "", rc=1,
+         err="^vostrel: 'no'\\$'\\\\n''such': (No such file or directory|Invalid argument)\n$"),
+    error("a date with a terminal escape in a message", ["time", "goto", "2000-02-30\x1b[2J"],
+          "bad date and time '2000-02-30'\\$'\\\\033''\\[2J': "),
+    error("an argument with a terminal escape in a message", ["time", "\x1b[2J"],
+          "time: ''\\$'\\\\033''\\[2J' is not a number"),
     error("a flag given a value", CHANGE_CMD + ["--password-stdin=Hunter2"],
           "--password-stdin takes no value"),
-    error("an answer's length is in characters", VERIFY + ["--answer", "é", "--password-stdin"],
-          "answer: 1 characters", stdin=PW),
+    malformed("an answer's length is in characters", VERIFY + ["--answer", "é",
+                                                               "--password-stdin"],
+              "answer: 1 characters", stdin=PW),
     error("a key's length is in characters", CHANGE_CMD + ["--key", "é123456789A",
                                                           "--password-stdin"],
           "key: 11 characters", stdin=PW),
@@ -512,7 +571,7 @@ CASES = [
          change_keyed_lenient + "\n", stdin=PW),
     error("--lenient-key with a short text", CHANGE_CMD + ["--key", "0123456789a",
                                                            "--lenient-key", "--password-stdin"],
-          "within its first 12 characters", stdin=PW),
+          "key: 11 characters, where the DLL reads 12", stdin=PW),
     error("--lenient-key without a key", CHANGE_CMD + ["--lenient-key", "--password-stdin"],
           "--lenient-key reads a key", stdin=PW),
 
@@ -527,12 +586,19 @@ CASES = [
       for enc, text, expected in CODE_PAGE_CASES],
     error("cp65000 is not a code page of the tool", CHANGE_CMD + ["--encoding", "cp65000",
                                                                   "--password-stdin"],
-          'encoding "cp65000" is not known', stdin=PW),
+          "encoding 'cp65000' is not known", stdin=PW),
     case("GCONV_PATH and the locale change nothing",
          ["change", "--name", "Жанна", "--encoding", "koi8-r", "--password-stdin"],
          change("Жанна".encode("koi8_r"), b"secret") + "\n", stdin=PW,
          env={"GCONV_PATH": "/nonexistent", "LANG": "ja_JP.SJIS", "LC_CTYPE": "ja_JP.SJIS"}),
     case("--help lists the code pages", ["--help"], Search(r"cp1252", r"koi8-r", r"cp932 \(shift_jis\)")),
+    case("--help in columns of 100 characters, each command's summary at column 12", ["--help"],
+         Search(r"(?m)^  login     Print the answer", r"(?m)^  swap      Print",
+                r"(?m)^            print mismatch\.$",
+                lacks=[r"(?m)^.{101,}$", r"(?m)^ \S"])),
+    case("a time_t gets no note", ["time", "951782400"], Search(r"input +time_t", lacks=[r"note"])),
+    case("--as time_t of the highest count gets no note", ["time", "--as", "time_t", "2147483647"],
+         Search(r"(?m)^time_t +2147483647$", lacks=[r"note"])),
 
     # -- digest: md5sum's escapes, a JSON record for each file, --check
     case("an unreadable file gets a JSON record", ["--json", "digest", "abc.txt", "missing"],
@@ -551,15 +617,17 @@ CASES = [
     # -- edges the mutation runs found untested
     case("an option as --name=VALUE", ["login", "--name=alice", "--challenge=0x1234ABCD",
                                        "--password-stdin"], ANSWER + "\n", stdin=PW),
-    error("a short option before the command", ["-x", "time", "0"], "unknown option -x "),
+    error("a short option before the command", ["-x", "time", "0"], "unknown option '-x' "),
     error("--key without its value", ["digest", "--key"], "--key needs a value"),
     error("a key file whose first line is empty", ["digest", "--key-file", "empty-line", "abc.txt"],
-          'key: "empty-line" is empty'),
+          "key: empty-line is empty"),
     case("a local time at the highest count", ["time", "0x400", "2147480047"],
          Search(r"(?m)^local +2038-01-19T03:14:07\.000\+01:00", lacks=[r"beyond a 32-bit"])),
     case("digest --check of a one-letter name", ["digest", "--check", "short.sums"], "a: OK\n"),
     case("digest --check of a list that is missing", ["digest", "--check", "nowhere", "plain1.sums"],
          "abc.txt: OK\n", rc=1, err="^vostrel: nowhere: No such file or directory\n$"),
+    case("digest --check of a list that cannot be read", ["digest", "--check", "."], "", rc=1,
+         err="^vostrel: \\.: (Is a directory|Permission denied)\n$"),
     case("digest --check of a list without a digest line", ["digest", "--check", "abc.txt"], "",
          rc=1, err="abc.txt: no properly formatted checksum lines found"),
     case("no arguments: the help, exit 2", [], "", rc=2, err="Usage: vostrel"),
@@ -720,6 +788,10 @@ def terminal_cases():
         if PASSWORD in shown:
             found.append(f"the password was echoed: {shown!r}")
         problems[name] = found
+    # Ctrl-D at the prompt: the end of the terminal's input, no password, and no read error.
+    shown, out, status = on_terminal(LOGIN, b"\x04")
+    problems["Ctrl-D at the prompt"] = [] if status == 2 and out == "" and \
+        "vostrel: no password entered" in shown else [f"exit {status}, terminal {shown!r}"]
     return problems
 
 
@@ -731,6 +803,11 @@ class Shell:
     def __init__(self):
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
+            # As a user's login shell has them, whatever this test inherited (a background
+            # job's ignored SIGINT and SIGQUIT, nohup's SIGHUP).
+            for number in (signal.SIGINT, signal.SIGQUIT, signal.SIGHUP, signal.SIGTERM,
+                           signal.SIGTSTP):
+                signal.signal(number, signal.SIG_DFL)
             os.execve("/bin/dash", ["dash", "-i"], dict(environment({}), PS1="$ ", ENV=""))
         self.shown = b""
 
@@ -895,7 +972,9 @@ def md5sum_cases(work):
     names = [os.fsdecode(n) for n in ESCAPED_NAMES]
 
     def run(command, **kw):
-        return subprocess.run(command, cwd=folder, capture_output=True, env=environment({}), **kw)
+        streams = dict(stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        streams.update(kw)
+        return subprocess.run(command, cwd=folder, env=environment({}), **streams)
 
     ours = run(COMMAND + ["digest"] + names)
     theirs = run(["md5sum", "--"] + names)
@@ -903,9 +982,10 @@ def md5sum_cases(work):
         else [f"ours {ours.stdout!r}, md5sum's {theirs.stdout!r}"]
     with open(os.path.join(folder, "ours.sums"), "wb") as f:
         f.write(ours.stdout + b"00000000000000000000000000000000  cr\\rname\n" + b"bad line\n" +
+                md5(b"plain name").encode() + b" *plain name\n" +
                 b"\\" + md5(b"x").encode() + b"  gone\\nfile\n")
     checked = run(["md5sum", "--check", "ours.sums"])
-    problems["md5sum --check reads the tool's lines"] = [] if checked.stdout.count(b": OK") == 5 \
+    problems["md5sum --check reads the tool's lines"] = [] if checked.stdout.count(b": OK") == 6 \
         else [f"md5sum -c printed {checked.stdout!r}"]
     ours_check = run(COMMAND + ["digest", "--check", "ours.sums"])
     # md5sum quotes the names in its messages as a shell would; its warnings are compared whole.
@@ -917,6 +997,42 @@ def md5sum_cases(work):
                        ("status", ours_check.returncode, checked.returncode)]:
         problems[f"digest --check: {what} as md5sum --check"] = [] if a == b else [
             f"ours {a!r}, md5sum's {b!r}"]
+
+    # md5sum --tag's lines, and both kinds with a mismatch and a missing file in one list: the
+    # same lines, in the same order on one stream, standard error and output together.
+    tagged = run(["md5sum", "--tag", "--"] + names)
+    with open(os.path.join(folder, "tagged.sums"), "wb") as f:
+        f.write(tagged.stdout)
+    with open(os.path.join(folder, "mixed.sums"), "wb") as f:
+        f.write(tagged.stdout + ours.stdout + b"MD5 (gone) = " + md5(b"x").encode() + b"\n" +
+                b"MD5 (plain name) = " + md5(b"x").encode() + b"\n" +
+                b"MD5(plain name)= " + md5(b"plain name").encode() + b"\n" +
+                b"MD5 xplain name) = " + md5(b"plain name").encode() + b"\n" +
+                md5(b"plain name").encode() + b"  plain name\r\n" +
+                md5(b"plain name").encode() + b"x*plain name\n")
+    for sums in ["tagged.sums", "mixed.sums"]:
+        ours_tag = run(COMMAND + ["digest", "--check", sums], stderr=subprocess.STDOUT)
+        theirs_tag = run(["md5sum", "--check", sums], stderr=subprocess.STDOUT)
+        a = ours_tag.stdout.replace(b"vostrel:", b"md5sum:")
+        problems[f"digest --check {sums}: output and status as md5sum --check"] = [] if (
+            a, ours_tag.returncode) == (theirs_tag.stdout, theirs_tag.returncode) and \
+            b": OK" in a else [f"ours {ours_tag.returncode} {a!r}, "
+                               f"md5sum's {theirs_tag.returncode} {theirs_tag.stdout!r}"]
+
+    # Names in messages: quoted as md5sum quotes them, one line each, whatever they hold.
+    hostile = ["", "nl\nmissing", "\x1b[31mred", "it's", "a b", "a:b", "tab\tx", "\u2028", "é",
+               "x'\x1b", "\u0378", "cr\r", os.fsdecode(b"\xff\xe2\x82"), "~home", "{",
+               "\x7f", "@", "%+,-./09AZaz_]", "/9", "/z", "/Z", "/A", "/a", "/0", "a~", "a#",
+               os.fsdecode(b"\xffa"), os.fsdecode(b"\x80\x81\x81\x81"), "\u00a0", "\u009f",
+               "\U0010ffff", "\U00100000", os.fsdecode(b"x\xee\xa0\x80"),
+               os.fsdecode(b"x\xf0\x80\x81\x81")] + [
+                   os.fsdecode(b"x" + edge) for edge in UTF8_EDGES]
+    ours_missing = run(COMMAND + ["digest", "--"] + hostile)
+    theirs_missing = run(["md5sum", "--"] + hostile)
+    a = ours_missing.stderr.replace(b"vostrel:", b"md5sum:")
+    problems["file names in messages quoted as md5sum quotes them"] = [] if (
+        a, ours_missing.returncode) == (theirs_missing.stderr, theirs_missing.returncode) and \
+        a.count(b"\n") == len(hostile) else [f"ours {a!r}, md5sum's {theirs_missing.stderr!r}"]
     return problems
 
 
@@ -1010,9 +1126,13 @@ def process_cases(work):
             time.sleep(0.01)
         if not waiting_to_read(p.pid):
             return {"the tool waits for the password": ["it never read its standard input"]}
+        # The command line with a placeholder for the key, and nothing that tells its length.
+        shown_expected = " ".join(command + [a if a != key else "(key)" for a in args]) + "\0"
         with open(f"/proc/{p.pid}/cmdline", "rb") as f:
-            if key.encode() in f.read():
-                problems["key off the command line"].append("/proc/<pid>/cmdline shows the key")
+            shown = f.read()
+        if key.encode() in shown or shown != os.fsencode(shown_expected):
+            problems["key off the command line"].append(
+                f"/proc/<pid>/cmdline shows {shown!r}, expected {shown_expected!r}")
         with open(f"/proc/{p.pid}/limits") as f:
             core = [line.split()[4:6] for line in f if line.startswith("Max core file size")]
         if core != [["0", "0"]]:
@@ -1033,7 +1153,9 @@ def process_cases(work):
         else:
             with open(os.path.join(work, cores[0]), "rb") as f:
                 image = f.read()
-            for text in (key.encode(), key.lower().encode()):
+            # Nor any piece of it (what a placeholder written over it would leave).
+            pieces = {k[i:i + 6].encode() for k in (key, key.lower()) for i in range(len(k) - 5)}
+            for text in sorted(pieces):
                 if text in image:
                     problems["no copy of the key text"].append(f"the memory holds {text!r}")
             os.remove(os.path.join(work, cores[0]))
@@ -1044,6 +1166,157 @@ def process_cases(work):
         if p.poll() is None:
             p.kill()
             p.wait()
+    return problems
+
+
+def exit_memory_cases(work):
+    """The password strings a command printed, and the password and key it read, leave no copy in
+    its memory when it exits (the output's buffer, the heap, the registers a later call saves):
+    the memory at exit_group, by gdb's gcore. Only root may read
+    the memory of a tool that is not dumpable, even its own child's."""
+    problems = {}
+    # A password no library's own strings hold, as "secret" is in libc's symbol names.
+    password = "Hunter2Xyzzy"
+    with open(os.path.join(work, "pw-exit"), "wb") as f:
+        f.write(password.encode() + b"\n")
+    for name, args, printed in [
+            ("the answer printed", LOGIN + ["--password-file", "pw-exit"],
+             login(b"alice", password.encode(), 0x1234ABCD)),
+            ("the change string printed as JSON", ["--json"] + CHANGE_CMD +
+             ["--key", KEY, "--password-file", "pw-exit"],
+             keyed_md5(b"ALICE" + password.upper().encode(), bytes.fromhex(KEY)))]:
+        core = os.path.join(work, "exit-core")
+        out = os.path.join(work, "exit-out")
+        gdb = subprocess.run(
+            ["gdb", "-nx", "-batch", "-ex", "catch syscall exit_group", "-ex",
+             f"run {shlex.join(args)} > {shlex.quote(out)}", "-ex", f"gcore {core}", "-ex",
+             "kill"] + COMMAND,
+            cwd=work, capture_output=True, env=environment({}), timeout=120)
+        found = []
+        with open(out, "rb") as f:
+            if printed.encode() not in f.read():
+                found.append(f"the command printed no {printed}: {gdb.stdout[-300:]!r}")
+        try:
+            with open(core, "rb") as f:
+                image = f.read()
+            os.remove(core)
+        except OSError:
+            image = b""
+            found.append(f"gcore wrote no core: {gdb.stdout[-300:]!r} {gdb.stderr[-300:]!r}")
+        # Nor the password or the key, as typed or as the library upper-cases them.
+        for text in (printed, password, password.upper(), KEY, KEY.lower()):
+            for data in (text.encode(), text.encode("utf-16-le")):
+                if data in image:
+                    found.append(f"the memory at exit holds {data!r}")
+        problems[f"{name} leaves no copy at exit"] = found
+    return problems
+
+
+def windows_command_line_case():
+    """Under Wine: a second process reads the tool's command line while the tool waits for its
+    password, as any process list does (NtQueryInformationProcess, ReadProcessMemory): the key
+    is gone from it. The probe also counts the copies of the key's text left in the tool's
+    memory, which Wine's own buffers hold (its debug strings, its C runtime's argument copies)."""
+    probe = os.environ.get("VOSTREL_COMMAND_LINE_PROBE")
+    name = "a second process reads no key in the command line"
+    if not probe:
+        return {name: ["VOSTREL_COMMAND_LINE_PROBE names no probe: the check did not run"]}
+    p = subprocess.run([COMMAND[0], probe, COMMAND[-1]], capture_output=True,
+                       env=environment({}), timeout=120)
+    lines = dict(line.split(": ", 1) for line in
+                 p.stdout.decode("utf-8", "replace").replace("\r", "").splitlines() if ": " in line)
+    key = bytes.fromhex("C0FFEE15BEEF")
+    first = keyed_md5(b"ALICESECRET", key)
+    answer = keyed_md5(b"%08X" % 0x1234ABCD + first.upper().encode(), key)
+    shown = lines.get("command line", "").split(" ", 1)
+    found = []
+    if p.returncode != 0 or lines.get("answer") != answer:
+        found.append(f"exit {p.returncode}, {p.stdout!r} {p.stderr[-300:]!r}")
+    if shown[1:] != ["login --name alice --challenge 0x1234ABCD --key (key) --password-stdin"]:
+        found.append(f"the command line reads {lines.get('command line')!r}")
+    print(f"note: {lines.get('copies')} copies of the key text in Wine's buffers of the tool")
+    return {name: found}
+
+
+def hostile_cases():
+    """The rows of the shared table of hostile and edge cases (tests/hostile_cases.json) that the
+    tool has a command for, each with the answer or the refusal every surface gives. A key's
+    reading shows in the change string it keys; an ISO 8601 text in the goto time of time goto,
+    which holds no fraction and so refuses one; a record's local clock in time's local_clock."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "hostile_cases.json")
+    with open(path, encoding="utf-8") as f:
+        table = json.load(f)["cases"]
+    problems = {}
+
+    def tool(args, stdin=b""):
+        p = subprocess.run(COMMAND + args, input=stdin, capture_output=True,
+                           env=environment({}), timeout=120)
+        return p.returncode, p.stdout.decode("utf-8", "replace").replace("\r", "").strip(), \
+            p.stderr.decode("utf-8", "replace")
+
+    for row in table:
+        if "tool" not in row.get("surfaces", ["tool"]):
+            continue
+        call, a, expect = row["call"], row["args"], row["expect"]
+        refused = expect.get("refused", False)
+        secrets = [t for t in (a.get("password"), a.get("key"),
+                               a.get("text") if call.startswith("key_") else None) if t]
+        credential = ["--name", a.get("name", ""), "--version", str(a.get("version", 0x104001)),
+                      "--encoding", a.get("encoding", "utf-8"), "--password-stdin"]
+        if a.get("key"):
+            credential += ["--key", a["key"]]
+        stdin = (a.get("password", "") + "\n").encode("utf-8", "surrogatepass")
+        runs = []  # (args, stdin, what a success prints)
+        if call in ("change_string", "login_answer", "verify_login_answer"):
+            command = {"change_string": ["change"], "login_answer": ["login"],
+                       "verify_login_answer": ["verify"]}[call]
+            if "challenge" in a:
+                command += ["--challenge", str(a["challenge"])]
+            if "answer" in a:
+                command += ["--answer", a["answer"]]
+            value = expect.get("value")
+            shown = {True: "match", False: "mismatch"}.get(value, value) \
+                if isinstance(value, bool) else value
+            runs.append((command + credential, stdin, shown))
+        elif call in ("key_parse", "key_lenient"):
+            lenient = ["--lenient-key"] if call == "key_lenient" else []
+            args = ["change", "--name", "alice", "--password-stdin", "--key", a["text"]] + lenient
+            shown = None
+            if not refused:
+                _, shown, _ = tool(["change", "--name", "alice", "--password-stdin", "--key",
+                                    expect["value"]], b"secret\n")
+            runs.append((args, b"secret\n", shown))
+        elif call == "parse_iso8601":
+            if not refused and expect["value"]["millis"] != 0:
+                continue  # a goto time holds no fraction: time goto refuses it
+            shown = None if refused else expect["value"]["seconds"]
+            runs.append((["--json", "time", "goto", a["text"]], b"", shown))
+        elif call == "time_u_local_clock":
+            runs.append((["--json", "time", str(a["info"]), str(a["seconds"])], b"",
+                         expect.get("value")))
+        elif call == "bigtime_millis":
+            runs.append((["--json", "time", "--as", "bigtime", a["value"]], b"",
+                         expect.get("value")))
+        else:
+            continue
+        found = []
+        for args, data, shown in runs:
+            rc, out, err = tool(args, data)
+            if call == "parse_iso8601" and rc == 0:
+                out = json.loads(out)["seconds"]
+            elif call == "time_u_local_clock" and rc == 0:
+                c = json.loads(out)["local_clock"]
+                out = [c[k] for k in ("year", "month", "day", "hour", "minute", "second")]
+            elif call == "bigtime_millis" and rc == 0:
+                out = json.loads(out)["millis"]
+            if refused and rc != 2:
+                found.append(f"exit {rc} ({out!r}), expected a refusal")
+            elif not refused and (out != shown or rc not in (0, 1) or (rc == 1) != (
+                    shown == "mismatch")):
+                found.append(f"exit {rc}, {out!r}, expected {shown!r}; stderr {err!r}")
+            if any(t in err for t in secrets if len(t) > 3):
+                found.append(f"stderr shows a secret: {err!r}")
+        problems[f"hostile_cases.json: {row['id']}"] = found
     return problems
 
 
@@ -1073,6 +1346,9 @@ def main():
                 continue
             results[c["name"]] = run_case(c, work)
         results.update(closed_pipe_case())
+        results.update(hostile_cases())
+        if WINE:
+            results.update(windows_command_line_case())
         results.update(man_page_case())
         if not WINE:
             results.update(terminal_cases())
@@ -1082,6 +1358,15 @@ def main():
             results.update(md5sum_cases(work))
             if not SANITIZED:  # a sanitizer's shadow memory makes a core of terabytes
                 results.update(process_cases(work))
+                if os.geteuid() == 0:
+                    results.update(exit_memory_cases(work))
+                elif os.environ.get("VOSTREL_SKIP_ROOT_CHECKS") == "1":
+                    print("skip the memory at exit (VOSTREL_SKIP_ROOT_CHECKS=1): only root may "
+                          "read a tool that is not dumpable")
+                else:
+                    results["the memory at exit"] = [
+                        "only root may read a tool that is not dumpable: run as root, or with "
+                        "VOSTREL_SKIP_ROOT_CHECKS=1 to leave this check out"]
     for name, problems in results.items():
         if problems:
             failed += 1

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "numbers.h"
+#include "quote.h"
 #include "status.h"
 
 namespace vostrel::tool {
@@ -48,20 +49,27 @@ std::optional<std::string> Parsed::value(std::string_view option) const {
     return it->second;
 }
 
-Parsed Parse(const CommandSyntax& command, const std::vector<std::string>& args, std::size_t from) {
+bool IsOptionWord(const std::string& word) {
+    return word.size() > 1 && word[0] == '-' && !ReadNumber(word);
+}
+
+Parsed Parse(const CommandSyntax& command, CommandLine& line, std::size_t from) {
+    const std::vector<std::string>& args = line.arguments();
     Parsed parsed;
     bool options_end = false;
+    // A word the command did not expect: by its place alone when the command takes secrets.
+    const auto word = [&](std::size_t i) {
+        return command.takes_secrets ? "argument " + std::to_string(i)
+                                     : "argument " + QuoteArgument(args[i]);
+    };
     for (std::size_t i = from; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        const bool is_option = !options_end && arg.size() > 1 && arg[0] == '-' && !ReadNumber(arg);
-        if (!is_option) {
+        if (options_end || !IsOptionWord(arg)) {
             if (parsed.arguments_.size() == command.max_arguments) {
-                const std::string which = command.takes_secrets ? "argument " + std::to_string(i)
-                                                                : "argument \"" + arg + "\"";
                 throw Failure(std::string(command.name) +
                               (command.max_arguments == 0 ? " takes no arguments: "
                                                           : " takes no more arguments: ") +
-                              which + " is not used" + See(command));
+                              word(i) + " is not used" + See(command));
             }
             parsed.arguments_.push_back(arg);
             continue;
@@ -74,21 +82,37 @@ Parsed Parse(const CommandSyntax& command, const std::vector<std::string>& args,
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
         const OptionSyntax* syntax = Find(command, name);
-        if (syntax == nullptr) throw Failure("unknown option " + name + See(command));
+        if (syntax == nullptr) {
+            throw Failure(command.takes_secrets
+                              ? word(i) + " is no option of " + std::string(command.name) +
+                                    See(command)
+                              : "unknown option " + QuoteArgument(name) + See(command));
+        }
         if (parsed.has(name)) throw Failure(name + " is given twice" + See(command));
         if (syntax->value_name.empty()) {
             if (equals != std::string::npos) throw Failure(name + " takes no value" + See(command));
             parsed.values_[name] = "";
             continue;
         }
-        if (equals != std::string::npos) {
-            parsed.values_[name] = arg.substr(equals + 1);
-        } else if (i + 1 < args.size()) {
-            parsed.values_[name] = args[++i];
-        } else {
-            throw Failure(name + " needs a value, " + std::string(syntax->value_name) +
-                          See(command));
+        std::size_t at = i, offset = equals + 1;
+        if (equals == std::string::npos) {
+            // The next word, unless it would be read as an option: --challenge --json is a
+            // missing value, not a challenge named --json.
+            if (i + 1 == args.size() || IsOptionWord(args[i + 1])) {
+                std::string message = name;
+                message.append(" needs a value, ").append(syntax->value_name);
+                message.append(" (one that starts with - as ").append(name).append("=");
+                message.append(syntax->value_name).append(")").append(See(command));
+                throw Failure(message);
+            }
+            at = ++i;
+            offset = 0;
         }
+        if (syntax->take != nullptr) {
+            syntax->take(std::string_view(args[at]).substr(offset));
+            line.conceal(at, offset, kSecretPlaceholder);
+        }
+        parsed.values_[name] = args[at].substr(offset);
     }
     return parsed;
 }

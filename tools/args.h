@@ -3,9 +3,11 @@
 //
 // Options are --name VALUE or --name=VALUE, and flags --name. "--" ends the options; "-" alone
 // and a negative number are arguments. An option given twice, an option the command does not
-// take, a flag given a value and an argument the command does not use are errors. No message
-// shows the value of an option, or, for a command that takes secrets, any argument it did not
-// expect: a secret typed in the wrong place is never repeated.
+// take, a flag given a value, an option whose value would be another option (--name --json) and
+// an argument the command does not use are errors. No message shows the value of an option, or,
+// for a command that takes secrets, any word it did not expect (an unknown option included): a
+// secret typed in the wrong place is never repeated. A secret option's value (--key) is taken
+// where the parser reads it, and leaves every copy of the command line.
 #pragma once
 
 #include <cstddef>
@@ -15,12 +17,16 @@
 #include <string_view>
 #include <vector>
 
+#include "system.h"
+
 namespace vostrel::tool {
 
 struct OptionSyntax {
     std::string_view name;        // "--challenge"
     std::string_view value_name;  // "C"; empty for a flag
     std::string_view help;
+    // For a secret: receives the value, which then leaves the command line.
+    void (*take)(std::string_view value) = nullptr;
 };
 
 struct CommandSyntax {
@@ -42,20 +48,26 @@ class Parsed {
     const std::vector<std::string>& arguments() const { return arguments_; }
 
   private:
-    friend Parsed Parse(const CommandSyntax&, const std::vector<std::string>&, std::size_t);
+    friend Parsed Parse(const CommandSyntax&, CommandLine&, std::size_t);
     std::map<std::string, std::string, std::less<>> values_;
     std::vector<std::string> arguments_;
 };
 
-// Reads args[from...] as the command's options and arguments; Failure for anything it does not
-// take. --json and --help are every command's.
-Parsed Parse(const CommandSyntax& command, const std::vector<std::string>& args, std::size_t from);
+// Reads the arguments from `from` on as the command's options and arguments; Failure for
+// anything it does not take. --json and --help are every command's.
+Parsed Parse(const CommandSyntax& command, CommandLine& line, std::size_t from);
+
+// Whether the word is read as an option: it starts with '-', is not "-" alone and is no number.
+bool IsOptionWord(const std::string& word);
 
 // Words of text wrapped to width columns, each line after the first indented by indent.
 std::string WrapText(std::string_view text, std::size_t indent, std::size_t width);
 
 // The command's help: its usage, summary, options and arguments.
 std::string Help(const CommandSyntax& command);
+
+// What a secret option's value reads as once it is taken.
+inline constexpr std::string_view kSecretPlaceholder = "(key)";
 
 // The options every command takes.
 inline constexpr OptionSyntax kJsonOption = {"--json", "", "Print the result as JSON, for scripts"};

@@ -10,6 +10,7 @@
 
 #include "commands.h"
 #include "output.h"
+#include "quote.h"
 #include "secrets.h"
 #include "system.h"
 
@@ -24,7 +25,8 @@ const CommandSyntax kDigestSyntax = {
     [] {
         std::vector<OptionSyntax> options = KeyOptions();
         options.push_back({"--check", "",
-                           "Read DIGEST  NAME lines (as digest writes them) from each FILE and "
+                           "Read DIGEST  NAME lines (as digest writes them) or MD5 (NAME) = "
+                           "DIGEST lines (as md5sum --tag writes them) from each FILE and "
                            "check the files they name: NAME: OK or NAME: FAILED, exit 1 on any "
                            "failure"});
         return options;
@@ -62,14 +64,11 @@ std::optional<vostrel::DigestText> DigestFile(const std::string& name,
     return digester.finish();
 }
 
-// Opens a file's JSON record with its name: "file", and "file_hex" for a name that is not UTF-8.
-void PrintFileRecordStart(const std::string& name) {
-    std::printf("{\"file\": %s, ", JsonString(name).c_str());
-    if (!IsUtf8(name)) std::printf("\"file_hex\": \"%s\", ", HexBytes(name).c_str());
-}
-
-void Warn(const std::string& message) {
-    static_cast<void>(std::fprintf(stderr, "vostrel: %s\n", message.c_str()));
+// A file's JSON fields of its name: "file", and "file_hex" for a name that is not UTF-8.
+Record& FileFields(Record& record, const std::string& name) {
+    record.string("file", name);
+    if (!IsUtf8(name)) record.string("file_hex", HexBytes(name));
+    return record;
 }
 
 std::string Plural(std::size_t n, const char* one, const char* many) {
@@ -88,7 +87,8 @@ bool CheckList(const std::string& list, const std::optional<vostrel::Key>& key, 
     if (list == "-") {
         SetStdinBinary();
     } else if ((f = OpenFile(list)) == nullptr) {
-        Warn(list + ": " + std::strerror(errno));
+        const std::string reason = std::strerror(errno);
+        Warn(QuoteName(list) + ": " + reason);
         return false;
     }
     const std::size_t well_formed_before = totals.well_formed;
@@ -109,29 +109,27 @@ bool CheckList(const std::string& list, const std::optional<vostrel::Key>& key, 
         const std::optional<vostrel::DigestText> digest = DigestFile(entry->name, key);
         const char* status = "OK";
         if (!digest) {
-            Warn(entry->name + ": " + std::strerror(errno));
+            const std::string reason = std::strerror(errno);
+            Warn(QuoteName(entry->name) + ": " + reason);
             status = "FAILED open or read";
             ++totals.unreadable;
         } else if (digest->view() != entry->digest) {
             status = "FAILED";
             ++totals.mismatched;
         }
-        if (json) {
-            PrintFileRecordStart(entry->name);
-            std::printf("\"status\": \"%s\"}\n", status);
-        } else {
-            std::printf("%s: %s\n", CheckedName(entry->name).c_str(), status);
-        }
+        Record record(json);
+        FileFields(record, entry->name).string("status", status);
+        record.line(CheckedName(entry->name) + ": " + status).end();
     }
     const bool read_error = std::ferror(f) != 0;
     const int error = errno;
     if (f != stdin) static_cast<void>(std::fclose(f));
     if (read_error) {
-        Warn(list + ": " + std::strerror(error));
+        Warn(QuoteName(list) + ": " + std::strerror(error));
         return false;
     }
     if (totals.well_formed == well_formed_before) {
-        Warn(list + ": no properly formatted checksum lines found");
+        Warn(QuoteName(list) + ": no properly formatted checksum lines found");
         return false;
     }
     return true;
@@ -175,22 +173,17 @@ Exit RunDigest(const Parsed& parsed, bool json) {
         const std::optional<vostrel::DigestText> digest = DigestFile(name, key.key);
         if (!digest) {
             const std::string reason = std::strerror(errno);
-            std::string message = name;
-            message.append(": ").append(reason);
-            Warn(message);
+            Warn(QuoteName(name) + ": " + reason);
             status = Exit::kFileFailed;
             if (json) {
-                PrintFileRecordStart(name);
-                std::printf("\"error\": %s}\n", JsonString(reason).c_str());
+                Record record(json);
+                FileFields(record, name).string("error", reason).end();
             }
             continue;
         }
-        if (json) {
-            PrintFileRecordStart(name);
-            std::printf("\"digest\": \"%s\"}\n", digest->str().c_str());
-        } else {
-            std::printf("%s\n", Md5sumLine(digest->view(), name).c_str());
-        }
+        Record record(json);
+        FileFields(record, name).string("digest", digest->view());
+        record.line(Md5sumLine(digest->view(), name)).end();
     }
     return status;
 }

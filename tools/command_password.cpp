@@ -1,6 +1,7 @@
 // login, change and verify: the password strings of a client, computed by the library's own
 // exports (the DLL on Windows), and a client's answer checked in constant time.
 #include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -11,7 +12,7 @@
 #include "commands.h"
 #include "numbers.h"
 #include "output.h"
-#include "password/password.h"
+#include "quote.h"
 #include "secrets.h"
 
 namespace vostrel::tool {
@@ -25,16 +26,27 @@ using codepage::FindEncoding;
 // A code page may take more bytes than UTF-8 for a character, never more than twice as many.
 using ClientPassword = Secret<2 * kMaxPasswordBytes>;
 
+// A version number as the help and the messages write it.
+std::string VersionText(std::int32_t version) {
+    char text[16];
+    static_cast<void>(
+        std::snprintf(text, sizeof text, "0x%" PRIX32, static_cast<std::uint32_t>(version)));
+    return text;
+}
+
 std::vector<OptionSyntax> CredentialOptions(std::vector<OptionSyntax> first) {
-    first.push_back({"--name", "NAME",
-                     "The user name; needed when the version is above 0x104000, unused at or "
-                     "below it"});
+    static const std::string kNameHelp = "The user name; needed when the version is above " +
+                                         VersionText(kJoinedFormAbove) + ", unused at or below it";
+    first.push_back({"--name", "NAME", kNameHelp});
     for (const OptionSyntax& o : PasswordOptions()) first.push_back(o);
     for (const OptionSyntax& o : KeyOptions()) first.push_back(o);
-    first.push_back({"--version", "V",
-                     "The client's version number, -2147483648 to 0x7FFFFFFF; above 0x104000 "
-                     "the name and password are upper-cased and joined, else the password alone "
-                     "is digested (default 0x104001)"});
+    static const std::string kVersionHelp =
+        "The client's version number, -2147483648 to 0x7FFFFFFF; above " +
+        VersionText(kJoinedFormAbove) +
+        " the name and password are upper-cased and joined, else the password alone is digested "
+        "(default " +
+        VersionText(kDefaultVersion) + ")";
+    first.push_back({"--version", "V", kVersionHelp});
     static const std::string kEncodingHelp =
         "The bytes digested for the name and password: utf-8 (the default: the text as given), "
         "or a code page, to compute what a client under it sends: " +
@@ -50,7 +62,7 @@ constexpr OptionSyntax kChallengeOption = {
 
 // What can be checked before any secret is read.
 struct Checked {
-    std::int32_t version = 0x104001;
+    std::int32_t version = kDefaultVersion;
     bool joined = true;
     Encoding encoding;
 };
@@ -62,19 +74,18 @@ Checked Check(const Parsed& parsed) {
         // version, the password-only form.
         c.version = static_cast<std::int32_t>(ParseNumber(*v, "version", INT32_MIN, INT32_MAX));
     }
-    c.joined = vostrel::password::IsJoinedForm(c.version);
+    c.joined = is_joined_form(c.version);
     const std::string encoding_name = parsed.value("--encoding").value_or("utf-8");
     const std::optional<Encoding> encoding = FindEncoding(encoding_name);
     if (!encoding) {
-        throw Failure("encoding \"" + encoding_name +
-                      "\" is not known here: expected utf-8 or a code page of vostrel --help "
+        throw Failure("encoding " + QuoteArgument(encoding_name) +
+                      " is not known here: expected utf-8 or a code page of vostrel --help "
                       "(such as cp1252, iso-8859-2, koi8-r)");
     }
     c.encoding = *encoding;
     if (c.joined && !parsed.has("--name")) {
-        throw Failure(
-            "--name is needed: above version 0x104000 the name is part of the digested "
-            "text");
+        throw Failure("--name is needed: above version " + VersionText(kJoinedFormAbove) +
+                      " the name is part of the digested text");
     }
     CheckPasswordOptions(parsed);
     if (PasswordReadsStdin(parsed) && KeyReadsStdin(parsed)) {
@@ -129,33 +140,14 @@ vostrel::DigestText TakeString(BSTR result) {
     return text;
 }
 
-void PrintOne(bool json, const char* field, std::string_view value) {
-    const std::string text(value);
-    if (json) {
-        std::printf("{%s: %s}\n", JsonString(field).c_str(), JsonString(text).c_str());
-    } else {
-        std::printf("%s\n", text.c_str());
+// What is wrong with an answer that is no digest text (the library's words), or nullopt.
+std::optional<std::string> MalformedAnswer(const std::string& answer) {
+    try {
+        check_answer_text(answer);
+        return std::nullopt;
+    } catch (const Error& e) {
+        return e.what();
     }
-}
-
-// A client's answer: 32 lower-case hexadecimal characters, as clients send it. Positions and
-// counts are of characters.
-void CheckAnswer(const std::string& answer) {
-    if (vostrel::password::IsDigestText(answer.data(), answer.size())) return;
-    const std::size_t characters = CountCharacters(answer);
-    if (characters != 32) {
-        throw Failure("answer: " + std::to_string(characters) +
-                      " characters, expected 32 lower-case hexadecimal characters");
-    }
-    const auto bad = std::find_if(answer.begin(), answer.end(), [](char c) {
-        return !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
-    });
-    const bool upper = *bad >= 'A' && *bad <= 'F';
-    throw Failure(
-        "answer: character " +
-        std::to_string(CharacterNumber(answer, static_cast<std::size_t>(bad - answer.begin()))) +
-        (upper ? " is upper-case; a client's answer is lower-case hexadecimal"
-               : " is not hexadecimal, expected 32 lower-case hexadecimal characters"));
 }
 
 Exit RunPasswordString(const Parsed& parsed, bool json, bool is_login) {
@@ -185,7 +177,9 @@ Exit RunPasswordString(const Parsed& parsed, bool json, bool is_login) {
         is_login ? EncryptPasswordString(name, pass, static_cast<std::int32_t>(challenge), key_arg,
                                          checked.version)
                  : EncryptPasswordChangeString(name, pass, key_arg, checked.version));
-    PrintOne(json, is_login ? "answer" : "change", result.view());
+    // Written straight into the output's own buffer, which is wiped at the end.
+    const char* const field = is_login ? "answer" : "change";
+    Record(json).string(field, result.view()).line(result.view()).end();
     return Exit::kSuccess;
 }
 
@@ -230,7 +224,6 @@ Exit RunVerify(const Parsed& parsed, bool json) {
     if (!challenge) throw Failure("--challenge is needed");
     if (!answer) throw Failure("--answer is needed");
     const std::uint32_t number = ParseWord(*challenge, "challenge");
-    CheckAnswer(*answer);
     KeyInUse key;
     ReadKey(parsed, key);
     PasswordText password;
@@ -238,11 +231,9 @@ Exit RunVerify(const Parsed& parsed, bool json) {
     const ClientTexts texts(parsed.value("--name").value_or(""), checked, password);
     const bool match = vostrel::verify_login_answer(texts.name_view(), texts.password.view(),
                                                     number, key.key, checked.version, *answer);
-    if (json) {
-        std::printf("{\"match\": %s}\n", match ? "true" : "false");
-    } else {
-        std::printf("%s\n", match ? "match" : "mismatch");
-    }
+    // A malformed answer is a mismatch, as for the library; the tool says why.
+    if (const std::optional<std::string> why = MalformedAnswer(*answer)) Warn(*why);
+    Record(json).boolean("match", match).line(match ? "match" : "mismatch").end();
     return match ? Exit::kSuccess : Exit::kMismatch;
 }
 

@@ -1,5 +1,5 @@
 // time: decodes a time_t, a bigtime or a time_u and prints every representation; time goto:
-// the words of a goto time; swap: a value with its bytes reversed.
+// the words of a goto time.
 #include <cinttypes>
 #include <cstdio>
 #include <optional>
@@ -10,7 +10,7 @@
 #include "commands.h"
 #include "numbers.h"
 #include "output.h"
-#include "time/iso8601.h"
+#include "quote.h"
 #include "vostrel/vostrel.hpp"
 
 namespace vostrel::tool {
@@ -27,16 +27,6 @@ const CommandSyntax kTimeSyntax = {
     {{"VALUE", "A time_t, a bigtime, or a time_u's info word when SECONDS follows"},
      {"SECONDS", "A time_u's seconds word"},
      {"goto DATETIME", "YYYY-MM-DDTHH:MM:SS in UTC (a space may stand for the T, a Z may follow)"}},
-    2,
-    false,
-};
-
-const CommandSyntax kSwapSyntax = {
-    "swap",
-    "BITS VALUE",
-    "Print a 16-, 32- or 64-bit value with its bytes reversed.",
-    {},
-    {{"BITS", "16, 32 or 64"}, {"VALUE", "The value, decimal or hex after 0x"}},
     2,
     false,
 };
@@ -58,7 +48,7 @@ struct Decoded {
 
 // RFC 3339 writes offsets from -23:59 to +23:59; a record's reach 34 hours.
 bool OffsetWritable(const vostrel::InfoWord& f) {
-    return vostrel::time::iso8601_offset_writable(f.offset_hours());
+    return vostrel::iso8601_offset_writable(f.offset_hours());
 }
 
 void PrintTime(const Decoded& d, bool json) {
@@ -72,50 +62,52 @@ void PrintTime(const Decoded& d, bool json) {
         t.seconds, millis_ok ? std::optional<std::uint32_t>(f.millis) : std::nullopt);
     std::string local_text = utc;
     if (OffsetWritable(f)) {
-        local_text = vostrel::format_iso8601_local(
-            millis_ok
-                ? t
-                : vostrel::TimeU{vostrel::InfoWord{f.flags, f.dst_hours, f.zone_hours, 0}.pack(),
-                                 t.seconds});
-        if (!millis_ok) local_text.erase(local_text.find(".000"), 4);
+        local_text =
+            millis_ok ? vostrel::format_iso8601_local(t) : vostrel::format_iso8601_local_seconds(t);
     }
-    if (json) {
-        std::printf("{\"input\": %s, \"time_t\": %" PRId32
-                    ", \"utc\": %s, \"local\": %s, "
-                    "\"time_u\": {\"info\": %" PRIu32 ", \"seconds\": %" PRId32
-                    "}, "
-                    "\"flags\": %" PRIu32 ", \"goto\": %s, \"dst_hours\": %" PRIu32
-                    ", \"zone_hours\": %" PRId32 ", \"millis\": %" PRIu32,
-                    JsonString(d.kind).c_str(), t.seconds, JsonString(utc).c_str(),
-                    JsonString(local_text).c_str(), t.info, t.seconds, f.flags,
-                    (f.flags & vostrel::InfoWord::kGotoFlag) ? "true" : "false", f.dst_hours,
-                    f.zone_hours, f.millis);
-        if (d.big) std::printf(", \"bigtime\": %" PRIu64, *d.big);
-        std::printf(", \"notes\": [");
-        for (std::size_t i = 0; i < d.notes.size(); ++i)
-            std::printf("%s%s", i == 0 ? "" : ", ", JsonString(d.notes[i]).c_str());
-        std::printf("]}\n");
-        return;
+    const bool is_goto = (f.flags & vostrel::InfoWord::kGotoFlag) != 0;
+    char zone[96];
+    static_cast<void>(std::snprintf(
+        zone, sizeof zone, " (zone %+d h, dst %u h; tm_isdst %d, tm_wday %d, tm_yday %d)",
+        f.zone_hours, f.dst_hours, local.tm_isdst, local.tm_wday, local.tm_yday));
+    char info[128];
+    static_cast<void>(std::snprintf(
+        info, sizeof info,
+        "flags 0x%02" PRIX32 "%s  dst_hours %" PRIu32 "  zone_hours %+" PRId32 "  millis %" PRIu32,
+        f.flags, is_goto ? " (goto)" : "", f.dst_hours, f.zone_hours, f.millis));
+    Record out(json);
+    out.string("input", d.kind).column("input", d.kind);
+    if (d.big) {
+        char big[64];
+        static_cast<void>(
+            std::snprintf(big, sizeof big, "0x%016" PRIX64 " (%" PRIu64 ")", *d.big, *d.big));
+        out.column("bigtime", big);
     }
-    std::printf("input       %s\n", d.kind.c_str());
-    if (d.big) std::printf("bigtime     0x%016" PRIX64 " (%" PRIu64 ")\n", *d.big, *d.big);
-    std::printf("time_t      %" PRId32 "\n", t.seconds);
-    std::printf("utc         %s\n", utc.c_str());
-    std::printf("local       %s (zone %+d h, dst %u h; tm_isdst %d, tm_wday %d, tm_yday %d)\n",
-                local_text.c_str(), f.zone_hours, f.dst_hours, local.tm_isdst, local.tm_wday,
-                local.tm_yday);
-    std::printf("time_u      info %s  seconds %" PRId32 "\n", Hex32(t.info).c_str(), t.seconds);
-    std::printf("info        flags 0x%02" PRIX32 "%s  dst_hours %" PRIu32 "  zone_hours %+" PRId32
-                "  millis %" PRIu32 "\n",
-                f.flags, (f.flags & vostrel::InfoWord::kGotoFlag) ? " (goto)" : "", f.dst_hours,
-                f.zone_hours, f.millis);
-    for (const std::string& note : d.notes) std::printf("note        %s\n", note.c_str());
+    out.integer("time_t", t.seconds).column("time_t", std::to_string(t.seconds));
+    out.string("utc", utc).column("utc", utc);
+    out.string("local", local_text).column("local", local_text + zone);
+    out.object("time_u").integer("info", t.info).integer("seconds", t.seconds).end_object();
+    out.column("time_u", "info " + Hex32(t.info) + "  seconds " + std::to_string(t.seconds));
+    out.integer("flags", f.flags).boolean("goto", is_goto).integer("dst_hours", f.dst_hours);
+    out.integer("zone_hours", f.zone_hours).integer("millis", f.millis).column("info", info);
+    // The local clock reading itself, which has a text only where the offset has one.
+    out.object("local_clock")
+        .integer("year", local.tm_year + 1900)
+        .integer("month", local.tm_mon + 1);
+    out.integer("day", local.tm_mday)
+        .integer("hour", local.tm_hour)
+        .integer("minute", local.tm_min);
+    out.integer("second", local.tm_sec).end_object();
+    if (d.big) out.integer("bigtime", *d.big);
+    out.strings("notes", d.notes);
+    for (const std::string& note : d.notes) out.column("note", note);
+    out.end();
 }
 
 Decoded DecodeTime(const std::vector<std::string>& values, const std::optional<std::string>& as) {
     std::string kind = as.value_or("");
     if (as && kind != "time_t" && kind != "time_u" && kind != "bigtime")
-        throw Failure("--as " + Quoted(kind) + ": expected time_t, time_u or bigtime");
+        throw Failure("--as " + QuoteArgument(kind) + ": expected time_t, time_u or bigtime");
     Decoded d;
     if (!as) {
         // Guessed: two values are a time_u; one is a time_t when it fits one, else a bigtime.
@@ -123,7 +115,7 @@ Decoded DecodeTime(const std::vector<std::string>& values, const std::optional<s
         if (values.size() == 1) {
             const std::optional<Number> n = ReadNumber(values[0]);
             if (!n) {
-                throw Failure("time: " + Quoted(values[0]) +
+                throw Failure("time: " + QuoteArgument(values[0]) +
                               " is not a number (decimal, or hex after 0x): expected a time_t, "
                               "a bigtime, or a time_u's INFO SECONDS");
             }
@@ -186,16 +178,34 @@ Decoded DecodeTime(const std::vector<std::string>& values, const std::optional<s
     return d;
 }
 
+// The moment of an ISO 8601 text. The library's message names the text between double quotes as
+// it is; here it is quoted as the tool quotes every argument, so it stays one line.
+vostrel::Iso8601Time ReadIso8601(const std::string& text) {
+    try {
+        return vostrel::parse_iso8601_time(text);
+    } catch (const vostrel::Error& e) {
+        std::string message = e.what();
+        const std::string raw = "\"" + text + "\"";
+        const std::size_t at = message.find(raw);
+        if (at != std::string::npos) message.replace(at, raw.size(), QuoteArgument(text));
+        throw Failure(message);
+    }
+}
+
 void PrintGoto(const std::string& text, bool json) {
+    // A goto time is to the whole second: a fraction would be dropped, so it is refused.
+    if (ReadIso8601(text).millis) {
+        throw Failure("time goto: " + QuoteArgument(text) +
+                      " has a fraction of a second, which a goto time cannot hold: give "
+                      "YYYY-MM-DDTHH:MM:SS");
+    }
     const vostrel::CivilTime t = vostrel::parse_iso8601(text);
     std::uint32_t info = 0;
     std::int32_t seconds = 0;
     GetSwappedGotoTime(&info, &seconds, t.hour, t.minute, t.second, t.day, t.month, t.year - 2000);
-    if (json) {
-        std::printf("{\"info\": %" PRIu32 ", \"seconds\": %" PRId32 "}\n", info, seconds);
-    } else {
-        std::printf("info %s  seconds %" PRId32 "\n", Hex32(info).c_str(), seconds);
-    }
+    Record out(json);
+    out.integer("info", info).integer("seconds", seconds);
+    out.line("info " + Hex32(info) + "  seconds " + std::to_string(seconds)).end();
 }
 
 }  // namespace
@@ -211,35 +221,6 @@ Exit RunTime(const Parsed& parsed, bool json) {
     if (values.empty())
         throw Failure("time needs a value to decode, or goto DATETIME (see --help)");
     PrintTime(DecodeTime(values, parsed.value("--as")), json);
-    return Exit::kSuccess;
-}
-
-Exit RunSwap(const Parsed& parsed, bool json) {
-    const std::vector<std::string>& a = parsed.arguments();
-    if (a.size() != 2) throw Failure("swap needs BITS (16, 32 or 64) and a VALUE");
-    const std::string& bits = a[0];
-    const std::string& value = a[1];
-    char text[40];
-    if (bits == "16") {
-        const auto v =
-            static_cast<std::uint16_t>(ParseNumber(value, "16-bit value", INT16_MIN, UINT16_MAX));
-        static_cast<void>(
-            std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(ShortSwap(v))));
-    } else if (bits == "32") {
-        const std::uint32_t v = ParseWord(value, "32-bit value");
-        static_cast<void>(std::snprintf(text, sizeof text, "0x%08" PRIX32, LongSwap(v)));
-    } else if (bits == "64") {
-        const auto v =
-            static_cast<std::uint64_t>(ParseNumber(value, "64-bit value", INT64_MIN, UINT64_MAX));
-        static_cast<void>(std::snprintf(text, sizeof text, "0x%016" PRIX64, LongLongSwap(v)));
-    } else {
-        throw Failure("swap: bits " + Quoted(bits) + " is not 16, 32 or 64");
-    }
-    if (json) {
-        std::printf("{\"swapped\": \"%s\"}\n", text);
-    } else {
-        std::printf("%s\n", text);
-    }
     return Exit::kSuccess;
 }
 

@@ -21,9 +21,12 @@ Exit RunVerify(const Parsed& parsed, bool json);
 extern const CommandSyntax kDigestSyntax;
 Exit RunDigest(const Parsed& parsed, bool json);
 
-// time, time goto, swap (command_time.cpp)
-extern const CommandSyntax kTimeSyntax, kSwapSyntax;
+// time, time goto (command_time.cpp)
+extern const CommandSyntax kTimeSyntax;
 Exit RunTime(const Parsed& parsed, bool json);
+
+// swap (command_swap.cpp)
+extern const CommandSyntax kSwapSyntax;
 Exit RunSwap(const Parsed& parsed, bool json);
 
 }  // namespace vostrel::tool

@@ -14,6 +14,7 @@
 #include "codepage/code_pages.h"
 #include "commands.h"
 #include "output.h"
+#include "quote.h"
 #include "secrets.h"
 #include "status.h"
 #include "system.h"
@@ -53,19 +54,30 @@ std::string Usage() {
            "\n\n";
     out += WrapText(
                "Numbers are decimal or hexadecimal after 0x. Exit status: 0 on success, 1 on "
-               "a mismatch (verify, digest --check) or a file that could not be read "
+               "a mismatch (verify, a malformed answer too; digest --check) or a file that "
+               "could not be read "
                "(digest), 2 on a usage, input or output error. See man vostrel.",
                0, 100) +
            "\n";
     return out;
 }
 
-Exit Run(const std::vector<std::string>& args) {
+const Command* FindCommand(const std::string& name) {
+    for (const Command& c : kCommands) {
+        if (name == c.syntax->name) return &c;
+    }
+    return nullptr;
+}
+
+Exit Run(CommandLine& line) {
+    const std::vector<std::string>& args = line.arguments();
     bool json = false;
     std::size_t at = 1;
+    while (at < args.size() && IsOptionWord(args[at])) ++at;
+    const Command* command = at < args.size() ? FindCommand(args[at]) : nullptr;
     // Global options come before the command.
-    for (; at < args.size() && args[at].size() > 1 && args[at][0] == '-'; ++at) {
-        const std::string& arg = args[at];
+    for (std::size_t i = 1; i < at; ++i) {
+        const std::string& arg = args[i];
         if (arg == "--json") {
             json = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -74,27 +86,29 @@ Exit Run(const std::vector<std::string>& args) {
         } else if (arg == "--version") {
             std::printf("vostrel %s\n", VOSTREL_VERSION);
             return Exit::kSuccess;
-        } else {
-            throw Failure("unknown option " + arg.substr(0, arg.find('=')) +
+        } else if (command != nullptr && !command->syntax->takes_secrets) {
+            throw Failure("unknown option " + QuoteArgument(arg.substr(0, arg.find('='))) +
                           " (see vostrel --help)");
+        } else {
+            // Before a command that takes secrets, or none, the word may be a secret.
+            throw Failure("argument " + std::to_string(i) +
+                          " is no global option (see vostrel --help)");
         }
     }
     if (at == args.size()) {
         static_cast<void>(std::fputs(Usage().c_str(), stderr));
         return Exit::kUsage;
     }
-    const std::string& name = args[at];
-    for (const Command& c : kCommands) {
-        if (name != c.syntax->name) continue;
-        const Parsed parsed = Parse(*c.syntax, args, at + 1);
-        if (parsed.has("--help")) {
-            static_cast<void>(std::fputs(Help(*c.syntax).c_str(), stdout));
-            return Exit::kSuccess;
-        }
-        return c.run(parsed, json || parsed.has("--json"));
+    if (command == nullptr) {
+        throw Failure("unknown command " + QuoteArgument(args[at]) + ": expected " + kCommandList +
+                      " (see vostrel --help)");
     }
-    throw Failure("unknown command \"" + name + "\": expected " + kCommandList +
-                  " (see vostrel --help)");
+    const Parsed parsed = Parse(*command->syntax, line, at + 1);
+    if (parsed.has("--help")) {
+        static_cast<void>(std::fputs(Help(*command->syntax).c_str(), stdout));
+        return Exit::kSuccess;
+    }
+    return command->run(parsed, json || parsed.has("--json"));
 }
 
 }  // namespace
@@ -103,16 +117,15 @@ Exit Run(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     namespace tool = vostrel::tool;
     tool::ProtectProcessMemory();
+    tool::StartOutput();
     try {
-        std::vector<std::string> args = tool::Utf8Arguments(argc, argv);
-        tool::TakeKeyArguments(args, argc, argv);
-        const tool::Exit status = tool::Run(args);
+        tool::CommandLine line(argc, argv);
+        const tool::Exit status = tool::Run(line);
         tool::FinishOutput();
         return static_cast<int>(status);
     } catch (const std::exception& e) {
         // The tool's own failures and the library's errors (a bad key, date or number).
-        static_cast<void>(std::fflush(stdout));
-        static_cast<void>(std::fprintf(stderr, "vostrel: %s\n", e.what()));
+        tool::Warn(e.what());
         return static_cast<int>(tool::Exit::kUsage);
     }
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/hex.h"
+#include "quote.h"
 #include "status.h"
 
 namespace vostrel::tool {
@@ -39,7 +40,8 @@ std::int64_t ParseNumber(const std::string& text, const std::string& what, std::
                          std::uint64_t max) {
     const std::optional<Number> n = ReadNumber(text);
     if (!n) {
-        throw Failure(what + " \"" + text + "\" is not a number (decimal, or hex after 0x)");
+        throw Failure(what + " " + QuoteArgument(text) +
+                      " is not a number (decimal, or hex after 0x)");
     }
     // The magnitude of min, which -min cannot hold for INT64_MIN.
     const std::uint64_t lowest = min < 0 ? static_cast<std::uint64_t>(-(min + 1)) + 1u : 0;

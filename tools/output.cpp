@@ -9,7 +9,9 @@
 #endif
 
 #include "common/hex.h"
+#include "common/wipe.h"
 #include "status.h"
+#include "system.h"
 
 namespace vostrel::tool {
 namespace {
@@ -53,30 +55,106 @@ std::size_t Utf8Prefix(std::string_view text) {
     return at;
 }
 
-std::string JsonString(std::string_view text) {
-    std::string out = "\"";
+namespace {
+
+void Write(std::string_view text) {
+    static_cast<void>(std::fwrite(text.data(), 1, text.size(), stdout));
+}
+
+// A JSON string, written a piece at a time.
+void WriteJsonString(std::string_view text) {
+    Write("\"");
     while (!text.empty()) {
         const std::size_t n = SequenceLength(text);
         const auto c = static_cast<unsigned char>(text[0]);
         if (n == 0) {
-            out += "\\ufffd";
+            Write("\\ufffd");
             text.remove_prefix(1);
             continue;
         }
         if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
+            const char escape[2] = {'\\', static_cast<char>(c)};
+            Write({escape, 2});
         } else if (c < 0x20 || c == 0x7F) {
             char escape[8];
             static_cast<void>(
                 std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c)));
-            out += escape;
+            Write(escape);
         } else {
-            out.append(text.substr(0, n));
+            Write(text.substr(0, n));
         }
         text.remove_prefix(n);
     }
-    return out + "\"";
+    Write("\"");
+}
+
+}  // namespace
+
+Record& Record::name(std::string_view name) {
+    Write(first_ ? "{" : ", ");
+    first_ = false;
+    WriteJsonString(name);
+    Write(": ");
+    return *this;
+}
+
+Record& Record::raw(std::string_view name, std::string_view json) {
+    if (!json_) return *this;
+    this->name(name);
+    Write(json);
+    return *this;
+}
+
+Record& Record::string(std::string_view name, std::string_view value) {
+    if (!json_) return *this;
+    this->name(name);
+    WriteJsonString(value);
+    return *this;
+}
+
+Record& Record::strings(std::string_view name, const std::vector<std::string>& values) {
+    if (!json_) return *this;
+    this->name(name);
+    Write("[");
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i != 0) Write(", ");
+        WriteJsonString(values[i]);
+    }
+    Write("]");
+    return *this;
+}
+
+Record& Record::object(std::string_view name) {
+    if (!json_) return *this;
+    this->name(name);
+    first_ = true;
+    return *this;
+}
+
+Record& Record::end_object() {
+    if (!json_) return *this;
+    Write(first_ ? "{}" : "}");
+    first_ = false;
+    return *this;
+}
+
+Record& Record::line(std::string_view text) {
+    if (json_) return *this;
+    Write(text);
+    Write("\n");
+    return *this;
+}
+
+Record& Record::column(std::string_view label, std::string_view text) {
+    if (json_) return *this;
+    constexpr std::size_t kColumn = 12;
+    Write(label);
+    for (std::size_t n = label.size(); n < kColumn; ++n) Write(" ");
+    return line(text);
+}
+
+void Record::end() {
+    if (json_) Write(first_ ? "{}\n" : "}\n");
 }
 
 std::string HexBytes(std::string_view text) {
@@ -122,54 +200,118 @@ std::string CheckedName(std::string_view name) {
     return out;
 }
 
-std::optional<ChecksumLine> ReadChecksumLine(std::string_view line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const bool escaped = !line.empty() && line.front() == '\\';
-    if (escaped) line.remove_prefix(1);
-    if (line.size() < 35 || line[32] != ' ' || (line[33] != ' ' && line[33] != '*')) {
-        return std::nullopt;
-    }
-    ChecksumLine result;
-    for (std::size_t i = 0; i < 32; ++i) {
-        const int v = common::HexDigitValue(line[i]);
-        if (v < 0) return std::nullopt;
-        result.digest += common::kLowerHexDigits[v];
-    }
-    const std::string_view name = line.substr(34);
-    if (!escaped) {
-        result.name = std::string(name);
-        return result;
-    }
+namespace {
+
+// A name as md5sum --check unescapes it (\\, \n and \r); nullopt for any other escape.
+std::optional<std::string> Unescaped(std::string_view name) {
+    std::string out;
     for (std::size_t i = 0; i < name.size(); ++i) {
         if (name[i] != '\\') {
-            result.name += name[i];
+            out += name[i];
             continue;
         }
         if (++i == name.size()) return std::nullopt;
         if (name[i] == '\\') {
-            result.name += '\\';
+            out += '\\';
         } else if (name[i] == 'n') {
-            result.name += '\n';
+            out += '\n';
         } else if (name[i] == 'r') {
-            result.name += '\r';
+            out += '\r';
         } else {
             return std::nullopt;
         }
     }
-    return result;
+    return out;
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// 32 hexadecimal digits, either case, written in lower case.
+std::optional<std::string> ReadDigest(std::string_view text) {
+    if (text.size() != 32) return std::nullopt;
+    std::string digest;
+    for (const char c : text) {
+        const int v = common::HexDigitValue(c);
+        if (v < 0) return std::nullopt;
+        digest += common::kLowerHexDigits[v];
+    }
+    return digest;
+}
+
+}  // namespace
+
+std::optional<ChecksumLine> ReadChecksumLine(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const bool escaped = !line.empty() && line.front() == '\\';
+    if (escaped) line.remove_prefix(1);
+    std::optional<std::string> digest, name;
+    if (line.substr(0, 3) == "MD5") {
+        // md5sum --tag's line: MD5 (NAME) = DIGEST, the name up to the last ')'.
+        line.remove_prefix(3);
+        if (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+        if (line.empty() || line.front() != '(') return std::nullopt;
+        line.remove_prefix(1);
+        const std::size_t close = line.rfind(')');
+        if (close == std::string_view::npos) return std::nullopt;
+        std::string_view rest = line.substr(close + 1);
+        while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
+        if (rest.empty() || rest.front() != '=') return std::nullopt;
+        rest.remove_prefix(1);
+        while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
+        digest = ReadDigest(rest);
+        name = escaped ? Unescaped(line.substr(0, close)) : std::string(line.substr(0, close));
+    } else {
+        if (line.size() < 35 || line[32] != ' ' || (line[33] != ' ' && line[33] != '*'))
+            return std::nullopt;
+        digest = ReadDigest(line.substr(0, 32));
+        name = escaped ? Unescaped(line.substr(34)) : std::string(line.substr(34));
+    }
+    if (!digest || !name) return std::nullopt;
+    return ChecksumLine{*digest, *name};
+}
+
+namespace {
+
+char g_output[1 << 16];
+
+}  // namespace
+
+void StartOutput() {
+    static_cast<void>(std::setvbuf(stdout, g_output, _IOFBF, sizeof g_output));
+}
+
+void FlushOutput() {
+    static_cast<void>(std::fflush(stdout));
+    common::SecureWipe(g_output, sizeof g_output);
+    // The copy into the buffer went through vector registers.
+    ClearScratchRegisters();
 }
 
 void FinishOutput() {
-    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return;
-    std::string reason = std::strerror(errno);
+    const bool written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+    const int error = errno;
+#if defined(_WIN32)
+    const DWORD system_error = GetLastError();
+#endif
+    FlushOutput();
+    if (written) return;
+    std::string reason = std::strerror(error);
 #if defined(_WIN32)
     // The C runtime reports a write to a closed pipe as EINVAL; the system says what it was.
-    const DWORD error = GetLastError();
-    if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED) {
+    if (system_error == ERROR_NO_DATA || system_error == ERROR_BROKEN_PIPE ||
+        system_error == ERROR_PIPE_NOT_CONNECTED) {
         reason = std::strerror(EPIPE);
     }
 #endif
     throw Failure("write error: " + reason);
+}
+
+void Warn(std::string_view message) {
+    FlushOutput();
+    static_cast<void>(
+        std::fprintf(stderr, "vostrel: %.*s\n", static_cast<int>(message.size()), message.data()));
 }
 
 }  // namespace vostrel::tool

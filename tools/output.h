@@ -1,11 +1,13 @@
-// The tool's text output: JSON strings that are valid on every input, md5sum's lines (written
-// and read back), and the end of the output.
+// The tool's output: one writer of records (text or JSON), md5sum's lines (written and read
+// back), and the end of the output, which leaves no copy of it in the process.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vostrel::tool {
 
@@ -16,29 +18,45 @@ inline bool IsUtf8(std::string_view text) {
     return Utf8Prefix(text) == text.size();
 }
 
-// The characters of a UTF-8 text (its bytes that are no continuation bytes): the counts and
-// places messages give.
-inline std::size_t CountCharacters(std::string_view text) {
-    std::size_t n = 0;
-    for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-    return n;
-}
+// One record of output, written to standard output as it is built, with no copy of its values
+// (a password string among them) on the heap. With --json it is one JSON object on a line, its
+// fields in the order given; strings are valid JSON on any bytes (quotes, backslashes and
+// control characters escaped, each byte that is not part of well-formed UTF-8 written as
+// U+FFFD). Else it is text: lines of their own, or columns of a label and its text. Each call
+// writes in one of the two forms only, so a command states both.
+class Record {
+  public:
+    explicit Record(bool json) : json_(json) {}
+    Record(const Record&) = delete;
+    Record& operator=(const Record&) = delete;
 
-// The 1-based number of the character that byte `at` of a UTF-8 text belongs to.
-inline std::size_t CharacterNumber(std::string_view text, std::size_t at) {
-    return CountCharacters(text.substr(0, at + 1));
-}
+    // JSON fields.
+    Record& string(std::string_view name, std::string_view value);
+    template <std::integral T>
+    Record& integer(std::string_view name, T value) {
+        return raw(name, std::to_string(value));
+    }
+    Record& boolean(std::string_view name, bool value) {
+        return raw(name, value ? "true" : "false");
+    }
+    Record& strings(std::string_view name, const std::vector<std::string>& values);
+    // A field that is an object: the fields up to end_object() are its own.
+    Record& object(std::string_view name);
+    Record& end_object();
 
-// A JSON string: quotes, backslashes and control characters escaped, and each byte that is not
-// part of well-formed UTF-8 written as U+FFFD, so the result is valid JSON on any bytes.
-std::string JsonString(std::string_view text);
+    // Text.
+    Record& line(std::string_view text);
+    Record& column(std::string_view label, std::string_view text);
 
-// A value in a message, between double quotes.
-inline std::string Quoted(std::string_view text) {
-    std::string out = "\"";
-    out.append(text);
-    return out + "\"";
-}
+    // The end of the record: the JSON object's brace and its line.
+    void end();
+
+  private:
+    Record& raw(std::string_view name, std::string_view json);
+    Record& name(std::string_view name);
+    bool json_;
+    bool first_ = true;  // no field yet in the innermost object
+};
 
 // The bytes of text as lower-case hexadecimal, two digits a byte.
 std::string HexBytes(std::string_view text);
@@ -51,16 +69,28 @@ std::string Md5sumLine(std::string_view digest, std::string_view name);
 // newline; as it is otherwise.
 std::string CheckedName(std::string_view name);
 
-// One line of a checksum list, read as md5sum --check reads it: "DIGEST  NAME" or
-// "DIGEST *NAME", with a leading '\' when the name is escaped; the digest in either case.
+// One line of a checksum list, read as md5sum --check reads it: "DIGEST  NAME", "DIGEST *NAME"
+// or md5sum --tag's "MD5 (NAME) = DIGEST", with a leading '\' when the name is escaped; the
+// digest in either case.
 struct ChecksumLine {
     std::string digest;  // 32 lower-case hexadecimal characters
     std::string name;
 };
 std::optional<ChecksumLine> ReadChecksumLine(std::string_view line);
 
-// Flushes standard output; Failure naming the real reason when the output could not be written
-// (a full disk; on Windows also a closed pipe, which kills the tool by SIGPIPE elsewhere).
+// Standard output into a buffer of the tool's own, which FlushOutput wipes: no copy of what was
+// written (a password string) stays in the process. Called before anything is written.
+void StartOutput();
+
+// Writes what standard output holds and wipes its buffer: at the end, and before a message on
+// standard error, so the two appear in the order they were written.
+void FlushOutput();
+
+// FlushOutput, then Failure naming the real reason when the output could not be written (a full
+// disk; on Windows also a closed pipe, which kills the tool by SIGPIPE elsewhere).
 void FinishOutput();
+
+// A message on standard error, after what standard output holds: "vostrel: " and one line.
+void Warn(std::string_view message);
 
 }  // namespace vostrel::tool

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/hex.h"
 #include "output.h"
+#include "quote.h"
 #include "status.h"
 #include "system.h"
 
@@ -21,7 +21,6 @@ namespace vostrel::tool {
 namespace {
 
 Secret<kMaxPasswordBytes> g_key_argument;
-constexpr std::string_view kKeyPlaceholder = "(key)";
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 // One byte of fd: 1, 0 at the end, or -1 with errno. A non-blocking descriptor is waited on, and
@@ -95,10 +94,11 @@ class LineSource {
             SetStdinBinary();
         } else {
             fd_ = OpenForReading(*file);
-            where_ = Quoted(*file);
+            const int error = errno;
+            where_ = QuoteName(*file);
             if (fd_ < 0) {
                 throw Failure(std::string("cannot open ") + what + " file " + where_ + ": " +
-                              std::strerror(errno));
+                              std::strerror(error));
             }
             owned_ = true;
         }
@@ -123,31 +123,10 @@ class LineSource {
     std::string where_;
 };
 
-// The key text of a source: strictly, or as the DLL reads it.
+// The key text of a source: strictly, or as the DLL reads it. The library's messages say what
+// is wrong and where, by characters, never the text.
 vostrel::Key KeyOfText(std::string_view text, bool lenient) {
-    if (!lenient) {
-        // Counts and places are of characters, whatever a character's bytes.
-        const std::size_t characters = CountCharacters(text);
-        if (characters != text.size()) {
-            if (characters != 12) {
-                throw Failure("key: " + std::to_string(characters) +
-                              " characters, expected exactly 12 hexadecimal digits (0-9, A-F)");
-            }
-            // A byte beyond ASCII is no hexadecimal digit.
-            const auto bad = std::find_if(text.begin(), text.end(),
-                                          [](char c) { return common::HexDigitValue(c) < 0; });
-            throw Failure("key: character " +
-                          std::to_string(
-                              CharacterNumber(text, static_cast<std::size_t>(bad - text.begin()))) +
-                          " is not hexadecimal, expected exactly 12 hexadecimal digits (0-9, "
-                          "A-F)");
-        }
-        return vostrel::Key::parse(text);
-    }
-    if (const std::optional<vostrel::Key> key = vostrel::Key::lenient(text)) return *key;
-    throw Failure(
-        "key: a zero or the end within its first 12 characters, where the DLL reads "
-        "no key");
+    return lenient ? vostrel::Key::parse_lenient(text) : vostrel::Key::parse(text);
 }
 
 }  // namespace
@@ -157,7 +136,8 @@ const std::vector<OptionSyntax>& KeyOptions() {
         {"--key", "HEX12",
          "The key: exactly 12 hexadecimal digits, either case. The command line is visible to "
          "other "
-         "users: prefer --key-file or --key-env"},
+         "users: prefer --key-file or --key-env",
+         TakeKeyText},
         {"--key-file", "FILE", "Read the key from the first line of FILE (- for standard input)"},
         {"--key-env", "VAR", "Read the key from environment variable VAR"},
         {"--lenient-key", "",
@@ -178,25 +158,10 @@ const std::vector<OptionSyntax>& PasswordOptions() {
     return kOptions;
 }
 
-void TakeKeyArguments(std::vector<std::string>& args, int argc, char** argv) {
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        std::size_t index = i, offset = 0;
-        if (args[i] == "--") break;
-        if (args[i] == "--key" && i + 1 < args.size()) {
-            index = ++i;
-        } else if (args[i].rfind("--key=", 0) == 0) {
-            offset = 6;
-        } else {
-            continue;
-        }
-        std::string& value = args[index];
-        const std::size_t n = std::min(value.size() - offset, kMaxPasswordBytes);
-        std::memcpy(g_key_argument.data(), value.data() + offset, n);
-        g_key_argument.resize(n);
-        common::SecureWipe(value.data() + offset, value.size() - offset);
-        value.replace(offset, std::string::npos, kKeyPlaceholder);
-        WipeArgument(argc, argv, index, offset);
-    }
+void TakeKeyText(std::string_view text) {
+    const std::size_t n = std::min(text.size(), kMaxPasswordBytes);
+    std::memcpy(g_key_argument.data(), text.data(), n);
+    g_key_argument.resize(n);
 }
 
 bool KeyReadsStdin(const Parsed& parsed) {
@@ -223,7 +188,7 @@ void ReadKey(const Parsed& parsed, KeyInUse& out) {
     if (const std::optional<std::string> variable = parsed.value("--key-env")) {
         const char* value = std::getenv(variable->c_str());
         if (value == nullptr)
-            throw Failure("key: environment variable " + *variable + " is not set");
+            throw Failure("key: environment variable " + QuoteArgument(*variable) + " is not set");
         out.key = KeyOfText(value, lenient);
         return;
     }

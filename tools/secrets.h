@@ -50,10 +50,9 @@ class Secret {
 
 using PasswordText = Secret<kMaxPasswordBytes>;
 
-// --key's value, taken off the command line before the parser sees it: the parser and every copy
-// of the arguments get a placeholder, the text is wiped from argv (which other users see as
-// /proc/<pid>/cmdline), and the one copy is kept here until the key is read.
-void TakeKeyArguments(std::vector<std::string>& args, int argc, char** argv);
+// --key's value, taken by the parser where it reads it: the one copy is kept here until the key
+// is read, and every copy of the command line shows a placeholder instead.
+void TakeKeyText(std::string_view text);
 
 // A key in use, wiped when it goes.
 struct KeyInUse {

@@ -5,19 +5,49 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vostrel::tool {
 
+// Whether a UTF-8 locale prints a character beyond ASCII (as coreutils asks when it quotes a
+// name): the C library's own tables of C.UTF-8, or, without them (Windows), every character but
+// the C1 controls.
+bool IsPrintable(char32_t character);
+
+// Zeros the registers a call may leave text in and a later call saves on the stack, out of any
+// wipe's reach (the dynamic linker's lazy binding, a signal handler): the vector registers and
+// the scratch general registers the platform's convention gives to callees.
+void ClearScratchRegisters();
+
 // Standard input as bytes: no line-ending translation on Windows.
 void SetStdinBinary();
 
-// The command line as UTF-8: argv itself on POSIX, the UTF-16 command line on Windows.
-std::vector<std::string> Utf8Arguments(int argc, char** argv);
+// The command line as UTF-8 (argv itself on POSIX, the UTF-16 command line on Windows), and
+// every copy of it the process holds, which other processes read: /proc/<pid>/cmdline on Linux;
+// on Windows the process parameters' command line (GetCommandLineW, what any process list reads
+// through NtQueryInformationProcess), its ANSI copy (GetCommandLineA), the C runtime's copies
+// and argv.
+class CommandLine {
+  public:
+    CommandLine(int argc, char** argv);
+    CommandLine(const CommandLine&) = delete;
+    CommandLine& operator=(const CommandLine&) = delete;
 
-// Wipes argv[index] from its offset on: the text the system shows as this process's command
-// line (/proc/<pid>/cmdline). A secret typed there is visible to other users until then.
-void WipeArgument(int argc, char** argv, std::size_t index, std::size_t offset);
+    const std::vector<std::string>& arguments() const { return arguments_; }
+
+    // Wipes argument `index` from `offset` on in every copy and puts `placeholder` there. What
+    // other processes then read is the command line with the placeholder, whatever the length
+    // of the text it replaced.
+    void conceal(std::size_t index, std::size_t offset, std::string_view placeholder);
+
+  private:
+    std::vector<std::string> arguments_;
+    int argc_;
+    char** argv_;
+    char* shown_ = nullptr;  // argv's strings, one block: what /proc/<pid>/cmdline reads
+    std::size_t shown_size_ = 0;
+};
 
 // Keeps this process's memory from other processes and core dumps while it holds secrets: on
 // Linux it is made not dumpable (no ptrace attach, no /proc/<pid>/mem for the same user) and its

@@ -105,8 +105,6 @@ const char* g_prompt = "";
 termios g_saved{};
 termios g_quiet{};
 
-constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
-
 void Write(int fd, const char* text) {
     std::size_t n = std::strlen(text);
     while (n > 0) {
@@ -165,11 +163,11 @@ class Handlers {
     Handlers() {
         struct sigaction action {};
         sigemptyset(&action.sa_mask);
-        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-            sigaction(kEndingSignals[i], nullptr, &saved_[i]);
-            if (saved_[i].sa_handler == SIG_IGN) continue;
+        for (Saved& ending : saved_) {
+            sigaction(ending.signal, nullptr, &ending.action);
+            if (ending.action.sa_handler == SIG_IGN) continue;
             action.sa_handler = OnEndingSignal;
-            sigaction(kEndingSignals[i], &action, nullptr);
+            sigaction(ending.signal, &action, nullptr);
         }
         sigaction(SIGTSTP, nullptr, &saved_stop_);
         if (saved_stop_.sa_handler != SIG_IGN) {
@@ -180,8 +178,7 @@ class Handlers {
         sigaction(SIGCONT, &action, &saved_continue_);
     }
     ~Handlers() {
-        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
-            sigaction(kEndingSignals[i], &saved_[i], nullptr);
+        for (const Saved& ending : saved_) sigaction(ending.signal, &ending.action, nullptr);
         sigaction(SIGTSTP, &saved_stop_, nullptr);
         sigaction(SIGCONT, &saved_continue_, nullptr);
     }
@@ -189,7 +186,12 @@ class Handlers {
     Handlers& operator=(const Handlers&) = delete;
 
   private:
-    struct sigaction saved_[std::size(kEndingSignals)]{};
+    // The signals that end the tool, each with the action it had.
+    struct Saved {
+        int signal;
+        struct sigaction action;
+    };
+    Saved saved_[4] = {{SIGINT, {}}, {SIGQUIT, {}}, {SIGTERM, {}}, {SIGHUP, {}}};
     struct sigaction saved_stop_ {
     }, saved_continue_{};
 };

@@ -29,8 +29,7 @@ export class Key {
   constructor(raw: Uint8Array);
   /** Exactly twelve hexadecimal digits, either case. */
   static parse(text: string): Key;
-  /** The DLL's reading of the first twelve characters of a key text (a string as Latin-1, or
-   *  bytes). */
+  /** The DLL's reading of the first twelve bytes of a key text (bytes, or a string in UTF-8). */
   static lenient(text: string | Uint8Array): Key;
   /** A copy of the six bytes. */
   readonly bytes: Uint8Array;

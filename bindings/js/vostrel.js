@@ -360,18 +360,20 @@ export class Key {
     return keyOf(parseKey(text));
   }
 
-  /** The DLL's reading of a key text: its first twelve characters by the formula peers share,
-   *  any characters (a string as Latin-1, or a Uint8Array's bytes, as the DLL reads a C text).
-   *  TypeError when a zero or the end comes within them. */
+  /** The DLL's reading of a key text: its first twelve bytes by the formula peers share, any
+   *  bytes (a Uint8Array's, as the DLL reads a C text, or a string's in UTF-8, as every other
+   *  text and the tool's argument). TypeError when a zero or the end comes within them. */
   static lenient(text) {
     if (typeof text !== "string" && typedKind.call(text) !== "Uint8Array") {
       throw new TypeError(`Key.lenient: expected a key text (a string or a Uint8Array), not ${typeName(text)}`);
     }
     const given = source(text, "key");
-    const head = typeof given === "string" ? given.slice(0, kKeyTextChars)
-      : given.subarray(0, kKeyTextChars);
-    const status = withScratch(kKeyTextChars, (at) =>
-      core.vostrel_key_lenient(at, put(head, view(), at, "key", "latin1")));
+    // Twelve units of a string are twelve bytes at least in UTF-8; a pair is not cut in two.
+    let units = kKeyTextChars;
+    if (typeof given === "string" && (given.charCodeAt(units - 1) & 0xFC00) === 0xD800) ++units;
+    const head = typeof given === "string" ? given.slice(0, units) : given.subarray(0, kKeyTextChars);
+    const status = withScratch(3 * units, (at) =>
+      core.vostrel_key_lenient(at, put(head, view(), at, "key", "utf-8")));
     if (status === kKeyUnread) {
       throw new TypeError("key: a zero or the end within its first twelve characters: the DLL " +
                           "reads no key from such a text");

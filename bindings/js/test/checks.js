@@ -234,8 +234,13 @@ check("keys: strict parse, the DLL's lenient reading, and six raw bytes", (v) =>
   equal(v.Key.lenient("0123456789ab").text, "0123456789CB", "lenient");
   equal(v.Key.lenient("0123456789ABxyz").text, "0123456789AB", "lenient reads twelve");
   // A key text's bytes, as the DLL reads a C text and the Python package takes bytes.
-  equal(v.Key.lenient(ascii("0123456789ab\u00e9")).text, v.Key.lenient("0123456789ab\u00e9").text, "lenient bytes");
-  equal(v.Key.lenient(Uint8Array.of(...ascii("0123456789a"), 0xE1, 0x88)).text, v.Key.lenient("0123456789a\u00e1").text, "lenient bytes beyond ASCII");
+  // A string is its UTF-8 bytes, as the tool reads its argument; past the twelfth byte nothing
+  // is read, a lone surrogate included.
+  const utf8 = (text) => new TextEncoder().encode(text);
+  for (const text of ["0123456789a\u00e9", "0123456789a\u1234", "\u00e923456789AB", "0123456789a\u{1F600}"]) {
+    equal(v.Key.lenient(utf8(text)).text, v.Key.lenient(text).text, `lenient ${JSON.stringify(text)}`);
+  }
+  equal(v.Key.lenient("0123456789ab\uD800").text, "0123456789CB", "lenient stops at twelve bytes");
   equal(new v.Key(new Uint8Array([1, 2, 3, 4, 5, 6])).text, "010203040506", "raw");
   equal(String(v.Key.parse("0123456789AB")), "Key(<6 bytes>)", "no key in its text");
   equal(JSON.stringify({ k: v.Key.parse("0123456789AB") }), '{"k":"Key(<6 bytes>)"}', "no key in JSON");
@@ -249,6 +254,8 @@ check("keys: strict parse, the DLL's lenient reading, and six raw bytes", (v) =>
     [() => v.Key.lenient("0123456789A"), TypeError, /first twelve characters/],
     [() => v.Key.lenient("01234\u000056789AB"), TypeError, /first twelve characters/],
     [() => v.Key.lenient(ascii("01234\u000056789AB")), TypeError, /first twelve characters/],
+    [() => v.Key.lenient("0123456789a\uD800"), TypeError, /key: holds a lone surrogate/],
+    [() => v.Key.lenient("012345678\u00e9"), TypeError, /first twelve characters/],
     [() => v.Key.lenient(5), TypeError, /Key.lenient: expected a key text \(a string or a Uint8Array\), not number/],
     [() => new v.Key(new Uint8Array(5)), RangeError, /5 bytes, expected exactly 6/],
     [() => new v.Key("0123456789AB"), TypeError, /Key\.parse/],

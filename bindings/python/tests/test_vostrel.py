@@ -273,6 +273,12 @@ def test_keys():
     assert vostrel.Key.lenient(KEY + "tail") == vostrel.Key(KEY_BYTES)
     assert vostrel.Key.lenient("0123456789ab").text == "0123456789CB"  # the DLL's reading
     assert vostrel.Key.lenient(b"0123456789ab") == vostrel.Key.lenient("0123456789ab")
+    # A str is its UTF-8 bytes, as the tool reads its argument; past the twelfth byte nothing is
+    # read, a lone surrogate included.
+    assert vostrel.Key.lenient("0123456789a\u00e9") == vostrel.Key.lenient("0123456789a\u00e9".encode())
+    assert vostrel.Key.lenient("0123456789ab\ud800") == vostrel.Key.lenient("0123456789ab")
+    with pytest.raises(ValueError, match="key: character 12 cannot be written in utf-8"):
+        vostrel.Key.lenient("0123456789a\ud800")
     # A text the DLL would read past its end is refused, never taken as no key.
     with pytest.raises(ValueError, match="key: 11 characters, where the DLL reads 12"):
         vostrel.Key.lenient("0123456789A")

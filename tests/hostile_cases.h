@@ -1,0 +1,43 @@
+// A case of tests/hostile_cases.json as hostile_table.py writes it for the C++ API and the
+// exports: the arguments it has, and the JSON text of the value it expects (none for a refusal).
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace vostrel::test {
+
+struct HostileText {
+    const char* data = nullptr;  // null when the case gives none (a null key text included)
+    std::size_t size = 0;
+    bool given() const { return data != nullptr; }
+    std::string_view view() const { return {data, size}; }
+};
+
+struct HostileSigned {
+    bool given = false;
+    long long value = 0;
+};
+
+struct HostileUnsigned {
+    bool given = false;
+    unsigned long long value = 0;
+};
+
+struct HostileCase {
+    const char* id = nullptr;
+    const char* call = nullptr;
+    bool for_cxx = true;
+    bool for_dll = true;
+    HostileText name, password, key, text, answer;
+    const char* encoding = nullptr;  // UTF-8 when none
+    HostileSigned challenge, version, seconds, millis, word, info;
+    HostileUnsigned value;
+    const char* expected = nullptr;  // JSON, sorted keys and no spaces; null: refused
+};
+
+inline constexpr HostileCase kHostileCases[] = {
+#include "hostile_cases.inc"
+};
+
+}  // namespace vostrel::test

@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""Writes the cases of hostile_cases.json that the C++ API or the exports run as C++ initializers
+of vostrel::test::HostileCase (hostile_cases.h), for hostile_test.cpp.
+
+Usage: hostile_table.py TABLE.json OUT.inc
+
+A text becomes its UTF-8 bytes, every byte escaped, with its size (so a zero byte stays in it);
+the expected value becomes its JSON text with sorted keys and no spaces, which the runner writes
+for its own result. A case for these surfaces whose input has no bytes (a lone surrogate) or no
+such argument stops the build.
+"""
+import json
+import sys
+
+SURFACES = ("cxx", "dll")
+TEXTS = ("name", "password", "key", "text", "answer")
+SIGNED = ("challenge", "version", "seconds", "millis", "word", "info")
+
+
+def c_string(data):
+    plain = lambda b: 0x20 <= b < 0x7F and b not in b'"\\?'
+    return '"' + "".join(chr(b) if plain(b) else f"\\{b:03o}" for b in data) + '"'
+
+
+def c_text(value):
+    if value is None:
+        return "{}"
+    try:
+        data = value.encode("utf-8")
+    except UnicodeEncodeError:  # a lone surrogate: no bytes stand for it
+        raise ValueError(f"{value!r} has no UTF-8 bytes: leave the case to the text surfaces")
+    return "{" + c_string(data) + f", {len(data)}" + "}"
+
+
+def initializer(case):
+    args = case["args"]
+    unknown = set(args) - set(TEXTS) - set(SIGNED) - {"encoding", "value"}
+    if unknown:
+        raise ValueError(f"case {case['id']!r}: no such argument here: {sorted(unknown)}")
+    surfaces = case.get("surfaces", SURFACES)
+    fields = [f".id = {c_string(case['id'].encode('utf-8'))}",
+              f".call = {c_string(case['call'].encode('ascii'))}",
+              f".for_cxx = {'true' if 'cxx' in surfaces else 'false'}",
+              f".for_dll = {'true' if 'dll' in surfaces else 'false'}"]
+    # Every field, in the order of HostileCase, "{}" or nullptr where the case gives none.
+    fields += [f".{name} = {c_text(args.get(name))}" for name in TEXTS]
+    encoding = args.get("encoding")
+    fields.append(f".encoding = {c_string(encoding.encode('ascii')) if encoding else 'nullptr'}")
+    fields += [f".{name} = {{true, {int(args[name])}LL}}" if name in args else f".{name} = {{}}"
+               for name in SIGNED]
+    fields.append(f".value = {{true, {int(args['value'])}ULL}}" if "value" in args
+                  else ".value = {}")
+    if "value" in case["expect"]:
+        expected = json.dumps(case["expect"]["value"], sort_keys=True, separators=(",", ":"),
+                              ensure_ascii=False)
+        fields.append(f".expected = {c_string(expected.encode('utf-8'))}")
+    elif case["expect"] == {"refused": True}:
+        fields.append(".expected = nullptr")
+    else:
+        raise ValueError(f"case {case['id']!r}: expect is neither a value nor a refusal")
+    return "{" + ", ".join(fields) + "},\n"
+
+
+def main(table, out):
+    with open(table, encoding="utf-8") as f:
+        cases = json.load(f)["cases"]
+    ids = [c["id"] for c in cases]
+    if len(set(ids)) != len(ids):
+        raise ValueError("the ids of the cases are not unique")
+    lines = [initializer(c) for c in cases
+             if any(s in c.get("surfaces", SURFACES) for s in SURFACES)]
+    text = "// Made from hostile_cases.json by hostile_table.py.\n" + "".join(lines)
+    try:
+        with open(out, encoding="utf-8") as f:
+            if f.read() == text:
+                return  # unchanged: nothing to compile again
+    except FileNotFoundError:
+        pass
+    with open(out, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    main(sys.argv[1], sys.argv[2])
