@@ -334,3 +334,39 @@ TEST(CredentialOperation, MissingTextsAndAnEdgesOwnUpperCasing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The one judgement of an answer text, with the count or place each edge's message reports.
+TEST(AnswerText, FaultKindAndCharacterCountOrPlace) {
+    using vostrel::password::AnswerTextFault;
+    const std::string good = "0123456789abcdef0123456789abcdef";
+    struct Case {
+        std::string text;
+        AnswerTextFault fault;
+        std::size_t at;
+    };
+    const Case kCases[] = {
+        {good, AnswerTextFault::kNone, 0},
+        {"", AnswerTextFault::kLength, 0},
+        {good.substr(1), AnswerTextFault::kLength, 31},
+        {good + "0", AnswerTextFault::kLength, 33},
+        {"\u20ac" + good.substr(0, 30), AnswerTextFault::kLength, 31},  // 33 bytes
+        {good.substr(0, 30) + "\u00e9", AnswerTextFault::kLength, 31},  // 32 bytes
+        {good.substr(0, 10) + "C" + good.substr(11), AnswerTextFault::kUpperCase, 11},
+        {good.substr(0, 10) + "G" + good.substr(11), AnswerTextFault::kNotHex, 11},
+        {"A" + good.substr(1), AnswerTextFault::kUpperCase, 1},
+        {good.substr(0, 31) + "F", AnswerTextFault::kUpperCase, 32},
+        {"\u00e9" + good.substr(0, 31), AnswerTextFault::kNotHex, 1},
+        {good.substr(0, 31) + "\xff", AnswerTextFault::kNotHex, 32},
+        {good.substr(0, 31) + " ", AnswerTextFault::kNotHex, 32},
+        {std::string(32, '\0'), AnswerTextFault::kNotHex, 1},
+    };
+    for (const Case& c : kCases) {
+        const auto problem = vostrel::password::AnswerTextProblemOf(c.text.data(), c.text.size());
+        EXPECT_EQ(problem.fault, c.fault) << c.text;
+        EXPECT_EQ(problem.at, c.at) << c.text;
+    }
+}
+
+}  // namespace

@@ -108,11 +108,16 @@ function updateStrings() {
     return;
   }
   try {
-    show($("verdict"), v.verifyLoginAnswer(name, password, challenge, answer, options)
-      ? "match: this is the answer the client should send"
-      : "mismatch: this is not the answer the client should send");
+    if (v.verifyLoginAnswer(name, password, challenge, answer, options)) {
+      show($("verdict"), "match: this is the answer the client should send");
+      return;
+    }
+    // A malformed answer is no match; the package says why, as the tool does.
+    const problem = v.answerTextProblem(answer);
+    if (problem === null) show($("verdict"), "mismatch: this is not the answer the client should send");
+    else refuse($("verdict"), `malformed: ${reason({ message: problem }, "answer")}`);
   } catch (e) {
-    refuse($("verdict"), `malformed: ${reason(refusal(e), "verifyLoginAnswer")}`);
+    refuse($("verdict"), reason(refusal(e), "verifyLoginAnswer"));
   }
 }
 

@@ -29,8 +29,8 @@ export class Key {
   constructor(raw: Uint8Array);
   /** Exactly twelve hexadecimal digits, either case. */
   static parse(text: string): Key;
-  /** The DLL's reading of the first twelve characters of a key text. */
-  static lenient(text: string): Key;
+  /** The DLL's reading of the first twelve bytes of a key text (bytes, or a string in UTF-8). */
+  static lenient(text: string | Uint8Array): Key;
   /** A copy of the six bytes. */
   readonly bytes: Uint8Array;
   /** Twelve upper-case hexadecimal digits. */
@@ -46,10 +46,13 @@ export function changeString(name: Text | null, password: Text, options?: Passwo
 /** The answer to a login challenge (signed or unsigned 32 bits). */
 export function loginAnswer(name: Text | null, password: Text, challenge: number,
                             options?: PasswordOptions): string;
-/** Whether answer is the client's correct answer, compared in constant time; false for any other
- *  string, a malformed one included. */
+/** Whether answer (a string, or the bytes a client sent) is the client's correct answer,
+ *  compared in constant time; false for any other answer, a malformed one included. */
 export function verifyLoginAnswer(name: Text | null, password: Text, challenge: number,
-                                  answer: string, options?: PasswordOptions): boolean;
+                                  answer: string | ArrayBufferView, options?: PasswordOptions): boolean;
+/** What is wrong with a client's answer text, as the tool says it ("answer: 31 characters, ...",
+ *  "answer: character 1 is upper-case; ..."), or null for 32 lower-case hexadecimal characters. */
+export function answerTextProblem(answer: string): string | null;
 /** The keyed digest text of data; without a key it is MD5's hex digest. */
 export function digest(data: Text, options?: { key?: KeyLike; encoding?: Encoding }): string;
 
@@ -75,7 +78,9 @@ export class InfoWord {
   readonly offsetHours: number;
 }
 
-/** A clock reading: month 1 to 12, weekday 0 (Sunday) to 6, yearday 0 to 365. */
+/** A clock reading: month 1 to 12, millis 0 to 999 (0 when the record's field holds no count of
+ *  milliseconds: the reading is then to the whole second), weekday 0 (Sunday) to 6, yearday 0 to
+ *  365. */
 export interface LocalTime {
   year: number; month: number; day: number; hour: number; minute: number; second: number;
   millis: number; weekday: number; yearday: number; offsetHours: number; dstHours: number;
@@ -107,6 +112,6 @@ export class BigTime {
 
 export function dateFromSeconds(seconds: number): Date;
 export function secondsFromDate(date: Date): number;
-export function formatIso8601Utc(seconds: number, millis?: number): string;
+export function formatIso8601Utc(seconds: number, millis?: number | null): string;
 export function formatIso8601Local(record: TimeU): string;
 export function parseIso8601(text: string): Date;

@@ -40,7 +40,8 @@ function readContract() {
 
 const {
   kDone, kNameHoldsZero, kPasswordHoldsZero, kWrongAnswer, kKeyLength, kKeyNotHex, kKeyUnread,
-  kDigestAt, kDigestTextAt, kKeyAt, kKeyTextAt, kIsoTextAt, kBadChar,
+  kDigestAt, kDigestTextAt, kKeyAt, kKeyTextAt, kIsoTextAt, kBadChar, kAnswerAt,
+  kAnswerFine, kAnswerLength, kAnswerUpperCase, kAnswerNotHex,
   kTmSec, kTmMin, kTmHour, kTmMday, kTmMon, kTmYear, kTmWday, kTmYday, kTmWords,
   kTimeUInfo, kTimeUSeconds, kTimeUWords, kInfoFlags, kInfoDstHours, kInfoZoneHours, kInfoMillis,
   kInfoWords, kIsoYear, kIsoMonth, kIsoDay, kIsoHour, kIsoMinute, kIsoSecond, kIsoMillis,
@@ -116,8 +117,13 @@ function words(count) {
 
 function typeName(value) {
   if (value === null) return "null";
-  if (typeof value === "object") return value.constructor?.name ?? "object";
-  return typeof value;
+  if (typeof value !== "object") return typeof value;
+  // A message names the object's class; a getter or proxy trap that throws leaves it "object".
+  try {
+    const name = value.constructor?.name;
+    if (typeof name === "string" && name !== "") return name;
+  } catch { /* no name to give */ }
+  return "object";
 }
 
 // An options object (or the fields of a record): undefined for none; every name known.
@@ -151,8 +157,9 @@ function word(value, what) {
   return integer(value, what, INT32_MIN, 0xFFFFFFFF) >>> 0;
 }
 
+// A signed 32-bit number, -0 as 0.
 function signed(value, what) {
-  return integer(value, what, INT32_MIN, INT32_MAX);
+  return integer(value, what, INT32_MIN, INT32_MAX) | 0;
 }
 
 function version(value) {
@@ -182,27 +189,48 @@ const bufferLength = accessor(ArrayBuffer.prototype, "byteLength");
 const sharedLength = typeof SharedArrayBuffer === "function"
   ? accessor(SharedArrayBuffer.prototype, "byteLength") : null;
 const isView = ArrayBuffer.isView;
+// The name of a typed array's kind ("Uint8Array"), from the built-in getter: true of an array of
+// another realm (a vm context, a frame) too, and no subclass can change it.
+const typedKind = accessor(typedArray, Symbol.toStringTag);
 
 // A text as a call reads it: a string, or the package's own Uint8Array over the caller's bytes.
 // Read through the built-in accessors alone, so no getter, species or method of the caller's runs.
 function source(text, what) {
   if (typeof text === "string") return text;
+  // A buffer that was transferred (detached) holds no bytes: it is refused, never read as empty.
+  const detached = () =>
+    new TypeError(`${what}: its buffer was detached (transferred), so it has no bytes to read`);
+  const over = (buffer, offset, length) => {
+    try {
+      return new Uint8Array(buffer, offset, length);
+    } catch {
+      throw detached();
+    }
+  };
   if (isView(text)) {
     try {
-      return new Uint8Array(typedBuffer.call(text), typedOffset.call(text), typedLength.call(text));
+      typedLength.call(text);
     } catch {
-      return new Uint8Array(viewBuffer.call(text), viewOffset.call(text), viewLength.call(text));
+      // A DataView, whose offset and length accessors throw when its buffer is detached.
+      const buffer = viewBuffer.call(text);
+      let offset, length;
+      try {
+        offset = viewOffset.call(text);
+        length = viewLength.call(text);
+      } catch {
+        throw detached();
+      }
+      return over(buffer, offset, length);
     }
+    return over(typedBuffer.call(text), typedOffset.call(text), typedLength.call(text));
   }
-  try {
-    bufferLength.call(text);
-    return new Uint8Array(text);
-  } catch { /* not an ArrayBuffer */ }
-  if (sharedLength !== null) {
+  for (const byteLength of [bufferLength, sharedLength]) {
+    let isBuffer = false;
     try {
-      sharedLength.call(text);
-      return new Uint8Array(text);
-    } catch { /* not a SharedArrayBuffer */ }
+      byteLength?.call(text);
+      isBuffer = byteLength !== null;
+    } catch { /* not a buffer of this kind */ }
+    if (isBuffer) return over(text);
   }
   throw new TypeError(`${what}: expected a string or a Uint8Array, not ${typeName(text)}`);
 }
@@ -266,6 +294,16 @@ function put(text, memory, at, what, how) {
 
 const keyBytes = new WeakMap();
 
+// The six bytes of a Key the package made; TypeError for anything else, an object made from
+// Key.prototype included.
+function bytesOf(key, what) {
+  const bytes = typeof key === "object" && key !== null ? keyBytes.get(key) : undefined;
+  if (bytes === undefined) {
+    throw new TypeError(`${what}: not a Key that the package made (new Key, Key.parse or Key.lenient)`);
+  }
+  return bytes;
+}
+
 // The six bytes the core left at kKeyAt, moved into a new array (the result area cleared).
 function takeKeyBytes() {
   const key = new Uint8Array(kKeyBytes);
@@ -306,7 +344,7 @@ function parseKey(text) {
 export class Key {
   /** The six bytes of a key, copied. */
   constructor(raw) {
-    if (!(raw instanceof Uint8Array)) {
+    if (typedKind.call(raw) !== "Uint8Array") {
       throw new TypeError(`Key: expected a Uint8Array of 6 bytes, not ${typeName(raw)}` +
                           (typeof raw === "string" ? " (Key.parse reads a key text)" : ""));
     }
@@ -323,15 +361,20 @@ export class Key {
     return keyOf(parseKey(text));
   }
 
-  /** The DLL's reading of a key text: its first twelve characters by the formula peers share,
-   *  any characters (Latin-1). TypeError when a zero or the end comes within them. */
+  /** The DLL's reading of a key text: its first twelve bytes by the formula peers share, any
+   *  bytes (a Uint8Array's, as the DLL reads a C text, or a string's in UTF-8, as every other
+   *  text and the tool's argument). TypeError when a zero or the end comes within them. */
   static lenient(text) {
-    if (typeof text !== "string") {
-      throw new TypeError(`Key.lenient: expected a key text, not ${typeName(text)}`);
+    if (typeof text !== "string" && typedKind.call(text) !== "Uint8Array") {
+      throw new TypeError(`Key.lenient: expected a key text (a string or a Uint8Array), not ${typeName(text)}`);
     }
-    const head = text.slice(0, kKeyTextChars);
-    const status = withScratch(kKeyTextChars, (at) =>
-      core.vostrel_key_lenient(at, put(head, view(), at, "key", "latin1")));
+    const given = source(text, "key");
+    // Twelve units of a string are twelve bytes at least in UTF-8; a pair is not cut in two.
+    let units = kKeyTextChars;
+    if (typeof given === "string" && (given.charCodeAt(units - 1) & 0xFC00) === 0xD800) ++units;
+    const head = typeof given === "string" ? given.slice(0, units) : given.subarray(0, kKeyTextChars);
+    const status = withScratch(3 * units, (at) =>
+      core.vostrel_key_lenient(at, put(head, view(), at, "key", "utf-8")));
     if (status === kKeyUnread) {
       throw new TypeError("key: a zero or the end within its first twelve characters: the DLL " +
                           "reads no key from such a text");
@@ -341,13 +384,13 @@ export class Key {
 
   /** A copy of the six bytes. */
   get bytes() {
-    return Uint8Array.from(keyBytes.get(this));
+    return Uint8Array.from(bytesOf(this, "Key.bytes"));
   }
 
   /** Twelve upper-case hexadecimal digits. */
   get text() {
     withScratch(kKeyBytes, (at) => {
-      view().set(keyBytes.get(this), at);
+      view().set(bytesOf(this, "Key.text"), at);
       core.vostrel_key_text(at);
     });
     const text = latin1(resultAt + kKeyTextAt, kKeyTextChars);
@@ -356,8 +399,9 @@ export class Key {
   }
 
   equals(other) {
-    if (!(other instanceof Key)) return false;
-    const a = keyBytes.get(this), b = keyBytes.get(other);
+    const a = bytesOf(this, "Key.equals");
+    if (!keyBytes.has(other)) return false;
+    const b = keyBytes.get(other);
     return a.every((x, i) => x === b[i]);
   }
 
@@ -385,7 +429,7 @@ function keyOf(bytes) {
 // key text's), which the call fills with zeros when it is done; null for none.
 function callKey(key, what) {
   if (key === undefined || key === null) return null;
-  if (key instanceof Key) return { bytes: keyBytes.get(key), own: false };
+  if (key instanceof Key) return { bytes: bytesOf(key, `${what}: key`), own: false };
   if (typeof key === "string") return { bytes: parseKey(key), own: true };
   throw new TypeError(`${what}: key must be a Key, a key text or null, not ${typeName(key)}`);
 }
@@ -464,27 +508,64 @@ export function loginAnswer(name, password, challenge, options) {
   return digestText();
 }
 
-/** Whether answer is the client's correct answer, compared in constant time. Any other string,
+/** Whether answer is the client's correct answer, compared in constant time. Any other answer,
  *  one that is not 32 lower-case hexadecimal characters included, is false: a server checks what
- *  a client sent. TypeError when answer is not a string. */
+ *  a client sent. The answer is a string, or the bytes a client sent (a Uint8Array, as the
+ *  Python package takes bytes); TypeError for anything else. */
 export function verifyLoginAnswer(name, password, challenge, answer, options) {
   const c = word(challenge, "challenge");
-  if (typeof answer !== "string") {
-    throw new TypeError(`verifyLoginAnswer: answer must be a string, not ${typeName(answer)}`);
+  if (typeof answer !== "string" && !isView(answer)) {
+    throw new TypeError(`verifyLoginAnswer: answer must be a string or a Uint8Array, not ${typeName(answer)}`);
   }
+  const given = source(answer, "answer");
   // The core judges the text: at most one character more than an answer has is written, each
   // beyond ASCII as a byte that is no digit.
-  const size = Math.min(answer.length, kDigestTextChars + 1);
+  const size = Math.min(given.length, kDigestTextChars + 1);
+  const text = typeof given === "string";
   const status = credentialCall("verifyLoginAnswer", name, password, options, size,
     (n, ns, p, ps, k, v, end) => {
       const memory = view();
       for (let i = 0; i < size; ++i) {
-        const code = answer.charCodeAt(i);
+        const code = text ? given.charCodeAt(i) : given[i];
         memory[end + i] = code > 0x7F ? 0xFF : code;
       }
       return core.vostrel_verify_login_answer(n, ns, p, ps, c, k, v, end, size);
     });
   return status === kDone;
+}
+
+/** What is wrong with a client's answer text, in the words of the C++ API's check_answer_text
+ *  and the tool: its count of characters, or its first character that is upper-case or not
+ *  hexadecimal; null for 32 lower-case hexadecimal characters. Counts and places are of
+ *  characters (code points). The answer is not repeated. TypeError when answer is not a string. */
+export function answerTextProblem(answer) {
+  if (typeof answer !== "string") {
+    throw new TypeError(`answerTextProblem: answer must be a string, not ${typeName(answer)}`);
+  }
+  // The core judges the text, one byte a character, each beyond ASCII a byte that is no digit.
+  const fault = withScratch(answer.length, (at) => {
+    const memory = view();
+    let size = 0;
+    for (let i = 0; i < answer.length; ++i) {
+      const code = answer.charCodeAt(i);
+      if (code >= 0xD800 && code <= 0xDBFF && i + 1 < answer.length) {
+        const next = answer.charCodeAt(i + 1);
+        if (next >= 0xDC00 && next <= 0xDFFF) ++i;
+      }
+      memory[at + size++] = code > 0x7F ? 0xFF : code;
+    }
+    return core.vostrel_answer_text_problem(at, size);
+  });
+  const n = words(kAnswerAt + 1)[kAnswerAt];
+  const expected = `expected ${kDigestTextChars} lower-case hexadecimal characters`;
+  switch (fault) {
+    case kAnswerFine: return null;
+    case kAnswerLength: return `answer: ${n} characters, ${expected}`;
+    case kAnswerUpperCase:
+      return `answer: character ${n} is upper-case; a client's answer is lower-case hexadecimal`;
+    case kAnswerNotHex: return `answer: character ${n} is not hexadecimal, ${expected}`;
+    default: throw new Error(`vostrel: the module gave the unknown answer fault ${fault}`);
+  }
 }
 
 // ---- the digest -----------------------------------------------------------------------------
@@ -649,12 +730,12 @@ export function digest(data, options) {
   const how = encoding(encodingOption);
   const text = source(data, "data");
   const most = capacity(text, how);
-  if (most > WINDOW) {
-    const d = new Digester({ key: keyOption });
-    return d.update(text, how).digest("hex");
-  }
   const key = callKey(keyOption, "digest");
   try {
+    if (most > WINDOW) {
+      const d = new Digester(key === null ? undefined : { key: keyOf(key.bytes) });
+      return d.update(text, how).digest("hex");
+    }
     withScratch(kKeyBytes + most, (at) => {
       const memory = view();
       const size = put(text, memory, at + kKeyBytes, "data", how);
@@ -697,7 +778,10 @@ export class InfoWord {
 
   /** The word: every field as it was given, so unpack(word).pack() is word. */
   pack() {
-    return core.vostrel_pack_info(this.flags, this.dstHours, this.zoneHours, this.millis) >>> 0;
+    // The fields read again through the constructor's checks: an object made from the prototype
+    // has no others.
+    const f = new InfoWord(this);
+    return core.vostrel_pack_info(f.flags, f.dstHours, f.zoneHours, f.millis) >>> 0;
   }
 
   /** How far the record's local time runs ahead of UTC: zone plus DST hours. */
@@ -734,20 +818,25 @@ export class TimeU {
 
   /** UTC seconds plus the zone and DST hours, wrapping modulo 2^32 as the library does. */
   get localSeconds() {
-    return core.vostrel_local_seconds(this.seconds, this.info);
+    const t = new TimeU(this.info, this.seconds);
+    return core.vostrel_local_seconds(t.seconds, t.info);
   }
 
   /** The moment, with the record's millis. */
   toDate() {
-    return new Date(this.seconds * 1000 + millisOf(this.fields));
+    const t = new TimeU(this.info, this.seconds);
+    return new Date(t.seconds * 1000 + millisOf(t.fields));
   }
 
   /** The record's local clock reading: year, month (1-12), day, hour, minute, second, millis,
    *  weekday (0 is Sunday), yearday (0-365), and offsetHours and dstHours. Every record has one,
-   *  whatever its offset. */
+   *  whatever its offset. Its millis are the record's when the field holds 0 to 999; above, the
+   *  reading is to the whole second (millis 0), as the library's breakdowns read no millis
+   *  (fields.millis gives the field). */
   local() {
     const f = this.fields;
-    return { ...breakdown(this.localSeconds, f.millis), offsetHours: f.offsetHours, dstHours: f.dstHours };
+    const millis = f.millis > MILLIS_MOST ? 0 : f.millis;
+    return { ...breakdown(this.localSeconds, millis), offsetHours: f.offsetHours, dstHours: f.dstHours };
   }
 
   /** The record of a moment: its UTC seconds and millis, with the given zone and DST hours. */
@@ -757,7 +846,7 @@ export class TimeU {
     const ms = time(date, "TimeU.fromDate");
     const millis = ((ms % 1000) + 1000) % 1000;
     const info = new InfoWord({ flags, dstHours, zoneHours, millis }).pack();
-    return new TimeU(info, secondsFromDate(date));
+    return new TimeU(info, secondsOfTime(ms));
   }
 
   /** The goto time of a UTC date and time, as GetSwappedGotoTime builds it. */
@@ -781,14 +870,15 @@ export class BigTime {
 
   /** The record: seconds wrap modulo 2^32 into a signed 32-bit count. */
   timeU() {
-    core.vostrel_time_u_of_bigtime(BigInt.asIntN(64, this.value));
+    core.vostrel_time_u_of_bigtime(BigInt.asIntN(64, new BigTime(this.value).value));
     const w = words(kTimeUWords);
     return new TimeU(w[kTimeUInfo] >>> 0, w[kTimeUSeconds]);
   }
 
   /** The whole seconds since 1970, which may pass 32 bits. */
   get wholeSeconds() {
-    return BigInt.asUintN(64, core.vostrel_bigtime_whole_seconds(BigInt.asIntN(64, this.value)));
+    const value = new BigTime(this.value).value;
+    return BigInt.asUintN(64, core.vostrel_bigtime_whole_seconds(BigInt.asIntN(64, value)));
   }
 
   /** The fields of the record's info word: the low 16 bits' flags, DST and zone hours, and the
@@ -806,11 +896,28 @@ export class BigTime {
   }
 }
 
+// A Date's time value, read once through the built-in method: a subclass's getTime plays no
+// part, and a Date of another realm is a Date.
+const dateTime = Date.prototype.getTime;
 function time(date, what) {
-  if (!(date instanceof Date)) throw new TypeError(`${what}: expected a Date, not ${typeName(date)}`);
-  const ms = date.getTime();
+  let ms;
+  try {
+    ms = dateTime.call(date);
+  } catch {
+    throw new TypeError(`${what}: expected a Date, not ${typeName(date)}`);
+  }
   if (Number.isNaN(ms)) throw new RangeError(`${what}: an invalid Date`);
   return ms;
+}
+
+// The whole seconds of a time value; RangeError outside the 32-bit count.
+function secondsOfTime(ms) {
+  const seconds = Math.floor(ms / 1000);
+  if (seconds < INT32_MIN || seconds > INT32_MAX) {
+    throw new RangeError(`${new Date(ms).toISOString()} is outside the 32-bit count of seconds ` +
+                         "(1901-12-13T20:45:52Z to 2038-01-19T03:14:07Z)");
+  }
+  return seconds;
 }
 
 /** The Date of a signed 32-bit count of seconds since 1970 (the library's time_t). */
@@ -820,12 +927,7 @@ export function dateFromSeconds(seconds) {
 
 /** The library's time_t of a Date, to the whole second; RangeError outside the 32-bit range. */
 export function secondsFromDate(date) {
-  const seconds = Math.floor(time(date, "secondsFromDate") / 1000);
-  if (seconds < INT32_MIN || seconds > INT32_MAX) {
-    throw new RangeError(`${date.toISOString()} is outside the 32-bit count of seconds ` +
-                         "(1901-12-13T20:45:52Z to 2038-01-19T03:14:07Z)");
-  }
-  return seconds;
+  return secondsOfTime(time(date, "secondsFromDate"));
 }
 
 function iso8601(clockSeconds, millis, utc, offsetHours) {
@@ -835,10 +937,11 @@ function iso8601(clockSeconds, millis, utc, offsetHours) {
   return text;
 }
 
-/** "2000-02-29T12:30:15Z", with ".123" when millis (0 to 999) is given. */
+/** "2000-02-29T12:30:15Z", with ".123" when millis (0 to 999) is given; null is none, as a
+ *  key of null is (and Python's None). */
 export function formatIso8601Utc(seconds, millis) {
   const s = signed(seconds, "seconds");
-  const m = millis === undefined ? kNoMillis : integer(millis, "millis", 0, MILLIS_MOST);
+  const m = millis === undefined || millis === null ? kNoMillis : integer(millis, "millis", 0, MILLIS_MOST);
   return iso8601(s, m, true, 0);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/characters.h"
 #include "common/constant_time.h"
 #include "common/hex.h"
 #include "common/wipe.h"
@@ -44,26 +45,12 @@ pw::DigestContext& ContextOf(unsigned char* storage) {
     return *std::launder(reinterpret_cast<pw::DigestContext*>(storage));
 }
 
-// The characters of a text read as UTF-8, the counts and places that messages give: a lead byte
-// with the continuation bytes it announces is one character, and so is every other byte (ASCII,
-// or one that belongs to no such sequence), so a text that is not UTF-8 counts its bytes.
 std::size_t CountCharacters(std::string_view text) {
-    const auto byte = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < text.size(); ++n) {
-        const unsigned lead = byte(i++);
-        const std::size_t more = lead >= 0xF0 && lead <= 0xF4   ? 3
-                                 : lead >= 0xE0 && lead <= 0xEF ? 2
-                                 : lead >= 0xC2 && lead <= 0xDF ? 1
-                                                                : 0;
-        for (std::size_t k = 0; k < more && i < text.size() && (byte(i) & 0xC0) == 0x80; ++k) ++i;
-    }
-    return n;
+    return common::CountCharacters(text.data(), text.size());
 }
 
-// The 1-based number of the character that byte at belongs to.
 std::size_t CharacterNumber(std::string_view text, std::size_t at) {
-    return CountCharacters(text.substr(0, at + 1));
+    return common::CharacterNumber(text.data(), at);
 }
 
 cal::TmFields ToCore(const CivilTime& t) {
@@ -108,18 +95,22 @@ bool is_digest_text(std::string_view text) {
 }
 
 void check_answer_text(std::string_view answer) {
-    if (is_digest_text(answer)) return;
-    const std::size_t characters = CountCharacters(answer);
-    if (characters != pw::kDigestTextChars) {
-        throw Error("answer: " + std::to_string(characters) +
-                    " characters, expected 32 lower-case hexadecimal characters");
+    const pw::AnswerTextProblem problem = pw::AnswerTextProblemOf(answer.data(), answer.size());
+    const std::string at = std::to_string(problem.at);
+    switch (problem.fault) {
+        case pw::AnswerTextFault::kNone:
+            return;
+        case pw::AnswerTextFault::kLength:
+            throw Error("answer: " + at +
+                        " characters, expected 32 lower-case hexadecimal characters");
+        case pw::AnswerTextFault::kUpperCase:
+            throw Error("answer: character " + at +
+                        " is upper-case; a client's answer is lower-case hexadecimal");
+        case pw::AnswerTextFault::kNotHex:
+            break;
     }
-    std::size_t bad = 0;
-    while (pw::IsDigestTextChar(answer[bad])) ++bad;
-    const bool upper = answer[bad] >= 'A' && answer[bad] <= 'F';
-    throw Error("answer: character " + std::to_string(CharacterNumber(answer, bad)) +
-                (upper ? " is upper-case; a client's answer is lower-case hexadecimal"
-                       : " is not hexadecimal, expected 32 lower-case hexadecimal characters"));
+    throw Error("answer: character " + at +
+                " is not hexadecimal, expected 32 lower-case hexadecimal characters");
 }
 
 Key::~Key() {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/characters.h"
 #include "password/digest.h"
 
 namespace vostrel::password {
@@ -53,6 +54,35 @@ constexpr bool IsDigestText(const char* text, std::size_t size) {
         if (!IsDigestTextChar(text[i])) return false;
     }
     return true;
+}
+
+// What is wrong with a text given as a client's answer, the one judgement that every edge's
+// message reports: nothing (a digest text); a count of characters other than 32; or the first
+// character that is no lower-case hexadecimal digit, upper-case (A-F) or not hexadecimal at all.
+// Counts and places are of characters as CountCharacters reads them (UTF-8, else bytes).
+enum class AnswerTextFault : std::int32_t {
+    kNone = 0,
+    kLength = 1,     // at: the count of characters
+    kUpperCase = 2,  // at: the number (from 1) of the first character that is not lower-case hex
+    kNotHex = 3,     // at: likewise
+};
+
+struct AnswerTextProblem {
+    AnswerTextFault fault;
+    std::size_t at;
+};
+
+constexpr AnswerTextProblem AnswerTextProblemOf(const char* text, std::size_t size) {
+    if (IsDigestText(text, size)) return {AnswerTextFault::kNone, 0};
+    const std::size_t characters = common::CountCharacters(text, size);
+    if (characters != kDigestTextChars) return {AnswerTextFault::kLength, characters};
+    // A character beyond ASCII is no digit, so the first byte that is none starts the first
+    // character that is none.
+    std::size_t bad = 0;
+    while (IsDigestTextChar(text[bad])) ++bad;
+    const bool upper = text[bad] >= 'A' && text[bad] <= 'F';
+    return {upper ? AnswerTextFault::kUpperCase : AnswerTextFault::kNotHex,
+            common::CharacterNumber(text, bad)};
 }
 
 // The version number a current client sends (the joined form).

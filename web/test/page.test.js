@@ -185,33 +185,33 @@ test("the verdict on a client's answer is the native tool's", async () => {
     await fillStrings(page, c);
     const right = vostrel(["login", "--challenge", c.challenge, ...toolArgs(c)], c.password).out;
     const wrong = right.replace(/^./, (d) => (d === "0" ? "1" : "0"));
-    // The tool refuses a malformed answer (status 2); the page says why when the package does,
-    // and otherwise gives the package's verdict, a mismatch.
-    const malformed = (answer) => {
-      try {
-        pkg.verifyLoginAnswer(c.name, c.password, Number(BigInt(c.challenge)), answer, {
-          key: c.key && (c.lenient ? pkg.Key.lenient(c.key) : pkg.Key.parse(c.key)),
-          version: c.version ? Number(BigInt(c.version)) : undefined,
-        });
-        return /^mismatch/;
-      } catch (e) {
-        const why = e.message.replace(/^verifyLoginAnswer: /, "").replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
-        return new RegExp(`^malformed: ${why}$`);
-      }
-    };
+    // A malformed answer is a mismatch to the tool too (status 1), which says why on its standard
+    // error ("vostrel: answer: ..."); the page says the same after "malformed: ".
     const cases = [
-      [right, 0, /^match/],
-      [wrong, 1, /^mismatch/],
-      [right.toUpperCase(), 2, malformed(right.toUpperCase())],
-      [right.slice(1), 2, malformed(right.slice(1))],
-      [`${right} `, 2, malformed(`${right} `)],
+      [right, 0, "match"],
+      [wrong, 1, "mismatch"],
+      [right.toUpperCase(), 1, "malformed"],
+      [right.replace(/[a-f]/, (d) => d.toUpperCase()), 1, "malformed"],
+      [right.slice(1), 1, "malformed"],
+      [`${right}0`, 1, "malformed"],
+      [`${right.slice(0, 31)}g`, 1, "malformed"],
+      [`${right.slice(0, 31)}\u00e9`, 1, "malformed"],
+      [`${right} `, 1, "malformed"],
     ];
     for (const [answer, status, verdict] of cases) {
       await field(page, "Answer").fill(answer);
       const native = vostrel(["verify", "--challenge", c.challenge, "--answer", answer, ...toolArgs(c)],
         c.password);
       assert.equal(native.status, status, `${answer}: ${native.out} ${native.err}`);
-      assert.match(await text(page, "Verdict"), verdict, answer);
+      assert.equal(native.out, status === 0 ? "match" : "mismatch", answer);
+      const shown = await text(page, "Verdict");
+      if (verdict === "malformed") {
+        assert.ok(native.err.startsWith("vostrel: answer: "), `${answer}: the tool says ${native.err}`);
+        assert.equal(shown, `malformed: ${native.err.slice("vostrel: answer: ".length)}`, answer);
+      } else {
+        assert.equal(native.err, "", answer);
+        assert.match(shown, new RegExp(`^${verdict}:`), answer);
+      }
     }
   }
   await context.close();

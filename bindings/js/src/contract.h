@@ -39,6 +39,7 @@ enum ResultLayout : std::int32_t {
     kKeyTextAt = 0,      // the twelve characters of a key's text
     kIsoTextAt = 0,      // an ISO 8601 text
     kBadChar = 0,        // word: the position (from 0) of a key text's first bad character
+    kAnswerAt = 0,       // word: an answer text's count or place of characters (its fault's)
 };
 static_assert(kDigestTextAt >= static_cast<std::int32_t>(vostrel::password::kDigestBytes) &&
               kDigestTextAt + vostrel::password::kDigestTextChars <= kResultBytes &&
@@ -93,6 +94,15 @@ inline constexpr std::int32_t kIsoNone = IsoError(time::Iso8601Error::kNone),
                               kIsoBadSecond = IsoError(time::Iso8601Error::kSecond),
                               kIsoBadOffset = IsoError(time::Iso8601Error::kOffset);
 
+// What is wrong with an answer text: the core's faults.
+constexpr std::int32_t AnswerFault(password::AnswerTextFault fault) {
+    return static_cast<std::int32_t>(fault);
+}
+inline constexpr std::int32_t kAnswerFine = AnswerFault(password::AnswerTextFault::kNone),
+                              kAnswerLength = AnswerFault(password::AnswerTextFault::kLength),
+                              kAnswerUpperCase = AnswerFault(password::AnswerTextFault::kUpperCase),
+                              kAnswerNotHex = AnswerFault(password::AnswerTextFault::kNotHex);
+
 // The core's facts that the package needs: the version rule, sizes, the info word's fields.
 inline constexpr std::int32_t kDefaultVersion = password::kDefaultVersion,
                               kJoinedFormAbove = password::kJoinedFormAbove;
@@ -116,7 +126,8 @@ inline constexpr std::int32_t kMaxIso8601OffsetHours = time::kMaxIso8601OffsetHo
     X(kDone) X(kNameHoldsZero) X(kPasswordHoldsZero) X(kWrongAnswer) X(kKeyLength) X(kKeyNotHex)   \
     X(kKeyUnread)                                                                                  \
     X(kResultBytes) X(kDigestAt) X(kDigestTextAt) X(kKeyAt) X(kKeyTextAt) X(kIsoTextAt)            \
-    X(kBadChar)                                                                                    \
+    X(kBadChar) X(kAnswerAt)                                                                       \
+    X(kAnswerFine) X(kAnswerLength) X(kAnswerUpperCase) X(kAnswerNotHex)                           \
     X(kTmSec) X(kTmMin) X(kTmHour) X(kTmMday) X(kTmMon) X(kTmYear) X(kTmWday) X(kTmYday)           \
     X(kTmIsdst) X(kTmWords)                                                                        \
     X(kTimeUInfo) X(kTimeUSeconds) X(kTimeUWords)                                                  \

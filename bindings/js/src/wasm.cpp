@@ -118,6 +118,15 @@ std::int32_t VerifyLoginAnswer(const char* name, std::size_t name_size, const ch
                                                                                  : kWrongAnswer;
 }
 
+// What is wrong with an answer text (kAnswerFine when nothing), with the count or place of
+// characters in the word kAnswerAt. An answer is no secret: nothing to burn.
+std::int32_t AnswerTextProblem(const char* answer, std::size_t size) {
+    const pw::AnswerTextProblem problem = pw::AnswerTextProblemOf(answer, size);
+    const auto at = static_cast<std::int32_t>(problem.at);
+    std::memcpy(g_result + 4 * kAnswerAt, &at, sizeof at);
+    return AnswerFault(problem.fault);
+}
+
 // The digest text, and the 16 bytes it writes.
 std::int32_t DigestText(const std::uint8_t* data, std::size_t size, const std::uint8_t* key) {
     char* text = ResultText(kDigestTextAt);
@@ -244,6 +253,12 @@ std::int32_t vostrel_verify_login_answer(const char* name, std::size_t name_size
                                          std::size_t answer_size) {
     return Burned<VerifyLoginAnswer>(name, name_size, password, password_size, challenge, key,
                                      version, answer, answer_size);
+}
+
+// What is wrong with an answer text, as the contract's kAnswer faults.
+VOSTREL_EXPORT(vostrel_answer_text_problem)
+std::int32_t vostrel_answer_text_problem(const char* answer, std::size_t size) {
+    return AnswerTextProblem(answer, size);
 }
 
 // ---- the digest (a null key is none)

@@ -233,6 +233,14 @@ check("keys: strict parse, the DLL's lenient reading, and six raw bytes", (v) =>
   // The two readings differ on lower-case letters in a pair's high digit.
   equal(v.Key.lenient("0123456789ab").text, "0123456789CB", "lenient");
   equal(v.Key.lenient("0123456789ABxyz").text, "0123456789AB", "lenient reads twelve");
+  // A key text's bytes, as the DLL reads a C text and the Python package takes bytes.
+  // A string is its UTF-8 bytes, as the tool reads its argument; past the twelfth byte nothing
+  // is read, a lone surrogate included.
+  const utf8 = (text) => new TextEncoder().encode(text);
+  for (const text of ["0123456789a\u00e9", "0123456789a\u1234", "\u00e923456789AB", "0123456789a\u{1F600}"]) {
+    equal(v.Key.lenient(utf8(text)).text, v.Key.lenient(text).text, `lenient ${JSON.stringify(text)}`);
+  }
+  equal(v.Key.lenient("0123456789ab\uD800").text, "0123456789CB", "lenient stops at twelve bytes");
   equal(new v.Key(new Uint8Array([1, 2, 3, 4, 5, 6])).text, "010203040506", "raw");
   equal(String(v.Key.parse("0123456789AB")), "Key(<6 bytes>)", "no key in its text");
   equal(JSON.stringify({ k: v.Key.parse("0123456789AB") }), '{"k":"Key(<6 bytes>)"}', "no key in JSON");
@@ -245,6 +253,10 @@ check("keys: strict parse, the DLL's lenient reading, and six raw bytes", (v) =>
     [() => v.Key.parse(12), TypeError, /expected a key text, not number/],
     [() => v.Key.lenient("0123456789A"), TypeError, /first twelve characters/],
     [() => v.Key.lenient("01234\u000056789AB"), TypeError, /first twelve characters/],
+    [() => v.Key.lenient(ascii("01234\u000056789AB")), TypeError, /first twelve characters/],
+    [() => v.Key.lenient("0123456789a\uD800"), TypeError, /key: holds a lone surrogate/],
+    [() => v.Key.lenient("012345678\u00e9"), TypeError, /first twelve characters/],
+    [() => v.Key.lenient(5), TypeError, /Key.lenient: expected a key text \(a string or a Uint8Array\), not number/],
     [() => new v.Key(new Uint8Array(5)), RangeError, /5 bytes, expected exactly 6/],
     [() => new v.Key("0123456789AB"), TypeError, /Key\.parse/],
     [() => v.digest("x", { key: 12 }), TypeError, /key must be a Key, a key text or null, not number/],
@@ -254,6 +266,17 @@ check("keys: strict parse, the DLL's lenient reading, and six raw bytes", (v) =>
     if (/0123456789|56789/.test(e.message)) fail(`a message holds the key: ${e.message}`);
   }
 });
+
+// An object made from a class's prototype, with fields of the caller's choosing.
+function forged(Type, fields) {
+  return Object.assign(Object.create(Type.prototype), fields);
+}
+
+// A view or buffer whose buffer was transferred away: it holds no bytes.
+function detached(view) {
+  structuredClone(view.buffer ?? view, { transfer: [view.buffer ?? view] });
+  return view;
+}
 
 check("wrong arguments are TypeError or RangeError, in the package's words, never holding a secret", (v) => {
   const secret = "Hunter2-Zebra";
@@ -272,9 +295,20 @@ check("wrong arguments are TypeError or RangeError, in the package's words, neve
     [() => v.changeString("alice", secret, { version: 1.5 }), TypeError, /version: expected an integer/],
     [() => v.loginAnswer("alice", secret, 2 ** 32), RangeError, /challenge 4294967296 is out of range/],
     [() => v.loginAnswer("alice", secret, "1"), TypeError, /challenge: expected an integer, not string/],
-    [() => v.verifyLoginAnswer("alice", secret, 1, 12), TypeError, /answer must be a string, not number/],
+    [() => v.verifyLoginAnswer("alice", secret, 1, 12), TypeError, /answer must be a string or a Uint8Array, not number/],
+    [() => v.verifyLoginAnswer("alice", secret, 1, new ArrayBuffer(32)), TypeError, /answer must be a string or a Uint8Array, not ArrayBuffer/],
     [() => v.verifyLoginAnswer("alice", `${secret}\u0000`, 1, "abc"), TypeError, /password holds a zero/],
+    [() => v.answerTextProblem(null), TypeError, /answerTextProblem: answer must be a string, not null/],
     [() => v.digest(undefined), TypeError, /data: expected a string or a Uint8Array, not undefined/],
+    [() => v.digest("x".repeat(70000), { key: 5 }), TypeError, /^digest: key must be a Key/],
+    [() => v.digest(detached(new Uint8Array(3))), TypeError, /data: its buffer was detached/],
+    [() => new v.Digester().update(detached(new DataView(new ArrayBuffer(3)))), TypeError, /data: its buffer was detached/],
+    [() => v.changeString("alice", detached(new ArrayBuffer(3))), TypeError, /password: its buffer was detached/],
+    [() => new v.Key(detached(new Uint8Array(6))), TypeError, /Key: its buffer was detached/],
+    [() => v.changeString("alice", secret, { key: Object.create(v.Key.prototype) }), TypeError,
+      /changeString: key: not a Key that the package made/],
+    [() => Object.create(v.Key.prototype).text, TypeError, /Key.text: not a Key that the package made/],
+    [() => v.digest(new Proxy({}, { get() { throw new Error(secret); } })), TypeError, /data: expected .*, not object$/],
   ];
   for (const [call, type, pattern] of cases) {
     const e = throwsError(call, type, pattern, String(call));
@@ -287,9 +321,27 @@ check("a malformed answer is false, as a wrong one is: a server checks what a cl
   equal(v.verifyLoginAnswer("alice", "secret", 7, right), true, "the right answer");
   // A character whose low byte is the right one's must not pass for it.
   const wide = String.fromCharCode(0x100 + right.charCodeAt(0)) + right.slice(1);
-  for (const answer of [right.toUpperCase(), right.slice(0, 31), `${right}0`, `${right}\n`, "", wide,
-    `${right.slice(0, 31)}g`, " ".repeat(32), "\u0000".repeat(32), right.repeat(1000)]) {
-    equal(v.verifyLoginAnswer("alice", "secret", 7, answer), false, JSON.stringify(answer.slice(0, 40)));
+  equal(v.answerTextProblem(right), null, "the right answer is well formed");
+  const upperAt = right.search(/[a-f]/) + 1;
+  const length = (n) => `answer: ${n} characters, expected 32 lower-case hexadecimal characters`;
+  const notHex = (n) => `answer: character ${n} is not hexadecimal, expected 32 lower-case hexadecimal characters`;
+  // Each with what answerTextProblem (and the C++ API's check_answer_text) says is wrong.
+  for (const [answer, problem] of [
+    [right.toUpperCase(), `answer: character ${upperAt} is upper-case; a client's answer is lower-case hexadecimal`],
+    [`A${right.slice(1)}`, "answer: character 1 is upper-case; a client's answer is lower-case hexadecimal"],
+    [right.slice(0, 31), length(31)], [`${right}0`, length(33)], [`${right}\n`, length(33)], ["", length(0)],
+    [wide, notHex(1)], [`${right.slice(0, 31)}g`, notHex(32)], [" ".repeat(32), notHex(1)],
+    ["\u0000".repeat(32), notHex(1)], [right.repeat(1000), length(32000)],
+    [`\u20ac${right.slice(0, 30)}`, length(31)], [`${right.slice(0, 30)}\u{1F600}`, length(31)],
+    [`${right.slice(0, 31)}\u{1F600}`, notHex(32)], [`${right.slice(0, 31)}\uD800`, notHex(32)]]) {
+    const what = JSON.stringify(answer.slice(0, 40));
+    equal(v.verifyLoginAnswer("alice", "secret", 7, answer), false, what);
+    equal(v.answerTextProblem(answer), problem, what);
+  }
+  // The bytes a client sent, as the Python package takes them.
+  equal(v.verifyLoginAnswer("alice", "secret", 7, ascii(right)), true, "the right answer's bytes");
+  for (const answer of [ascii(right.toUpperCase()), ascii(`${right}\r\n`), ascii(right).subarray(1), new Uint8Array(32)]) {
+    equal(v.verifyLoginAnswer("alice", "secret", 7, answer), false, `bytes ${answer.length}`);
   }
 });
 
@@ -398,6 +450,7 @@ const HOSTILE_CALLS = {
     const t = new v.TimeU(a.info, a.seconds).local();
     return [t.year, t.month, t.day, t.hour, t.minute, t.second];
   },
+  time_u_local_millis: (v, a) => new v.TimeU(a.info, a.seconds).local().millis,
   bigtime_millis: (v, a) => new v.BigTime(BigInt(a.value)).fields.millis,
 };
 const PACKAGE_ENCODINGS = ["utf-8", "utf8", "latin1", "latin-1", "iso-8859-1"];
@@ -455,6 +508,7 @@ check("no password, credential text, first digest or key is left in the module's
     "a bad encoding": () => { try { v.changeString(name, `${password}€`, { key, encoding: "latin1" }); } catch { /* expected */ } },
     "a non-ASCII password": () => v.changeString(name, `${password}${"é".repeat(40)}`, { key }),
     "a malformed answer": () => v.verifyLoginAnswer(name, password, 1, "0", { key }),
+    "an answer's problem": () => v.answerTextProblem(first.toUpperCase()),
     "a refused digest": () => { try { v.digest(`${password}\uD800`); } catch { /* expected */ } },
     "a refused update": () => { try { new v.Digester().update(`${password}\uD800`); } catch { /* expected */ } },
     "a refused long update": () => { try { new v.Digester().update(`${password.repeat(300)}\uD800`); } catch { /* expected */ } },
@@ -485,6 +539,15 @@ check("time records: bigtime, time_u, info word and Dates", (v) => {
   equal(v.InfoWord.unpack(0x7B1580).pack(), 0x7B1580, "info round trip");
   equal(new v.InfoWord({ flags: 0x80, dstHours: 3, zoneHours: -32, millis: 999 }).pack(), 0x3E78380, "pack");
   equal(new v.TimeU(0, -1).toDate().toISOString(), "1969-12-31T23:59:59.000Z", "negative");
+  equal(Object.is(new v.TimeU(0, -0).seconds, 0), true, "seconds -0 is 0, as every other surface has it");
+  // A Date is read once, through the built-in getTime: a subclass's, which drifts, plays no part.
+  class Drifting extends Date {
+    getTime() { this.calls = (this.calls ?? 0) + 1; return this.calls * 3_600_000 + 250; }
+  }
+  const when = new Drifting("2000-02-29T12:30:15.123Z");
+  equal(JSON.stringify(v.TimeU.fromDate(when)), JSON.stringify(v.TimeU.fromDate(new Date(when.valueOf()))), "fromDate of a subclass");
+  equal(v.secondsFromDate(when), 951827415, "secondsFromDate of a subclass");
+  equal(when.calls, undefined, "the subclass's getTime was called");
   equal(v.secondsFromDate(new Date("2038-01-19T03:14:07.999Z")), 2147483647, "last second");
   equal(v.dateFromSeconds(-2147483648).toISOString(), "1901-12-13T20:45:52.000Z", "first second");
   const t = v.TimeU.fromDate(new Date("2000-02-29T12:30:15.250Z"), { zoneHours: 5, dstHours: 1 });
@@ -497,6 +560,10 @@ check("time records: bigtime, time_u, info word and Dates", (v) => {
   const cases = [
     [() => v.formatIso8601Local(far), RangeError, /offset \+34 hours has no ISO 8601 text/],
     [() => new v.TimeU(0x03E80000, 0).toDate(), RangeError, /millis 1000 is out of its range/],
+    [() => forged(v.TimeU, { info: 0, seconds: 2 ** 32 + 5 }).localSeconds, RangeError, /seconds 4294967301 is out of range/],
+    [() => v.formatIso8601Local(forged(v.TimeU, { info: 0, seconds: 2 ** 40 })), RangeError, /seconds 1099511627776 is out of range/],
+    [() => forged(v.InfoWord, { flags: 2 ** 32, dstHours: 0, zoneHours: 0, millis: 0 }).pack(), RangeError, /flags 4294967296 is out of range/],
+    [() => forged(v.BigTime, { value: 2n ** 70n }).timeU(), RangeError, /bigtime 1180591620717411303424 is out of range/],
     [() => v.formatIso8601Utc(0, 1000), RangeError, /millis 1000 is out of range/],
     [() => new v.BigTime(-1n), RangeError, /out of range/],
     [() => new v.BigTime(1), TypeError, /expected a BigInt, not number/],

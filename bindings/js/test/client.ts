@@ -1,6 +1,7 @@
 // A TypeScript client of the package, type-checked with tsc --strict.
 import { Digester, Key, TimeU, BigTime, InfoWord, changeString, loginAnswer, verifyLoginAnswer,
   digest, formatIso8601Local, formatIso8601Utc, parseIso8601, DEFAULT_VERSION } from "vostrel";
+import { answerTextProblem } from "vostrel";
 
 const key: Key = Key.parse("0123456789AB");
 const lenient: Key = Key.lenient("a0a0a0a0a0a0");
@@ -16,3 +17,5 @@ const when: Date = parseIso8601(formatIso8601Utc(record.seconds, fields.millis))
 const local: string = formatIso8601Local(TimeU.fromDate(when, { zoneHours: 5 }));
 const hour: number = record.local().hour;
 console.log(change, ok, hex, raw.length, text, local, hour, key.text, lenient.bytes.length);
+const problem: string | null = answerTextProblem(answer.toUpperCase());
+console.log(problem ?? "well formed");

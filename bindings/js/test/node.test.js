@@ -30,6 +30,16 @@ test("the package exports its API only: no internal entry, no executable file", 
   }
 });
 
+test("a Uint8Array of another realm is a text and a key's bytes, as one of this realm is", async () => {
+  const { runInNewContext } = await import("node:vm");
+  const raw = runInNewContext("new Uint8Array([1, 2, 3, 4, 5, 6])");
+  assert.equal(raw instanceof Uint8Array, false);
+  assert.ok(new vostrel.Key(raw).equals(new vostrel.Key(Uint8Array.from(raw))));
+  assert.equal(vostrel.digest(raw), vostrel.digest(Uint8Array.from(raw)));
+  assert.throws(() => new vostrel.Key(runInNewContext("new Int8Array(6)")),
+                { name: "TypeError", message: /expected a Uint8Array of 6 bytes, not Int8Array/ });
+});
+
 test("unkeyed digests are node:crypto's MD5, and so is the reference", () => {
   for (const size of [0, 1, 63, 64, 65, 4096, 65536 * 3 + 17, 1 << 20]) {
     const data = randomBytes(size);

@@ -25,9 +25,11 @@ std::string Hex(long long v) {
     return text;
 }
 
-// How many bits an int has, for a message about one too large to write out.
+// How many bits an int has, for a message about one too large to write out: int's own
+// bit_length, never a subclass's.
 std::string BitsOf(PyObject* value) {
-    PyObject* bits = PyObject_CallMethod(value, "bit_length", nullptr);
+    PyObject* bits =
+        PyObject_CallMethod(reinterpret_cast<PyObject*>(&PyLong_Type), "bit_length", "O", value);
     if (bits == nullptr) throw Raised{};
     const long long n = PyLong_AsLongLong(bits);
     Py_DECREF(bits);

@@ -77,23 +77,23 @@ PyObject* KeyParse(PyObject* cls, PyObject* const* args, Py_ssize_t nargs, PyObj
     });
 }
 
-// A key text as the exports read it: a str as Latin-1 (one byte a character), or bytes.
-const codepage::Encoding& Latin1() {
-    static const codepage::Encoding kLatin1 = [] {
-        codepage::Encoding e = *codepage::FindEncoding("latin1");
-        e.name = "latin-1";
-        return e;
-    }();
-    return kLatin1;
-}
-
 PyObject* KeyLenient(PyObject* cls, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return Guarded([&] {
         static const Signature kSig{"Key.lenient", {"text"}, 1, 1};
         PyObject* a[1];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        const TextArg text(a[0], "key", Latin1());
-        return NewKey(reinterpret_cast<PyTypeObject*>(cls), Key::parse_lenient(text.view()));
+        // A key text as the exports read it: its bytes, a str written in UTF-8 as every other
+        // text is (and as the tool reads its argument). The DLL reads only the first bytes: a
+        // lone surrogate, which UTF-8 cannot write, is refused only when it stands among them.
+        const TextArg text(a[0], "key", Utf8(), StrIs::kAllowed, Unwritable::kEnds);
+        try {
+            return NewKey(reinterpret_cast<PyTypeObject*>(cls), Key::parse_lenient(text.view()));
+        } catch (const Error&) {
+            // A zero before that character ends the key text first, and is the reason.
+            if (text.ended_at() == 0 || text.view().find('\0') != std::string_view::npos) throw;
+        }
+        ValueError("key: character " + std::to_string(text.ended_at()) + " cannot be written in " +
+                   Utf8().name);
     });
 }
 
@@ -138,15 +138,25 @@ PyObject* KeyReduce(PyObject*, PyObject*) {
     return nullptr;
 }
 
+// A Key never changes, so a copy is the Key itself, as with int and str.
+PyObject* KeyCopy(PyObject* self, PyObject*) {
+    Py_INCREF(self);
+    return self;
+}
+
 PyMethodDef g_key_methods[] = {
     {"parse", Fast(KeyParse), METH_FASTCALL | METH_KEYWORDS | METH_CLASS,
      "parse(text)\n--\n\nExactly twelve hexadecimal digits, either case, as the tool reads "
      "--key;\nValueError otherwise (saying where, never showing the text)."},
     {"lenient", Fast(KeyLenient), METH_FASTCALL | METH_KEYWORDS | METH_CLASS,
-     "lenient(text)\n--\n\nThe DLL's reading of the first twelve characters of a key text (a "
-     "str as\nLatin-1, or bytes; any characters, by the formula peers share). ValueError when\n"
-     "there are fewer, or a zero among them: the DLL reads twelve, and no key is given as\n"
-     "None, never as a short text. Key.lenient('0123456789ab').text is '0123456789CB'."},
+     "lenient(text)\n--\n\nThe DLL's reading of the first twelve bytes of a key text (bytes, or "
+     "a str\nin UTF-8, as the tool reads its argument; any bytes, by the formula peers share;\n"
+     "those after the twelfth are not read). ValueError when there are fewer, or a zero or a\n"
+     "lone surrogate among them: the DLL reads twelve, and no key is given as None, never as\n"
+     "a short text. Key.lenient('0123456789ab').text is '0123456789CB'."},
+    {"__copy__", KeyCopy, METH_NOARGS,
+     "__copy__($self, /)\n--\n\nThe Key itself: it never changes."},
+    {"__deepcopy__", KeyCopy, METH_O, "__deepcopy__($self, memo, /)\n--\n\nAs __copy__."},
     {"__reduce__", KeyReduce, METH_NOARGS, "__reduce__($self, /)\n--\n\nRefused."},
     {nullptr, nullptr, 0, nullptr}};
 

@@ -56,15 +56,15 @@ std::optional<std::string> Utf8Of(PyObject* text) {
     return out;
 }
 
-TextArg::TextArg(PyObject* object, const char* what, const codepage::Encoding& encoding,
-                 StrIs str) {
+TextArg::TextArg(PyObject* object, const char* what, const codepage::Encoding& encoding, StrIs str,
+                 Unwritable unwritable) {
     if (PyUnicode_Check(object)) {
         if (str == StrIs::kRefused) {
             TypeError(std::string(what) +
                       ": strings must be encoded first (give bytes, bytearray, memoryview or "
                       "another bytes-like object)");
         }
-        encode(object, what, encoding);
+        encode(object, what, encoding, unwritable);
         return;
     }
     if (!PyObject_CheckBuffer(object)) {
@@ -73,6 +73,9 @@ TextArg::TextArg(PyObject* object, const char* what, const codepage::Encoding& e
                   ", not " + TypeName(object));
     }
     if (PyObject_GetBuffer(object, &buffer_, PyBUF_SIMPLE) != 0) {
+        // A buffer that is not contiguous is refused in the package's words; any other failure
+        // (a released memoryview, say) is the object's own, as hashlib reports it.
+        if (!PyErr_ExceptionMatches(PyExc_BufferError)) throw Raised{};
         PyErr_Clear();
         TypeError(std::string(what) + ": the buffer is not one contiguous run of bytes");
     }
@@ -115,7 +118,8 @@ std::size_t Utf8Bytes(Py_UCS4 c, char* out) {
 
 }  // namespace
 
-void TextArg::encode(PyObject* text, const char* what, const codepage::Encoding& encoding) {
+void TextArg::encode(PyObject* text, const char* what, const codepage::Encoding& encoding,
+                     Unwritable unwritable) {
     if (encoding.utf8()) {
         if (const std::optional<std::string_view> ascii = AsciiOf(text)) {
             view_ = *ascii;
@@ -136,6 +140,10 @@ void TextArg::encode(PyObject* text, const char* what, const codepage::Encoding&
         const std::size_t n = encoding.utf8()
                                   ? Utf8Bytes(c, owned_.get() + size)
                                   : codepage::EncodeCodePoint(*encoding.table, c, bytes);
+        if (n == 0 && unwritable == Unwritable::kEnds) {
+            ended_at_ = static_cast<std::size_t>(i) + 1;
+            break;
+        }
         if (n == 0) {
             common::SecureWipe(owned_.get(), owned_size_);
             ValueError(std::string(what) + ": character " + std::to_string(i + 1) +

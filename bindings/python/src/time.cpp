@@ -29,10 +29,12 @@ PyObject* DateTimeOf(std::int32_t seconds, std::uint32_t millis, PyObject* tzinf
     return result;
 }
 
+// datetime's own isoformat of a moment: a subclass's methods play no part.
 std::string IsoFormatOf(PyObject* moment) {
-    PyObject* text = PyObject_CallMethod(moment, "isoformat", nullptr);
+    PyObject* text = PyObject_CallMethod(reinterpret_cast<PyObject*>(PyDateTimeAPI->DateTimeType),
+                                         "isoformat", "O", moment);
     if (text == nullptr) throw Raised{};
-    std::string result = Utf8Of(text).value_or("?");
+    std::string result = PyUnicode_Check(text) ? Utf8Of(text).value_or("?") : "?";
     Py_DECREF(text);
     return result;
 }
@@ -42,53 +44,77 @@ std::string IsoFormatOf(PyObject* moment) {
                format_iso8601_utc(INT32_MIN) + " to " + format_iso8601_utc(INT32_MAX) + ")");
 }
 
-// The fields of an aware datetime in UTC. ValueError for a naive one, or one whose UTC time
-// datetime cannot hold.
-CivilTime UtcFieldsOf(PyObject* moment) {
-    if (!PyDateTime_Check(moment)) TypeError("expected a datetime, not " + TypeName(moment));
-    PyObject* const tzinfo = PyDateTime_DATE_GET_TZINFO(moment);
-    PyObject* utc = nullptr;
-    if (tzinfo != PyDateTime_TimeZone_UTC) {
-        PyObject* offset = Py_None;
-        if (tzinfo == Py_None) {
-            Py_INCREF(offset);
-        } else {
-            offset = PyObject_CallMethod(moment, "utcoffset", nullptr);
-            if (offset == nullptr) throw Raised{};
-        }
-        if (offset == Py_None) {
-            Py_DECREF(offset);
-            ValueError(IsoFormatOf(moment) +
-                       " is a naive datetime: give its tzinfo (UTC is datetime.timezone.utc); "
-                       "Python reads a naive datetime as local time, the library reads none");
-        }
-        if (PyDateTime_DELTA_GET_DAYS(offset) != 0 || PyDateTime_DELTA_GET_SECONDS(offset) != 0 ||
-            PyDateTime_DELTA_GET_MICROSECONDS(offset) != 0) {
-            utc = PyNumber_Subtract(moment, offset);
-            if (utc == nullptr && PyErr_ExceptionMatches(PyExc_OverflowError)) {
-                PyErr_Clear();
-                Py_DECREF(offset);
-                OutsideSeconds(moment);
-            }
-        }
-        Py_DECREF(offset);
-        if (PyErr_Occurred()) throw Raised{};
-    }
-    PyObject* const fields = utc != nullptr ? utc : moment;
+// The fields of a datetime (or of a date and time that datetime made), to the second.
+CivilTime FieldsOf(PyObject* moment) {
     CivilTime c;
-    c.year = PyDateTime_GET_YEAR(fields);
-    c.month = PyDateTime_GET_MONTH(fields);
-    c.day = PyDateTime_GET_DAY(fields);
-    c.hour = PyDateTime_DATE_GET_HOUR(fields);
-    c.minute = PyDateTime_DATE_GET_MINUTE(fields);
-    c.second = PyDateTime_DATE_GET_SECOND(fields);
-    Py_XDECREF(utc);
+    c.year = PyDateTime_GET_YEAR(moment);
+    c.month = PyDateTime_GET_MONTH(moment);
+    c.day = PyDateTime_GET_DAY(moment);
+    c.hour = PyDateTime_DATE_GET_HOUR(moment);
+    c.minute = PyDateTime_DATE_GET_MINUTE(moment);
+    c.second = PyDateTime_DATE_GET_SECOND(moment);
     return c;
 }
 
-// The library's seconds of an aware datetime, to the whole second; ValueError outside them.
-std::int32_t SecondsOf(PyObject* moment) {
-    const CivilTime c = UtcFieldsOf(moment);
+// An aware datetime read once: its UTC fields, and its offset when asked for.
+struct Aware {
+    CivilTime utc;
+    PyObject* offset = nullptr;  // a timedelta of the package's own (a new reference), or null
+};
+
+// Reads an aware datetime as datetime itself does (its tzinfo's utcoffset, checked by
+// datetime's own method, and datetime's own arithmetic), so that no method of a subclass runs
+// and every field is read from one offset. TypeError for what is no datetime; ValueError for a
+// naive one, or one whose UTC time datetime cannot hold.
+Aware AwareOf(PyObject* moment, bool with_offset) {
+    if (!PyDateTime_Check(moment)) TypeError("expected a datetime, not " + TypeName(moment));
+    if (PyDateTime_DATE_GET_TZINFO(moment) == PyDateTime_TimeZone_UTC) {
+        Aware a;
+        a.utc = FieldsOf(moment);
+        if (with_offset && (a.offset = PyDelta_FromDSU(0, 0, 0)) == nullptr) throw Raised{};
+        return a;
+    }
+    PyObject* given = PyObject_CallMethod(reinterpret_cast<PyObject*>(PyDateTimeAPI->DateTimeType),
+                                          "utcoffset", "O", moment);
+    if (given == nullptr) throw Raised{};
+    if (given == Py_None) {
+        Py_DECREF(given);
+        ValueError(IsoFormatOf(moment) +
+                   " is a naive datetime: give its tzinfo (UTC is datetime.timezone.utc); "
+                   "Python reads a naive datetime as local time, the library reads none");
+    }
+    // datetime's utcoffset gives a timedelta (or a subclass of one) under 24 hours.
+    PyObject* offset =
+        PyDelta_FromDSU(PyDateTime_DELTA_GET_DAYS(given), PyDateTime_DELTA_GET_SECONDS(given),
+                        PyDateTime_DELTA_GET_MICROSECONDS(given));
+    Py_DECREF(given);
+    if (offset == nullptr) throw Raised{};
+    PyObject* local = PyDateTimeAPI->DateTime_FromDateAndTime(
+        PyDateTime_GET_YEAR(moment), PyDateTime_GET_MONTH(moment), PyDateTime_GET_DAY(moment),
+        PyDateTime_DATE_GET_HOUR(moment), PyDateTime_DATE_GET_MINUTE(moment),
+        PyDateTime_DATE_GET_SECOND(moment), PyDateTime_DATE_GET_MICROSECOND(moment), Py_None,
+        PyDateTimeAPI->DateTimeType);
+    PyObject* utc = local != nullptr ? PyNumber_Subtract(local, offset) : nullptr;
+    Py_XDECREF(local);
+    if (utc == nullptr) {
+        Py_DECREF(offset);
+        if (!PyErr_ExceptionMatches(PyExc_OverflowError)) throw Raised{};
+        PyErr_Clear();
+        OutsideSeconds(moment);
+    }
+    Aware a;
+    a.utc = FieldsOf(utc);
+    Py_DECREF(utc);
+    if (with_offset) {
+        a.offset = offset;
+    } else {
+        Py_DECREF(offset);
+    }
+    return a;
+}
+
+// The library's seconds of UTC fields, to the whole second; ValueError outside them.
+std::int32_t SecondsOf(const CivilTime& c, PyObject* moment) {
     const std::int32_t seconds = seconds_from_civil(c);
     // The count wraps modulo 2^32: a moment outside it does not come back.
     const CivilTime back = civil_from_seconds(seconds);
@@ -97,6 +123,11 @@ std::int32_t SecondsOf(PyObject* moment) {
         OutsideSeconds(moment);
     }
     return seconds;
+}
+
+// The same of an aware datetime.
+std::int32_t SecondsOf(PyObject* moment) {
+    return SecondsOf(AwareOf(moment, false).utc, moment);
 }
 
 PyObject* Pair(std::uint32_t info, std::int32_t seconds) {
@@ -165,7 +196,7 @@ PyObject* ParseIso8601(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
 
 std::optional<std::uint32_t> MillisArg(PyObject* millis) {
     if (millis == nullptr || millis == Py_None) return std::nullopt;
-    return static_cast<std::uint32_t>(Integer(millis, "millis", 0, UINT32_MAX));
+    return static_cast<std::uint32_t>(Integer(millis, "millis", 0, InfoWord::kMaxMillis));
 }
 
 PyObject* Text(const std::string& text) {
@@ -292,6 +323,24 @@ PyObject* LocalSecondsFunction(PyObject*, PyObject* const* args, Py_ssize_t narg
     });
 }
 
+// (seconds, offset, microsecond) of an aware datetime, read once, for TimeU.from_datetime.
+PyObject* AwareParts(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return Guarded([&] {
+        static const Signature kSig{"aware_parts", {"moment"}, 1, 1};
+        PyObject* a[1];
+        ParseArgs(kSig, args, nargs, kwnames, a);
+        const Aware parts = AwareOf(a[0], true);
+        std::int32_t seconds = 0;
+        try {
+            seconds = SecondsOf(parts.utc, a[0]);
+        } catch (...) {
+            Py_DECREF(parts.offset);
+            throw;
+        }
+        return Py_BuildValue("(iNi)", seconds, parts.offset, PyDateTime_DATE_GET_MICROSECOND(a[0]));
+    });
+}
+
 PyObject* GotoTime(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return Guarded([&] {
         static const Signature kSig{"goto_time", {"moment"}, 1, 1};
@@ -347,6 +396,7 @@ PyMethodDef g_time_functions[] = {
     {"_unpack_info", Fast(UnpackInfo), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {"_pack_info", Fast(PackInfo), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {"_local_seconds", Fast(LocalSecondsFunction), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"_aware_parts", Fast(AwareParts), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {"_goto_time", Fast(GotoTime), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {"_bigtime_to_time_u", Fast(BigtimeToTimeU), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr}};

@@ -273,12 +273,25 @@ def test_keys():
     assert vostrel.Key.lenient(KEY + "tail") == vostrel.Key(KEY_BYTES)
     assert vostrel.Key.lenient("0123456789ab").text == "0123456789CB"  # the DLL's reading
     assert vostrel.Key.lenient(b"0123456789ab") == vostrel.Key.lenient("0123456789ab")
+    # A str is its UTF-8 bytes, as the tool reads its argument; past the twelfth byte nothing is
+    # read, a lone surrogate included.
+    assert vostrel.Key.lenient("0123456789a\u00e9") == vostrel.Key.lenient("0123456789a\u00e9".encode())
+    assert vostrel.Key.lenient("0123456789ab\ud800") == vostrel.Key.lenient("0123456789ab")
+    with pytest.raises(ValueError, match="key: character 12 cannot be written in utf-8"):
+        vostrel.Key.lenient("0123456789a\ud800")
     # A text the DLL would read past its end is refused, never taken as no key.
     with pytest.raises(ValueError, match="key: 11 characters, where the DLL reads 12"):
         vostrel.Key.lenient("0123456789A")
-    with pytest.raises(ValueError, match="key: a zero byte at character 6"):
-        vostrel.Key.lenient("01234\0" + "6789AB")
+    for text in ["01234\0" + "6789AB", "01234\0" + "6789AB\u1234", "01234\0" + "6789A\u1234"]:
+        with pytest.raises(ValueError, match="key: a zero byte at character 6"):
+            vostrel.Key.lenient(text)
     assert KEY not in repr(vostrel.Key.parse(KEY))
+    # A key never changes: a copy, deep or not (of settings that hold one), is the key itself;
+    # pickling it is refused.
+    key = vostrel.Key.parse(KEY)
+    assert copy.copy(key) is key and copy.deepcopy({"key": key})["key"] is key
+    with pytest.raises(TypeError, match="a key is a secret"):
+        pickle.dumps(key)
     assert hash(vostrel.Key.parse(KEY)) == hash(vostrel.Key(KEY_BYTES)) == hash(vostrel.Key.parse(KEY))
     assert len({vostrel.Key.parse(KEY), vostrel.Key(KEY_BYTES), vostrel.Key(b"\0" * 6)}) == 2
     for raw in [bytearray(KEY_BYTES), memoryview(KEY_BYTES), array.array("B", KEY_BYTES)]:
@@ -312,6 +325,17 @@ def test_wrong_types_are_type_errors_in_the_packages_words(call, error, message)
     assert "incompatible" not in str(e.value) and KEY not in str(e.value)
 
 
+class _Boastful(int):
+    def bit_length(self):
+        return "lots"
+
+
+def _released():
+    view = memoryview(b"abc")
+    view.release()
+    return view
+
+
 @pytest.mark.parametrize("call,message", [
     (lambda: vostrel.Key.parse("0123456789AX"), "key: character 12 is not hexadecimal"),
     (lambda: vostrel.Key.parse("01234"), "key: 5 characters"),
@@ -325,7 +349,9 @@ def test_wrong_types_are_type_errors_in_the_packages_words(call, error, message)
     (lambda: vostrel.InfoWord(millis=65536), r"millis 65536 out of range \[0:65535\]"),
     (lambda: vostrel.InfoWord(zone_hours=32), r"zone_hours 32 out of range \[-32:31\]"),
     (lambda: vostrel.InfoWord(flags=-1), "flags -1 out of range"),
-    (lambda: vostrel.format_iso8601_utc(0, 1000), "millis 1000 is out of its range 0 to 999"),
+    (lambda: vostrel.format_iso8601_utc(0, 1000), "millis 1000 is out of range: expected 0 to 999$"),
+    (lambda: vostrel.format_iso8601_utc(0, 1 << 40), "millis 1099511627776 is out of range: expected 0 to 999$"),
+    (lambda: vostrel.digest(_released()), "operation forbidden on released memoryview object"),
     (lambda: vostrel.TimeU(0x03E80000, 0).utc(), "millis 1000 is out of its range"),
     (lambda: vostrel.TimeU(0, 0x80000000), r"seconds 2147483648 is out of range.*0x80000000 is -2147483648"),
     (lambda: vostrel.format_iso8601_utc(0xFFFFFFFF), "seconds 4294967295 is out of range"),
@@ -338,6 +364,8 @@ def test_wrong_types_are_type_errors_in_the_packages_words(call, error, message)
         -dt.timedelta(hours=1)))), "is outside the 32-bit count"),
     (lambda: vostrel.change_string("a", "b", version=10**5000),
      r"version \(an int of 16610 bits\) is out of range"),
+    (lambda: vostrel.change_string("a", "b", version=_Boastful(2**100)),
+     r"version \(an int of 101 bits\) is out of range"),
     (lambda: vostrel.parse_iso8601("2000-02-29T00:00:00\0tail"),
      r"bad date and time '2000-02-29T00:00:00\\x00tail': expected YYYY-MM-DD"),
     (lambda: vostrel.parse_iso8601("2000-02-29T00:00:0\ud800"),
@@ -482,6 +510,13 @@ def test_records_carry_their_offset():
     assert vostrel.TimeU.goto_time(dt.datetime(2000, 2, 29, 13, 30, 15, tzinfo=dt.timezone(
         dt.timedelta(hours=1)))) == vostrel.TimeU(0x80, 951827415)
 
+    # The local time is the record's moment, where the 32-bit clock reading wraps too.
+    last = vostrel.TimeU(vostrel.InfoWord(zone_hours=20).pack(), (1 << 31) - 1)
+    assert last.local() == last.utc() and last.local().isoformat() == "2038-01-19T23:14:07+20:00"
+    assert last.local_clock() == dt.datetime(1901, 12, 14, 16, 45, 51)
+    with pytest.raises(ValueError, match="millis 1000 is out of its range"):
+        vostrel.TimeU(0x03E80000, 0).local()
+
 
 @pytest.mark.parametrize("call", [vostrel.seconds_from_datetime, vostrel.TimeU.goto_time,
                                   vostrel.TimeU.from_datetime])
@@ -495,6 +530,47 @@ def test_a_naive_datetime_is_refused_everywhere(call):
 class _NoOffset(dt.tzinfo):
     def utcoffset(self, moment):
         return None
+
+
+class _Hostile(dt.datetime):
+    """A datetime whose methods lie: the package reads the moment as datetime itself does."""
+
+    def __sub__(self, other):
+        return 5
+
+    def utcoffset(self):
+        return 7
+
+    def isoformat(self, *args):
+        return 7
+
+
+class _Drifting(dt.tzinfo):
+    """A zone whose offset grows by an hour on every call."""
+
+    def __init__(self):
+        self.calls = 0
+
+    def utcoffset(self, moment):
+        self.calls += 1
+        return dt.timedelta(hours=self.calls)
+
+
+@pytest.mark.parametrize("call", [vostrel.seconds_from_datetime, vostrel.TimeU.goto_time,
+                                  vostrel.TimeU.from_datetime])
+def test_a_datetime_is_read_once_and_by_datetime_alone(call):
+    plus_one = dt.timezone(dt.timedelta(hours=1))
+    moment = dt.datetime(2000, 2, 29, 12, 30, 15, 123456, tzinfo=plus_one)
+    hostile = _Hostile(2000, 2, 29, 12, 30, 15, 123456, tzinfo=plus_one)
+    assert call(hostile) == call(moment)
+    assert vostrel.seconds_from_datetime(hostile) == int(moment.timestamp())
+    with pytest.raises(ValueError, match="^0001-01-01T00:00:00[+]01:00 is outside"):
+        call(_Hostile.min.replace(tzinfo=plus_one))
+    # The record's seconds and zone hours come from one reading of the offset.
+    zone = _Drifting()
+    record = vostrel.TimeU.from_datetime(dt.datetime(2000, 2, 29, 1, tzinfo=zone))
+    assert zone.calls == 1
+    assert record == vostrel.TimeU(vostrel.InfoWord(zone_hours=1).pack(), 951782400)
 
 
 def test_every_info_word_packs_again():
@@ -663,6 +739,8 @@ HOSTILE_CALLS = {
     "info_word_repack": lambda a: vostrel.InfoWord.unpack(_int(a["word"])).pack(),
     "time_u_local_clock": lambda a: list(
         vostrel.TimeU(_int(a["info"]), _int(a["seconds"])).local_clock().timetuple()[:6]),
+    "time_u_local_millis": lambda a: vostrel.TimeU(_int(a["info"]), _int(a["seconds"]))
+    .local_clock().microsecond // 1000,
     "bigtime_millis": lambda a: vostrel.BigTime(_int(a["value"])).fields.millis,
 }
 HOSTILE_CASES = [c for c in _load_hostile_cases() if "python" in c.get("surfaces", ["python"])]

@@ -115,28 +115,30 @@ class TimeU:
         return _core._record_datetime(self.info, self.seconds, False)
 
     def local(self) -> _dt.datetime:
-        """The record's local time, aware, with its zone and DST hours as the offset. ValueError
-        for an offset of 24 hours or more, which datetime cannot hold: local_clock() then gives
-        the clock reading, and fields.offset the offset."""
+        """The record's moment (utc()) in its local time, aware, with its zone and DST hours as
+        the offset: always the same moment as utc(), even where the library's 32-bit clock
+        reading (local_clock(), format_iso8601_local) wraps past 2038-01-19T03:14:07.
+        ValueError where utc() gives one (millis above 999), and for an offset of 24 hours or
+        more, which datetime cannot hold: local_clock() then gives the clock reading, and
+        fields.offset the offset."""
         offset = self.fields.offset
         if abs(offset) >= _dt.timedelta(hours=24):
             hours = offset // _dt.timedelta(hours=1)
             raise ValueError(f"offset {hours:+d} hours: a datetime's offset must be under 24 "
                              "hours; local_clock() gives the clock reading")
-        return self.local_clock().replace(tzinfo=_dt.timezone(offset))
+        return self.utc().astimezone(_dt.timezone(offset))
 
     @classmethod
     def from_datetime(cls, moment: _dt.datetime, *, dst_hours: int = 0,
                       flags: int = 0) -> "TimeU":
         """The record of an aware datetime: its UTC seconds and millis, and its offset as zone
         hours (less dst_hours). The offset must be whole hours; a naive datetime is refused."""
-        seconds = seconds_from_datetime(moment)
-        offset = moment.utcoffset()
-        assert offset is not None  # seconds_from_datetime refused a naive datetime
+        # The moment is read once, as datetime reads it: seconds, offset and microsecond alike.
+        seconds, offset, microsecond = _core._aware_parts(moment)
         if offset % _dt.timedelta(hours=1):
             raise ValueError(f"offset {offset} is not a whole number of hours")
         hours = offset // _dt.timedelta(hours=1)
-        info = InfoWord(flags, dst_hours, hours - dst_hours, moment.microsecond // 1000).pack()
+        info = InfoWord(flags, dst_hours, hours - dst_hours, microsecond // 1000).pack()
         return cls(info, seconds)
 
     @classmethod
