@@ -31,7 +31,8 @@ vostrel_install_deps
 mkdir -p build
 setsid -w tests/reproducible.sh build >build/reproducible.log 2>&1 &
 reproducible_build=$!
-trap 'kill -- -"$reproducible_build" 2>/dev/null || true' EXIT
+# On the way out the second build may have ended already: then there is nothing to stop.
+trap 'if kill -0 "$reproducible_build" 2>/dev/null; then kill -- -"$reproducible_build"; fi' EXIT
 ./build.sh
 jobs=$(nproc)
 

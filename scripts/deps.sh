@@ -30,7 +30,8 @@ vostrel_missing_packages() {
   for pkg in "${vostrel_packages[@]}"; do
     name=${pkg%%:*} arch=
     [ "$name" = "$pkg" ] || arch=${pkg#*:}
-    status=$(dpkg-query -W -f='${Architecture} ${Status}\n' "$name" 2>/dev/null || true)
+    # dpkg-query fails for a package it has never seen: that is a missing package too.
+    status=$(dpkg-query -W -f='${Architecture} ${Status}\n' "$name" 2>/dev/null) || status=
     case $'\n'$status$'\n' in
       *$'\n'"${arch:-$native} install ok installed"$'\n'*) ;;
       *$'\n'"all install ok installed"$'\n'*) [ -z "$arch" ] || printf '%s\n' "$pkg" ;;

@@ -85,8 +85,8 @@ for f in "${alone[@]}"; do
   esac >>build/clang-tidy.log 2>&1 || status=1
 done
 if [ "$status" -ne 0 ]; then
-  grep -vE '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$|^Suppressed [0-9]+ warnings|^Use -header-filter' \
-    build/clang-tidy.log || true
+  sed -E '/^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$|^Suppressed [0-9]+ warnings|^Use -header-filter/d' \
+    build/clang-tidy.log
   fail "clang-tidy failed"
 fi
 echo "${#cxx_files[@]} files clean"

@@ -17,7 +17,7 @@ echo "== lintian --pedantic"
 status=0
 report=$(lintian --pedantic --display-info --display-experimental --fail-on error,warning,info,pedantic \
   "${debs[@]}" 2>&1) || status=$?
-report=$(grep -v 'running with root privileges' <<<"$report" || true)
+report=$(sed '/running with root privileges/d' <<<"$report")
 if [ "$status" -ne 0 ] || [ -n "$report" ]; then
   printf '%s\n' "$report"; echo "lintian: status $status, or tags above"; exit 1
 fi
@@ -34,7 +34,8 @@ if [ ! -f "$target/.vostrel-ready" ]; then
   touch "$target/.vostrel-ready"
 fi
 cleanup() {
-  umount "$target/proc" 2>/dev/null || true
+  # proc is mounted only once the packages are being installed: before that there is nothing to undo.
+  if mountpoint -q "$target/proc"; then umount "$target/proc"; fi
   rm -rf "$target/tmp/vostrel"
 }
 trap cleanup EXIT

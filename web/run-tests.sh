@@ -17,4 +17,4 @@ if [ -n "${VOSTREL_WEB_SCREENSHOTS:-}" ]; then
   export VOSTREL_WEB_SCREENSHOTS
 fi
 (cd "$here" && npm ci --no-audit --no-fund --silent)
-cd "$here" && VOSTREL_DIST=$root/dist node --test --test-reporter=spec test/page.test.js
+cd "$here" && VOSTREL_DIST=$root/dist node --test test/page.test.js

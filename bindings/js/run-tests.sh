@@ -30,10 +30,10 @@ cc -std=c99 -Wall -Werror -o "$work/table" "$root/tests/consumers/table.c" \
 echo "== the tarball's files: the API's only, none executable"
 listing=$(tar -tvzf "${tarballs[0]}")
 [ -n "$listing" ] || { echo "the tarball lists nothing"; exit 1; }
-if printf '%s\n' "$listing" | cut -c1-10 | grep -q x; then
+if cut -c1-10 <<<"$listing" | grep x >/dev/null; then
   printf '%s\n' "$listing"; echo "an executable file in the tarball"; exit 1
 fi
-if printf '%s\n' "$listing" | grep -q internal; then echo "the tarball holds a test hook"; exit 1; fi
+if grep -q internal <<<"$listing"; then echo "the tarball holds a test hook"; exit 1; fi
 echo "ok   $(printf '%s\n' "$listing" | wc -l) files, none executable"
 
 echo "== npm install of ${tarballs[0]##*/}, offline, into a fresh folder"

@@ -24,9 +24,9 @@ void Free(void* module) {
     Clear(static_cast<PyObject*>(module));
 }
 
-// Makes a type from its spec, bound to the module, and names it there.
-PyTypeObject* AddType(PyObject* module, PyType_Spec* spec, const char* name) {
-    PyObject* type = PyType_FromModuleAndSpec(module, spec, nullptr);
+// Makes a type from its PyType_Spec, bound to the module, and names it there.
+PyTypeObject* AddType(PyObject* module, PyType_Spec* type_spec, const char* name) {
+    PyObject* type = PyType_FromModuleAndSpec(module, type_spec, nullptr);
     if (type == nullptr) return nullptr;
     if (PyModule_AddObjectRef(module, name, type) != 0) {
         Py_DECREF(type);
