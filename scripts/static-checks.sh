@@ -22,7 +22,7 @@ mapfile -t format_files < <(git ls-files -co --exclude-standard -- \
   '*.c' '*.cpp' '*.h' '*.hpp' | grep -v '^tests/fuzz/corpus/' | sort)
 mapfile -t scripts < <({ git ls-files -co --exclude-standard -- '*.sh' .ci/run
                          git ls-files -co --exclude-standard -- scripts bindings tests |
-                           xargs -r grep -lE '^#!/usr/bin/env (ba)?sh|^#!/bin/(ba)?sh' --; } |
+                           xargs -r grep -d skip -lE '^#!/usr/bin/env (ba)?sh|^#!/bin/(ba)?sh' --; } |
                        sort -u)
 
 echo "== the tool includes the public headers, src/common/ and src/codepage/ alone"
