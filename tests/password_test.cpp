@@ -341,6 +341,8 @@ namespace {
 TEST(AnswerText, FaultKindAndCharacterCountOrPlace) {
     using vostrel::password::AnswerTextFault;
     const std::string good = "0123456789abcdef0123456789abcdef";
+    // A text that starts with `head`: appended, not inserted in front (GCC 12 warns of the latter).
+    const auto starting = [](std::string head, const std::string& tail) { return head += tail; };
     struct Case {
         std::string text;
         AnswerTextFault fault;
@@ -351,13 +353,13 @@ TEST(AnswerText, FaultKindAndCharacterCountOrPlace) {
         {"", AnswerTextFault::kLength, 0},
         {good.substr(1), AnswerTextFault::kLength, 31},
         {good + "0", AnswerTextFault::kLength, 33},
-        {"\u20ac" + good.substr(0, 30), AnswerTextFault::kLength, 31},  // 33 bytes
-        {good.substr(0, 30) + "\u00e9", AnswerTextFault::kLength, 31},  // 32 bytes
+        {starting("\u20ac", good.substr(0, 30)), AnswerTextFault::kLength, 31},  // 33 bytes
+        {good.substr(0, 30) + "\u00e9", AnswerTextFault::kLength, 31},           // 32 bytes
         {good.substr(0, 10) + "C" + good.substr(11), AnswerTextFault::kUpperCase, 11},
         {good.substr(0, 10) + "G" + good.substr(11), AnswerTextFault::kNotHex, 11},
-        {"A" + good.substr(1), AnswerTextFault::kUpperCase, 1},
+        {starting("A", good.substr(1)), AnswerTextFault::kUpperCase, 1},
         {good.substr(0, 31) + "F", AnswerTextFault::kUpperCase, 32},
-        {"\u00e9" + good.substr(0, 31), AnswerTextFault::kNotHex, 1},
+        {starting("\u00e9", good.substr(0, 31)), AnswerTextFault::kNotHex, 1},
         {good.substr(0, 31) + "\xff", AnswerTextFault::kNotHex, 32},
         {good.substr(0, 31) + " ", AnswerTextFault::kNotHex, 32},
         {std::string(32, '\0'), AnswerTextFault::kNotHex, 1},

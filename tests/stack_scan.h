@@ -137,7 +137,8 @@ inline std::string Shown(const std::string& needle) {
 inline std::string Describe(const std::vector<Found>& found) {
     std::string text = std::to_string(found.size()) + " secrets left on the stack:";
     for (const Found& f : found) {
-        text += " " + Shown(f.needle) + " " + std::to_string(f.depth) + " bytes down;";
+        ((text += ' ') += Shown(f.needle)) += ' ';
+        (text += std::to_string(f.depth)) += " bytes down;";
     }
     return text;
 }

@@ -255,7 +255,7 @@ TEST(Wipe, ExportsLeaveNoSecretInTheRegisters) {
             EXPECT_EQ(text, c.login ? s.answer : s.first) << Describe(c);
             const std::vector<std::string> left = vostrel::test::PiecesIn(registers, s.all());
             std::string shown;
-            for (const std::string& needle : left) shown += " " + vostrel::test::Shown(needle);
+            for (const std::string& needle : left) (shown += ' ') += vostrel::test::Shown(needle);
             EXPECT_TRUE(left.empty()) << left.size() << " secrets in the registers:" << shown
                                       << " (" << Describe(c) << ", pass " << pass + 1 << ")";
         }
