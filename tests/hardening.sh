@@ -22,7 +22,10 @@ hardening-check --nocfprotection "$dist"/linux/lib/libvostrel.so.1.*.* "$dist/li
 # candidates are memcpy, memmove and memset with sizes known at run time alone, so
 # hardening-check finds nothing protected there. Every other line must pass, those three must be
 # the only unprotected functions, and the build must ask for the fortified calls.
-report=$(hardening-check --verbose --nocfprotection "$extension" || true)
+# hardening-check exits non-zero for those three; the report itself is what is judged.
+status=0
+report=$(hardening-check --verbose --nocfprotection "$extension") || status=$?
+[ -n "$report" ] || { echo "hardening-check printed nothing for the extension (status $status)"; exit 1; }
 echo "$report"
 grep -q -- '-D_FORTIFY_SOURCE=3' "$root/bindings/python/setup.py" ||
   { echo "the extension is not built with _FORTIFY_SOURCE"; exit 1; }

@@ -38,7 +38,8 @@ case ${1:-} in
     [ "$count" -gt 20 ] || { echo "dist/ holds only $count files"; exit 1; }
     if [ "$here" != "$there" ]; then
       echo "dist/ differs between $root and $other:"
-      diff <(printf '%s\n' "$here") <(printf '%s\n' "$there") || true
+      # diff exits 1 for the lines it lists, and the check fails with it.
+      diff <(printf '%s\n' "$here") <(printf '%s\n' "$there")
       exit 1
     fi
     echo "ok   $count files of dist/: the same bytes from $other"

@@ -27,7 +27,7 @@ binfmt=/proc/sys/fs/binfmt_misc
 entry=vostrel-aarch64-$$
 mounted_binfmt=0
 cleanup() {
-  umount "$target/proc" 2>/dev/null || true
+  if mountpoint -q "$target/proc"; then umount "$target/proc"; fi
   [ ! -e "$binfmt/$entry" ] || echo -1 >"$binfmt/$entry"
   if [ "$mounted_binfmt" = 1 ] && ! ls "$binfmt"/vostrel-aarch64-* >/dev/null 2>&1; then
     umount "$binfmt"
@@ -56,7 +56,7 @@ wine_in_root() {
 
 if [ ! -f "$target/.vostrel-ready" ]; then
   echo "== an arm64 Debian 12 root with Wine in $target"
-  umount "$target/proc" 2>/dev/null || true  # left by a run that was killed
+  if mountpoint -q "$target/proc"; then umount "$target/proc"; fi  # left by a run that was killed
   rm -rf "$target"
   log=$root/build/arm64-debootstrap.log
   { debootstrap --arch=arm64 --foreign --variant=minbase bookworm "$target" &&
