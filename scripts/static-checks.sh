@@ -7,7 +7,9 @@
 #     WebAssembly module's over the database of the wasm preset (so after ./build.sh);
 #   - clang-format --dry-run -Werror (.clang-format) on every C and C++ file;
 #   - cppcheck on src/;
-#   - shellcheck on every shell script.
+#   - shellcheck on every shell script;
+#   - the npm development dependencies of every lockfile run on Debian 12's Node.js
+#     (scripts/check-engines.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 for tool in clang-tidy clang-format clang++ cppcheck shellcheck python3 i686-w64-mingw32-g++-posix; do
@@ -29,6 +31,12 @@ echo "== the tool includes the public headers, src/common/ and src/codepage/ alo
 if grep -nE '^#include "(api|byteorder|frame|password|time)/' tools/*.cpp tools/*.h; then
   fail "tools/ includes a private header of the core"
 fi
+
+echo "== the npm lockfiles' dependencies run on the Node.js the projects declare"
+mapfile -t npm_projects < <(git ls-files -- '*package-lock.json' | xargs -r -n 1 dirname | sort)
+[ "${#npm_projects[@]}" -gt 0 ] || fail "no package-lock.json found"
+python3 scripts/check-engines.py "${npm_projects[@]}" || fail "a locked npm package needs a newer Node.js"
+echo "${#npm_projects[@]} lockfiles checked"
 
 echo "== clang-tidy"
 cmake -S . -B build/checks -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \

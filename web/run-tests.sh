@@ -16,5 +16,8 @@ if [ -n "${VOSTREL_WEB_SCREENSHOTS:-}" ]; then
   VOSTREL_WEB_SCREENSHOTS=$(realpath -m "$VOSTREL_WEB_SCREENSHOTS")
   export VOSTREL_WEB_SCREENSHOTS
 fi
+# Each locked package runs on the Node.js of Debian 12 (package.json's "engines"): one that needs a
+# newer one is named here, before npm installs it.
+python3 "$root/scripts/check-engines.py" "$here"
 (cd "$here" && npm ci --no-audit --no-fund --silent)
 cd "$here" && VOSTREL_DIST=$root/dist node --test test/page.test.js
