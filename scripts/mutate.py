@@ -5,6 +5,8 @@ Each mutant changes one thing on one line: an arithmetic, bitwise, logical or co
 operator, an integer constant (n becomes n + 1), a true/false result, or a wipe of a secret
 (the call removed). The mutant is built in a copy of the tree; then
 
+  - a mutant of code that runs only on a processor with a feature this one lacks (the burn's
+    AVX-512 form) is skipped, said so, and not counted: no test here can run it;
   - a build that fails is stillborn, and not counted;
   - a build whose object files are byte for byte those of the unmutated tree is equivalent
     (the compiler made the same code of it: typically code that this build does not compile,
@@ -41,6 +43,13 @@ TREE = ["CMakeLists.txt", "CMakePresets.json", "LICENSE", "README.md", "cmake", 
 DEFAULT_FILES = ["src/*.cpp", "src/*.h", "tools/*.cpp", "tools/*.h"]
 # Built only for Windows: no native test can see them.
 NOT_NATIVE = {"src/frame/entry.cpp", "src/frame/freestanding.cpp"}
+# Code that runs only where the processor has a feature: (file, a text on the block's first
+# line, a text on its last line, the feature as /proc/cpuinfo names it). A mutant within the
+# block is skipped on a processor without the feature.
+FEATURE_BLOCKS = [
+    # The burn's form for processors with XMM16-XMM31: their clear and the VEX clear of 0-15.
+    ("src/common/wipe.h", "testb %sil, %sil", "jmp 2f", "avx512vl"),
+]
 
 # Operator replacements, longest spelling first so that "<=" is not read as "<".
 OPERATORS = [
@@ -129,6 +138,32 @@ def mutants_of(path: str, lines: list[str]) -> list[Mutant]:
             mutated = line[:m.start(1)] + flipped + line[m.end(1):]
             result.append(Mutant(path, number, mutated, f"return {m.group(1)} -> {flipped}"))
     return result
+
+
+def processor_features() -> set[str]:
+    """The flags of this processor, as /proc/cpuinfo lists them (none where it cannot be read)."""
+    try:
+        text = Path("/proc/cpuinfo").read_text()
+    except OSError:
+        return set()
+    return {flag for line in text.splitlines() if line.startswith("flags")
+            for flag in line.split(":", 1)[1].split()}
+
+
+def missing_feature(mutant: Mutant, features: set[str]) -> str | None:
+    """The processor feature that the mutated line needs and this processor lacks, if any."""
+    for path, first, last, feature in FEATURE_BLOCKS:
+        if mutant.path != path or feature in features:
+            continue
+        lines = (ROOT / path).read_text().split("\n")
+        start = next((n for n, line in enumerate(lines, 1) if first in line), None)
+        end = next((n for n, line in enumerate(lines, 1) if last in line and start
+                    and n >= start), None)
+        if start is None or end is None:
+            raise SystemExit(f"mutate: {path} has no block from {first!r} to {last!r}")
+        if start <= mutant.line <= end:
+            return feature
+    return None
 
 
 def run(cmd: list[str], cwd: Path, timeout: int, log: Path | None = None) -> bool:
@@ -241,18 +276,24 @@ def main() -> int:
     if args.sample and args.sample < len(mutants):
         mutants = sorted(random.Random(args.seed).sample(mutants, args.sample),
                          key=lambda m: (m.path, m.line))
+    features = processor_features()
+    skipped = {m: f for m in mutants if (f := missing_feature(m, features))}
     if args.list:
         for m in mutants:
-            print(f"{m.path}:{m.line}: {m.what}: {m.text.strip()}")
-        print(f"{len(mutants)} mutants")
+            note = f" (skipped here: runs only with {skipped[m]})" if m in skipped else ""
+            print(f"{m.path}:{m.line}: {m.what}: {m.text.strip()}{note}")
+        print(f"{len(mutants)} mutants, {len(skipped)} of them skipped here")
         return 0
 
     print(f"mutate: {len(mutants)} mutants of {len(files)} files on {args.jobs} workers",
           flush=True)
+    for m, feature in skipped.items():
+        print(f"  skipped {m.path}:{m.line}: {m.what}: runs only with {feature}, "
+              "which this processor lacks", flush=True)
+    queue = [m for m in mutants if m not in skipped]
+    verdicts: dict[Mutant, str] = {}
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         workers = list(pool.map(Worker, range(args.jobs)))
-    queue = list(mutants)
-    verdicts: dict[Mutant, str] = {}
 
     def drain(worker: Worker) -> None:
         while queue:
@@ -262,7 +303,7 @@ def main() -> int:
                 print(f"  survived {mutant.path}:{mutant.line}: {mutant.what}", flush=True)
             done = len(verdicts)
             if done % 25 == 0:
-                print(f"  {done}/{len(mutants)}", flush=True)
+                print(f"  {done}/{len(mutants) - len(skipped)}", flush=True)
 
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         list(pool.map(drain, workers))
@@ -275,7 +316,9 @@ def main() -> int:
             print(f"SURVIVED {m.path}:{m.line}: {m.what}: {m.text.strip()}")
     scored = counts["killed"] + counts["survived"]
     score = 100.0 * counts["killed"] / scored if scored else 100.0
-    print(", ".join(f"{n} {k}" for k, n in counts.items()) + f"; score {score:.1f}%")
+    print(", ".join(f"{n} {k}" for k, n in counts.items()) + f"; score {score:.1f}%"
+          + (f"; {len(skipped)} skipped, not counted (a processor feature this one lacks)"
+             if skipped else ""))
     return 0
 
 
