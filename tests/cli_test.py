@@ -1024,7 +1024,7 @@ def md5sum_cases(work):
                "x'\x1b", "\u0378", "cr\r", os.fsdecode(b"\xff\xe2\x82"), "~home", "{",
                "\x7f", "@", "%+,-./09AZaz_]", "/9", "/z", "/Z", "/A", "/a", "/0", "a~", "a#",
                os.fsdecode(b"\xffa"), os.fsdecode(b"\x80\x81\x81\x81"), "\u00a0", "\u009f",
-               "\U0010ffff", "\U00100000", os.fsdecode(b"x\xee\xa0\x80"),
+               "\U0010ffff", "\U00100000", os.fsdecode(b"x\xee\xa0\x80"), "\u4e2d", "\U0001f601",
                os.fsdecode(b"x\xf0\x80\x81\x81")] + [
                    os.fsdecode(b"x" + edge) for edge in UTF8_EDGES]
     ours_missing = run(COMMAND + ["digest", "--"] + hostile)

@@ -23,6 +23,7 @@
 #endif
 
 #include "VostrelLib.h"
+#include "common/wipe.h"
 #include "frame/stack_depth.h"
 #include "password/digest.h"
 #include "register_scan.h"
@@ -260,6 +261,308 @@ TEST(Wipe, ExportsLeaveNoSecretInTheRegisters) {
                                       << " (" << Describe(c) << ", pass " << pass + 1 << ")";
         }
     }
+}
+
+// ---- The registers the burn claims to clear ----------------------------------------------
+
+// A register the burn claims to clear (src/common/wipe.h) and where the thunk's record holds it:
+// bytes [from, to) of a vector register, or a scalar register.
+struct ClaimedRegister {
+    std::string name;
+    bool vector;
+    int index;
+    std::size_t from, to;
+};
+
+// The list of this platform's convention, and with whole_vectors (the burn's AVX-512 form)
+// XMM16-XMM31 and the parts of ZMM0-ZMM31 above their XMM too.
+std::vector<ClaimedRegister> ClaimedRegisters(bool whole_vectors) {
+#if defined(__x86_64__) && !defined(_WIN32)
+    const int vectors = whole_vectors ? 32 : 16;
+    const std::vector<std::pair<const char*, int>> scalars = {{"RAX", 0}, {"RCX", 1}, {"RDX", 2},
+                                                              {"RSI", 3}, {"RDI", 4}, {"R8", 5},
+                                                              {"R9", 6},  {"R10", 7}, {"R11", 8}};
+#elif defined(__x86_64__)
+    const int vectors = 6;
+    const std::vector<std::pair<const char*, int>> scalars = {
+        {"RAX", 0}, {"RCX", 1}, {"RDX", 2}, {"R8", 5}, {"R9", 6}, {"R10", 7}, {"R11", 8}};
+#else
+    const int vectors = 8;
+    const std::vector<std::pair<const char*, int>> scalars = {{"EAX", 0}, {"ECX", 1}, {"EDX", 2}};
+#endif
+    std::vector<ClaimedRegister> claimed;
+    for (int v = 0; v < vectors; ++v) {
+        claimed.push_back({"XMM" + std::to_string(v), true, v, 0, 16});
+        if (whole_vectors) {
+            claimed.push_back(
+                {"ZMM" + std::to_string(v) + " above XMM" + std::to_string(v), true, v, 16, 64});
+        }
+    }
+    for (const auto& [name, slot] : scalars) {
+        claimed.push_back({name, false, slot, 0, sizeof(std::uintptr_t)});
+    }
+    return claimed;
+}
+
+// What the registers are given before each call: every byte of vector register n is 0xA0 + n,
+// every byte of scalar slot n 0xD0 + n, so that a register left alone is known by its pattern.
+vostrel::test::RegisterRecord RegisterPatterns() {
+    vostrel::test::RegisterRecord given{};
+    for (int v = 0; v < 32; ++v) {
+        std::memset(given.vectors[v], 0xA0 + v, sizeof given.vectors[v]);
+    }
+    for (int n = 0; n < 18; ++n) {
+        std::memset(&given.scalars[n], 0xD0 + n, sizeof given.scalars[n]);
+    }
+    return given;
+}
+
+// Each claimed register left as it should not be after a call, by name, with what it holds: not
+// zero, or with given_only, holding the pattern it was given. The result register (RAX, EAX:
+// claimed first among the scalars) is aside for a call that returns a value.
+std::string UnclearedRegisters(const std::vector<ClaimedRegister>& claimed,
+                               const vostrel::test::RegisterRecord& after,
+                               const vostrel::test::RegisterRecord& given, bool returns,
+                               bool given_only = false) {
+    std::string shown;
+    for (const ClaimedRegister& r : claimed) {
+        if (returns && !r.vector && r.index == 0) continue;
+        const auto* held = r.vector
+                               ? after.vectors[r.index]
+                               : reinterpret_cast<const unsigned char*>(&after.scalars[r.index]);
+        const auto* pattern = r.vector
+                                  ? given.vectors[r.index]
+                                  : reinterpret_cast<const unsigned char*>(&given.scalars[r.index]);
+        const bool kept = std::memcmp(held + r.from, pattern + r.from, r.to - r.from) == 0;
+        const bool zero =
+            std::all_of(held + r.from, held + r.to, [](unsigned char b) { return b == 0; });
+        if (given_only ? !kept : zero) continue;
+        char hex[3];
+        std::string bytes;
+        for (std::size_t i = r.to; i-- > r.from;) {
+            std::snprintf(hex, sizeof hex, "%02x", held[i]);
+            bytes += hex;
+        }
+        shown += "\n  " + r.name + " holds 0x" + bytes +
+                 (kept ? " (the pattern it was given: nothing cleared it)" : "");
+    }
+    return shown;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The burn, called as an entry calls it (its byte count, and on x86-64 System V the form), with
+// every caller-saved register given a pattern: each register it claims is zero after it.
+void ExpectTheBurnClears(bool whole_vectors) {
+    const vostrel::test::RegisterRecord given = RegisterPatterns();
+    const auto* burn =
+        reinterpret_cast<const void*>(&vostrel::common::burn::ClearRegistersAndStack);
+#if defined(__x86_64__) && !defined(_WIN32)
+    const auto after = vostrel::test::RegistersAfterGiven(
+        given, burn, vostrel::frame::kSecretStackBytes, std::uintptr_t{whole_vectors});
+#else
+    const auto after =
+        vostrel::test::RegistersAfterGiven(given, burn, vostrel::frame::kSecretStackBytes);
+#endif
+    EXPECT_EQ(UnclearedRegisters(ClaimedRegisters(whole_vectors), after, given, false), "");
+}
+#endif
+
+TEST(Wipe, TheBurnClearsEveryRegisterItClaims) {
+#if defined(__x86_64__) || defined(__i386__)
+    ExpectTheBurnClears(false);
+#else
+    GTEST_SKIP() << "no register thunk for this processor";
+#endif
+}
+
+#if defined(__x86_64__) && !defined(_WIN32)
+// Run only on a processor with XMM16-XMM31, where the burn takes that form: elsewhere it is not
+// checked, and the test says so.
+TEST(Wipe, TheBurnsAvx512FormClearsEveryRegisterItClaims) {
+    if (!vostrel::test::HasUpperVectorRegisters()) {
+        GTEST_SKIP() << "NOT CHECKED: this processor has no AVX-512VL, so the burn's form for "
+                        "XMM16-XMM31 and ZMM0-ZMM31 whole cannot run here";
+    }
+    ExpectTheBurnClears(true);
+}
+#endif
+
+// The entries of the C++ API that handle a secret, each called through a pointer with the
+// secrets, the key and storage: prepare and done (optional) set up and tear down what the call
+// works on there, outside the call that is watched.
+using ApiFunction = void (*)(const Secrets& s, const std::optional<vostrel::Key>& key,
+                             unsigned char* storage);
+struct WatchedApiCall {
+    const char* what;
+    ApiFunction call;
+    ApiFunction prepare = nullptr;
+    ApiFunction done = nullptr;
+};
+
+// Storage for a Digester or a DigestText, and after it that of a result.
+constexpr std::size_t kResultAt = 256;
+static_assert(sizeof(vostrel::Digester) <= kResultAt);
+
+std::vector<WatchedApiCall> WatchedApiCalls() {
+    using vostrel::DigestBytes;
+    using vostrel::Digester;
+    using vostrel::DigestText;
+    using vostrel::Key;
+    using Storage = unsigned char*;
+    return {
+        {"change_string",
+         [](const Secrets& in, const std::optional<Key>& k, Storage out) {
+             new (out) DigestText(vostrel::change_string(in.name, in.password, k, 0x104001));
+         },
+         nullptr,
+         [](const Secrets&, const std::optional<Key>&, Storage out) {
+             std::launder(reinterpret_cast<DigestText*>(out))->~DigestText();
+         }},
+        {"login_answer",
+         [](const Secrets& in, const std::optional<Key>& k, Storage out) {
+             new (out)
+                 DigestText(vostrel::login_answer(in.name, in.password, kChallenge, k, 0x104001));
+         },
+         nullptr,
+         [](const Secrets&, const std::optional<Key>&, Storage out) {
+             std::launder(reinterpret_cast<DigestText*>(out))->~DigestText();
+         }},
+        {"verify_login_answer",
+         [](const Secrets& in, const std::optional<Key>& k, Storage out) {
+             *out = vostrel::verify_login_answer(in.name, in.password, kChallenge, k, 0x104001,
+                                                 in.answer);
+         }},
+        {"digest_text",
+         [](const Secrets& in, const std::optional<Key>& k, Storage out) {
+             new (out) DigestText(vostrel::digest_text(in.joined, k));
+         },
+         nullptr,
+         [](const Secrets&, const std::optional<Key>&, Storage out) {
+             std::launder(reinterpret_cast<DigestText*>(out))->~DigestText();
+         }},
+        {"Digester::update",
+         [](const Secrets& in, const std::optional<Key>&, Storage out) {
+             std::launder(reinterpret_cast<Digester*>(out))->update(in.joined);
+         },
+         [](const Secrets&, const std::optional<Key>& k, Storage out) { new (out) Digester(k); },
+         [](const Secrets&, const std::optional<Key>&, Storage out) {
+             std::launder(reinterpret_cast<Digester*>(out))->~Digester();
+         }},
+        {"Digester::finish",
+         [](const Secrets&, const std::optional<Key>&, Storage out) {
+             new (out + kResultAt)
+                 DigestText(std::launder(reinterpret_cast<Digester*>(out))->finish());
+         },
+         [](const Secrets& in, const std::optional<Key>& k, Storage out) {
+             (new (out) Digester(k))->update(in.joined);
+         },
+         [](const Secrets&, const std::optional<Key>&, Storage out) {
+             std::launder(reinterpret_cast<Digester*>(out))->~Digester();
+             std::launder(reinterpret_cast<DigestText*>(out + kResultAt))->~DigestText();
+         }},
+        {"DigestText::bytes",
+         [](const Secrets&, const std::optional<Key>&, Storage out) {
+             new (out + kResultAt)
+                 DigestBytes(std::launder(reinterpret_cast<DigestText*>(out))->bytes());
+         },
+         [](const Secrets& in, const std::optional<Key>& k, Storage out) {
+             new (out) DigestText(vostrel::digest_text(in.joined, k));
+         },
+         [](const Secrets&, const std::optional<Key>&, Storage out) {
+             std::launder(reinterpret_cast<DigestText*>(out))->~DigestText();
+             std::launder(reinterpret_cast<DigestBytes*>(out + kResultAt))->~DigestBytes();
+         }},
+        {"Key::try_parse",
+         [](const Secrets&, const std::optional<Key>&, Storage out) {
+             new (out) std::optional<Key>(Key::try_parse(kKeyText));
+         },
+         nullptr,
+         [](const Secrets&, const std::optional<Key>&, Storage out) {
+             std::launder(reinterpret_cast<std::optional<Key>*>(out))->~optional();
+         }},
+        {"Key::parse",
+         [](const Secrets&, const std::optional<Key>&, Storage out) {
+             new (out) Key(Key::parse(kKeyText));
+         },
+         nullptr,
+         [](const Secrets&, const std::optional<Key>&, Storage out) {
+             std::launder(reinterpret_cast<Key*>(out))->~Key();
+         }},
+        {"Key::parse_lenient",
+         [](const Secrets&, const std::optional<Key>&, Storage out) {
+             new (out) Key(Key::parse_lenient(kKeyText));
+         },
+         nullptr,
+         [](const Secrets&, const std::optional<Key>&, Storage out) {
+             std::launder(reinterpret_cast<Key*>(out))->~Key();
+         }},
+    };
+}
+
+// After each entry that handles a secret, the registers the burn claims to clear: each was given a
+// pattern of its own before the call, so one that the burn leaves out keeps its pattern, or what
+// the work put there. After a password export, called as a host calls it, every one is zero but
+// the result register, on every path. The C++ API's entries are called through a function of the
+// test's, whose own return may write a scratch register (a pointer, an argument popped): there
+// none keeps its pattern and none holds a piece of a secret. Run twice, the second time in the
+// opposite order.
+TEST(Wipe, EveryEntryLeavesTheRegistersTheBurnClaimsClear) {
+#if defined(__x86_64__) || defined(__i386__)
+    const bool whole_vectors = vostrel::test::HasUpperVectorRegisters();
+#if defined(__x86_64__) && !defined(_WIN32)
+    if (!whole_vectors) {
+        std::printf(
+            "no AVX-512VL on this processor: the registers of the burn's SSE form are "
+            "checked; XMM16-XMM31 and ZMM0-ZMM31 whole are NOT checked\n");
+    }
+#endif
+    const std::vector<ClaimedRegister> claimed = ClaimedRegisters(whole_vectors);
+    const vostrel::test::RegisterRecord given = RegisterPatterns();
+    const std::optional<vostrel::Key> key = vostrel::Key::parse(kKeyText);
+    const Secrets api = SecretsOf("Mallory", "Tr0ub4dor&3horse", kChallenge, true);
+    // The answer that verify_login_answer is given is the caller's, and public.
+    std::vector<std::string> secrets = api.all();
+    secrets.erase(std::find(secrets.begin(), secrets.end(), api.answer));
+    const std::vector<WatchedApiCall> calls = WatchedApiCalls();
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const ExportCase& c : InPassOrder(ExportCases(), pass)) {
+            static_cast<void>(CallExport(c, Direct));  // the warm-up
+            vostrel::test::RegisterRecord after{};
+            CaseBuffers texts(c);
+            const std::string text =
+                vostrel::test::TakeResult(CallExportOn(c, texts, [&](const void* fn, auto... args) {
+                    after = vostrel::test::RegistersAfterGiven(given, fn, args...);
+                    // NOLINTNEXTLINE(performance-no-int-to-ptr): the register the BSTR is in
+                    return reinterpret_cast<BSTR>(after.scalars[0]);
+                }));
+            EXPECT_EQ(text, c.login ? SecretsOf(c).answer : SecretsOf(c).first) << Describe(c);
+            EXPECT_EQ(UnclearedRegisters(claimed, after, given, true), "")
+                << Describe(c) << ", pass " << pass + 1;
+        }
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            const WatchedApiCall& c = calls[pass == 0 ? i : calls.size() - 1 - i];
+            alignas(16) unsigned char storage[2 * kResultAt];
+            for (int round = 0; round < 2; ++round) {  // the first, the warm-up
+                if (c.prepare != nullptr) c.prepare(api, key, storage);
+                const auto after = vostrel::test::RegistersAfterGiven(
+                    given, reinterpret_cast<const void*>(c.call), &api, &key, storage);
+                if (c.done != nullptr) c.done(api, key, storage);
+                if (round == 1) {
+                    EXPECT_EQ(UnclearedRegisters(claimed, after, given, true, true), "")
+                        << c.what << ", pass " << pass + 1;
+                    const std::vector<std::string> left = vostrel::test::PiecesIn(after, secrets);
+                    std::string shown;
+                    for (const std::string& n : left) (shown += ' ') += vostrel::test::Shown(n);
+                    EXPECT_TRUE(left.empty())
+                        << left.size() << " secrets in the registers:" << shown << " (" << c.what
+                        << ", pass " << pass + 1 << ")";
+                }
+            }
+        }
+    }
+#else
+    GTEST_SKIP() << "no register thunk for this processor";
+#endif
 }
 
 TEST(Wipe, VerifyingAnAnswerLeavesNoSecretOnTheStack) {

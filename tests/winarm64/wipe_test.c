@@ -1,8 +1,9 @@
 /* The password exports of the ARM64 DLL leave no secret on the stack, as tests/wipe_test.cpp
  * checks the other builds: the test clears the stack below it, calls an export from below a gap,
  * and scans the 16 KiB below its own frame for the password, the joined text, the key bytes and
- * the digests, as text and in binary, whole and word by word. Prints each secret found, how far
- * down, and "N passed, N failed". */
+ * the digests, as text and in binary, whole and word by word. Each export then leaves every
+ * register that the burn claims to clear clear, and those the caller keeps as they were. Prints
+ * each secret found, how far down, each register left otherwise, and "N passed, N failed". */
 #include <windows.h>
 
 #include <stddef.h>
@@ -11,6 +12,8 @@
 #include <string.h>
 
 #include <VostrelLib.h>
+
+#include "../register_thunk.h"
 
 enum { kScanDepth = 16 * 1024 };
 
@@ -89,6 +92,109 @@ static void take(BSTR result, char text[33]) {
     if (result != NULL) {
         memcpy(text, result, 32);
         SysFreeString(result);
+    }
+}
+
+/* What the registers are given before an export is called: every byte of V<n> is 0xA0 + n, of
+ * X<n> 0xD0 + n, so that a register left alone is known by its pattern. */
+static void give_patterns(struct vostrel_test_register_record* given) {
+    int n;
+    memset(given, 0, sizeof *given);
+    for (n = 0; n < 32; ++n) memset(given->vectors[n], 0xA0 + n, 16);
+    for (n = 0; n < 18; ++n) memset(&given->scalars[n], 0xD0 + n, sizeof given->scalars[n]);
+}
+
+/* Prints the register named what, bytes [from, to) of held, and whether it kept its pattern. */
+static void show_register(const char* what, const char* expected, const unsigned char* held,
+                          const unsigned char* pattern, int from, int to) {
+    int i;
+    printf("  %s holds 0x", what);
+    for (i = to; i-- > from;) printf("%02x", held[i]);
+    printf(", expected %s%s\n", expected,
+           memcmp(held + from, pattern + from, (size_t)(to - from)) == 0
+               ? " (the pattern it was given: nothing cleared it)"
+               : "");
+}
+
+static int all_zero(const unsigned char* bytes, int from, int to) {
+    for (; from < to; ++from)
+        if (bytes[from] != 0) return 0;
+    return 1;
+}
+
+/* The registers the burn claims to clear on ARM64 (src/common/wipe.h), after one call: V0-V7 and
+ * V16-V31 zero, the upper halves of V8-V15 zero and their lower halves (the caller's) as given,
+ * X1-X17 zero (X0 holds the result). Prints each register left otherwise; 1 when there is none. */
+static int registers_clear(const struct vostrel_test_register_record* after,
+                           const struct vostrel_test_register_record* given) {
+    char name[32];
+    int n, clean = 1;
+    for (n = 0; n < 32; ++n) {
+        const int kept_half = n >= 8 && n <= 15;
+        if (kept_half && memcmp(after->vectors[n], given->vectors[n], 8) != 0) {
+            sprintf(name, "the lower half of V%d", n);
+            show_register(name, "the caller's", after->vectors[n], given->vectors[n], 0, 8);
+            clean = 0;
+        }
+        if (!all_zero(after->vectors[n], kept_half ? 8 : 0, 16)) {
+            sprintf(name, kept_half ? "the upper half of V%d" : "V%d", n);
+            show_register(name, "zero", after->vectors[n], given->vectors[n], kept_half ? 8 : 0,
+                          16);
+            clean = 0;
+        }
+    }
+    for (n = 1; n < 18; ++n) {
+        const unsigned char* held = (const unsigned char*)&after->scalars[n];
+        if (!all_zero(held, 0, 8)) {
+            sprintf(name, "X%d", n);
+            show_register(name, "zero", held, (const unsigned char*)&given->scalars[n], 0, 8);
+            clean = 0;
+        }
+    }
+    return clean;
+}
+
+/* Each export, in both forms, called through the register thunk with a pattern in every
+ * caller-saved register. */
+static void check_registers(void) {
+    static const char kName[] = "Mallory";
+    static const char kPassword[] = "Tr0ub4dor&3horse-correct-battery-staple-9f3e2a71c";
+    struct vostrel_test_register_record given, after;
+    int login, form;
+    give_patterns(&given);
+    for (login = 0; login < 2; ++login) {
+        for (form = 0; form < 2; ++form) {
+            const int32_t version = form == 0 ? 0x104001 : 0x104000;
+            char name[64], password[64], text[33];
+            uintptr_t words[5];
+            int clean;
+            strcpy(name, kName);
+            strcpy(password, kPassword);
+            words[0] = (uintptr_t)name;
+            words[1] = (uintptr_t)password;
+            if (login) {
+                words[2] = 0x5EC7E7;
+                words[3] = (uintptr_t)kKeyText;
+                words[4] = (uintptr_t)(uint32_t)version;
+            } else {
+                words[2] = (uintptr_t)kKeyText;
+                words[3] = (uintptr_t)(uint32_t)version;
+                words[4] = 0;
+            }
+            memset(&after, 0, sizeof after);
+            vostrel_test_capture_call(login ? (const void*)&EncryptPasswordString
+                                            : (const void*)&EncryptPasswordChangeString,
+                                      words, &after, 0, &given);
+            take((BSTR)after.scalars[0], text);
+            clean = registers_clear(&after, &given) && strlen(text) == 32;
+            if (clean)
+                ++passed;
+            else
+                ++failed;
+            printf("%s %s: %s\n", login ? "EncryptPasswordString" : "EncryptPasswordChangeString",
+                   form == 0 ? "joined" : "password form",
+                   clean ? "every register the burn claims is clear, the caller's kept" : "FAIL");
+        }
     }
 }
 
@@ -172,6 +278,7 @@ int main(void) {
             }
         }
     }
+    check_registers();
     printf("wipe tests: %d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }
