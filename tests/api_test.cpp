@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "VostrelLib.h"
+#include "guarded_page.h"
 #include "support.h"
 #include "vostrel/vostrel.hpp"
 
@@ -257,6 +258,36 @@ TEST(PasswordApi, JoinedFormUpperCasesCopiesNotTheCallersTexts) {
               vostrel::change_string("ALICE", "SECRET", std::nullopt, 0x104000));
     EXPECT_STREQ(name, "alice");
     EXPECT_STREQ(password, "secret");
+}
+
+// A name and a password are read to their lengths and no byte further: each in turn ends at the
+// last byte before a page that cannot be touched, with no terminator after it, in the joined form
+// (staged whole up to 128 bytes together, streamed beyond) and the password form.
+TEST(PasswordApi, ReadsTheTextsToTheirLengthsAndNoFurther) {
+    const vostrel::test::GuardedPage page;
+    ASSERT_TRUE(page.ok());
+    const std::pair<std::size_t, std::size_t> kSizes[] = {
+        {7, 0}, {0, 9}, {128, 0}, {60, 68}, {100, 200}};
+    for (const auto& [name_size, password_size] : kSizes) {
+        for (const bool name_at_the_end : {true, false}) {
+            const std::string name(name_size, 'n'), password(password_size, 'p');
+            const std::string& last = name_at_the_end ? name : password;
+            char* at = page.end() - last.size();
+            std::copy(last.begin(), last.end(), at);
+            const std::string_view guarded(at, last.size());
+            const std::string_view n = name_at_the_end ? guarded : std::string_view(name);
+            const std::string_view p = name_at_the_end ? std::string_view(password) : guarded;
+            const std::string what =
+                std::to_string(name_size) + " + " + std::to_string(password_size) +
+                (name_at_the_end ? ", the name" : ", the password") + " at the end";
+            EXPECT_EQ(vostrel::change_string(n, p, std::nullopt, 0x104001),
+                      vostrel::digest_text(vostrel::test::AsciiUpper(name + password)))
+                << what;
+            EXPECT_EQ(vostrel::change_string(n, p, std::nullopt, 0x104000),
+                      vostrel::digest_text(password))
+                << what;
+        }
+    }
 }
 
 TEST(PasswordApi, VerifyAcceptsOnlyTheExactAnswer) {

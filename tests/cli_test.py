@@ -345,8 +345,9 @@ CASES = [
     case("digest equals md5sum", ["digest", "random.bin", "abc.txt"],
          f"{md5(RANDOM)}  random.bin\n{md5(b'abc')}  abc.txt\n"),
     case("digest of stdin", ["digest"], f"{md5(RANDOM)}  -\n", stdin=RANDOM),
-    case("digest of - and a file", ["digest", "-", "abc.txt"],
-         f"{md5(b'abc')}  -\n{md5(b'abc')}  abc.txt\n", stdin=b"abc"),
+    case("digest of -, a file and - again (at its end, as md5sum reads it)",
+         ["digest", "-", "abc.txt", "-"],
+         f"{md5(b'abc')}  -\n{md5(b'abc')}  abc.txt\n{md5(b'')}  -\n", stdin=b"abc"),
     case("key equal to the bytes it replaces", ["digest", "--key", "01ABBA1045EF", "abc.txt"],
          f"{md5(b'abc')}  abc.txt\n"),
     case("digest --json", ["digest", "--json", "abc.txt"],
@@ -1008,6 +1009,7 @@ def md5sum_cases(work):
                 b"MD5 (plain name) = " + md5(b"x").encode() + b"\n" +
                 b"MD5(plain name)= " + md5(b"plain name").encode() + b"\n" +
                 b"MD5 xplain name) = " + md5(b"plain name").encode() + b"\n" +
+                b"MD5 (plain name) x " + md5(b"plain name").encode() + b"\n" +
                 md5(b"plain name").encode() + b"  plain name\r\n" +
                 md5(b"plain name").encode() + b"x*plain name\n")
     for sums in ["tagged.sums", "mixed.sums"]:
