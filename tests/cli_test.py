@@ -1118,56 +1118,66 @@ def process_cases(work):
                                 "not readable by the same user", "no copy of the key text")}
     # A key whose text no digit table of the C library holds, as KEY's is.
     key = "C0FFEE15BEEF"
-    args = LOGIN + ["--key", key, "--password-stdin"]
     command, env = runnable_by_nobody(work) if os.geteuid() == 0 else (COMMAND, {})
-    p = subprocess.Popen(command + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                         stderr=subprocess.PIPE, env=environment(env), preexec_fn=as_nobody)
-    try:
-        deadline = time.monotonic() + 20
-        while not waiting_to_read(p.pid) and time.monotonic() < deadline:
-            time.sleep(0.01)
-        if not waiting_to_read(p.pid):
-            return {"the tool waits for the password": ["it never read its standard input"]}
-        # The command line with a placeholder for the key, and nothing that tells its length.
-        shown_expected = " ".join(command + [a if a != key else "(key)" for a in args]) + "\0"
-        with open(f"/proc/{p.pid}/cmdline", "rb") as f:
-            shown = f.read()
-        if key.encode() in shown or shown != os.fsencode(shown_expected):
-            problems["key off the command line"].append(
-                f"/proc/<pid>/cmdline shows {shown!r}, expected {shown_expected!r}")
-        with open(f"/proc/{p.pid}/limits") as f:
-            core = [line.split()[4:6] for line in f if line.startswith("Max core file size")]
-        if core != [["0", "0"]]:
-            problems["no core dump"].append(f"core limit {core}")
-        probe = subprocess.run(["head", "-c", "1", f"/proc/{p.pid}/environ"],
-                               preexec_fn=as_nobody, capture_output=True)
-        if probe.returncode == 0:
-            problems["not readable by the same user"].append("/proc/<pid>/environ was read")
-        core_file = os.path.join(work, "tool-core")
-        dumped = subprocess.run(["gcore", "-o", core_file, str(p.pid)], capture_output=True)
-        cores = [f for f in os.listdir(work) if f.startswith("tool-core")]
-        if os.geteuid() != 0:
-            # Only root may take a core of a process that is not dumpable; its own user may not.
-            if cores:
-                problems["not readable by the same user"].append("its user took a core of it")
-        elif dumped.returncode != 0 or not cores:
-            problems["no copy of the key text"].append(f"gcore failed: {dumped.stderr[-300:]!r}")
-        else:
-            with open(os.path.join(work, cores[0]), "rb") as f:
-                image = f.read()
-            # Nor any piece of it (what a placeholder written over it would leave).
-            pieces = {k[i:i + 6].encode() for k in (key, key.lower()) for i in range(len(k) - 5)}
-            for text in sorted(pieces):
-                if text in image:
-                    problems["no copy of the key text"].append(f"the memory holds {text!r}")
-            os.remove(os.path.join(work, cores[0]))
-        out, _ = p.communicate(PW, timeout=30)
-        if p.returncode != 0 or not re.fullmatch(r"[0-9a-f]{32}\n", out.decode()):
-            problems["no copy of the key text"].append(f"exit {p.returncode}, stdout {out!r}")
-    finally:
-        if p.poll() is None:
-            p.kill()
-            p.wait()
+    # The key as an argument of its own and within one (--key=KEY): each copy is concealed.
+    for key_args, concealed in [(["--key", key], ["--key", "(key)"]),
+                                ([f"--key={key}"], ["--key=(key)"])]:
+        args = LOGIN + key_args + ["--password-stdin"]
+        shown_args = LOGIN + concealed + ["--password-stdin"]
+        form = " ".join(key_args).replace(key, "KEY")
+        p = subprocess.Popen(command + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, env=environment(env), preexec_fn=as_nobody)
+        try:
+            deadline = time.monotonic() + 20
+            while not waiting_to_read(p.pid) and time.monotonic() < deadline:
+                time.sleep(0.01)
+            if not waiting_to_read(p.pid):
+                return {"the tool waits for the password": ["it never read its standard input"]}
+            # The command line with a placeholder for the key, and nothing that tells its length.
+            shown_expected = " ".join(command + shown_args) + "\0"
+            with open(f"/proc/{p.pid}/cmdline", "rb") as f:
+                shown = f.read()
+            if key.encode() in shown or shown != os.fsencode(shown_expected):
+                problems["key off the command line"].append(
+                    f"{form}: /proc/<pid>/cmdline shows {shown!r}, expected {shown_expected!r}")
+            with open(f"/proc/{p.pid}/limits") as f:
+                core = [line.split()[4:6] for line in f if line.startswith("Max core file size")]
+            if core != [["0", "0"]]:
+                problems["no core dump"].append(f"core limit {core}")
+            probe = subprocess.run(["head", "-c", "1", f"/proc/{p.pid}/environ"],
+                                   preexec_fn=as_nobody, capture_output=True)
+            if probe.returncode == 0:
+                problems["not readable by the same user"].append("/proc/<pid>/environ was read")
+            core_file = os.path.join(work, "tool-core")
+            dumped = subprocess.run(["gcore", "-o", core_file, str(p.pid)], capture_output=True)
+            cores = [f for f in os.listdir(work) if f.startswith("tool-core")]
+            if os.geteuid() != 0:
+                # Only root may take a core of a process that is not dumpable; its own user may
+                # not.
+                if cores:
+                    problems["not readable by the same user"].append("its user took a core of it")
+            elif dumped.returncode != 0 or not cores:
+                problems["no copy of the key text"].append(
+                    f"{form}: gcore failed: {dumped.stderr[-300:]!r}")
+            else:
+                with open(os.path.join(work, cores[0]), "rb") as f:
+                    image = f.read()
+                # Nor any piece of it (what a placeholder written over it would leave).
+                pieces = {k[i:i + 6].encode() for k in (key, key.lower())
+                          for i in range(len(k) - 5)}
+                for text in sorted(pieces):
+                    if text in image:
+                        problems["no copy of the key text"].append(
+                            f"{form}: the memory holds {text!r}")
+                os.remove(os.path.join(work, cores[0]))
+            out, _ = p.communicate(PW, timeout=30)
+            if p.returncode != 0 or not re.fullmatch(r"[0-9a-f]{32}\n", out.decode()):
+                problems["no copy of the key text"].append(
+                    f"{form}: exit {p.returncode}, stdout {out!r}")
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
     return problems
 
 

@@ -17,6 +17,7 @@
  * - ARM64: the whole of V0-V31 (16 bytes each; the lower halves of V8-V15 are the caller's, given
  *   and stored so that a test can see they are kept), and X0-X17.
  * The registers that carry the arguments are loaded with them, not from the record. */
+/* NOLINTNEXTLINE(readability-identifier-naming): a C name, for the ARM64 tests too */
 struct vostrel_test_register_record {
     unsigned char vectors[32][64];
     uintptr_t scalars[18];
