@@ -30,6 +30,7 @@ import os
 import random
 import re
 import shutil
+import signal
 import subprocess
 import sys
 from dataclasses import dataclass
@@ -167,13 +168,22 @@ def missing_feature(mutant: Mutant, features: set[str]) -> str | None:
 
 
 def run(cmd: list[str], cwd: Path, timeout: int, log: Path | None = None) -> bool:
-    """Whether the command succeeds; its output goes to log when one is given."""
+    """Whether the command succeeds; its output goes to log when one is given. The command runs
+    in a process group of its own, which a timeout ends whole: a mutant that loops forever in a
+    program that a test started leaves nothing running on the machine."""
     out = open(log, "wb") if log else subprocess.DEVNULL
     try:
-        return subprocess.run(cmd, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out,
-                              stderr=subprocess.STDOUT, timeout=timeout).returncode == 0
-    except subprocess.TimeoutExpired:
-        return False
+        with subprocess.Popen(cmd, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out,
+                              stderr=subprocess.STDOUT, start_new_session=True) as process:
+            try:
+                return process.wait(timeout=timeout) == 0
+            except subprocess.TimeoutExpired:
+                return False
+            finally:
+                try:
+                    os.killpg(process.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
     finally:
         if log:
             out.close()
