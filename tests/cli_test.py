@@ -269,7 +269,10 @@ CASES = [
     error("key file empty", ["digest", "--key-file", "empty", "abc.txt"], "key: empty is empty"),
     error("key file too long", ["digest", "--key-file", "long-key", "abc.txt"],
           "longer than 64 bytes"),
-    error("two keys", ["digest", "--key", KEY, "--key-env", "X", "abc.txt"], "give the key once"),
+    *[error(f"two keys: {a} and {b}", ["digest", a, v, b, w, "abc.txt"], "give the key once")
+      for (a, v), (b, w) in [(("--key", KEY), ("--key-env", "X")),
+                             (("--key", KEY), ("--key-file", "key.txt")),
+                             (("--key-file", "key.txt"), ("--key-env", "X"))]],
     error("key and password both on stdin", LOGIN + ["--key-file", "-", "--password-stdin"],
           "cannot both come from standard input", stdin=PW),
     error("key and data both on stdin", ["digest", "--key-file", "-"],
