@@ -603,6 +603,9 @@ CASES = [
     case("a time_t gets no note", ["time", "951782400"], Search(r"input +time_t", lacks=[r"note"])),
     case("--as time_t of the highest count gets no note", ["time", "--as", "time_t", "2147483647"],
          Search(r"(?m)^time_t +2147483647$", lacks=[r"note"])),
+    case("--as time_u with the highest seconds gets no note",
+         ["time", "--as", "time_u", "0", "2147483647"],
+         Search(r"(?m)^time_t +2147483647$", lacks=[r"note"])),
 
     # -- digest: md5sum's escapes, a JSON record for each file, --check
     case("an unreadable file gets a JSON record", ["--json", "digest", "abc.txt", "missing"],
