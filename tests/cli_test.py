@@ -794,6 +794,9 @@ def terminal_cases():
             found.append(f"no prompt: the terminal showed {shown!r}")
         if PASSWORD in shown:
             found.append(f"the password was echoed: {shown!r}")
+        # The prompt, then the end of its line, which the tool writes as echo is off.
+        if shown != "Password: \r\n":
+            found.append(f"the terminal showed {shown!r}, not the prompt and its line's end")
         problems[name] = found
     # Ctrl-D at the prompt: the end of the terminal's input, no password, and no read error.
     shown, out, status = on_terminal(LOGIN, b"\x04")
