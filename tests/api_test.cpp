@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -461,6 +462,33 @@ TEST(TimeApi, Iso8601ReadsWhatIsWritten) {
               (T{951827415 + 86340, {}, -1439}));
     EXPECT_EQ(vostrel::parse_iso8601("2000-03-01T01:30:15+13:00"),
               vostrel::parse_iso8601("2000-02-29T12:30:15"));
+}
+
+// The local text is of the record's moment at every offset that has a text, also at both ends
+// of the 32-bit range, where the clock reading lies beyond it (and local_seconds wraps): the
+// clock as std::chrono reads it, and the text reads back as the record.
+TEST(TimeApi, LocalTextIsOfTheRecordsMomentAtEveryOffset) {
+    using T = vostrel::Iso8601Time;
+    for (const std::int32_t s :
+         {INT32_MIN, INT32_MIN + 1, -1, 0, 2147480048, INT32_MAX - 1, INT32_MAX}) {
+        for (std::int32_t zone = -32; zone <= 31; ++zone) {
+            for (std::uint32_t dst = 0; dst <= 3; ++dst) {
+                const vostrel::TimeU t{vostrel::InfoWord{0, dst, zone, 999}.pack(), s};
+                const std::int32_t offset = t.fields().offset_hours();
+                if (!vostrel::iso8601_offset_writable(offset)) continue;
+                const vostrel::test::Fields c = vostrel::test::CivilOf(s + 3600LL * offset);
+                char expected[64];
+                std::snprintf(expected, sizeof expected,
+                              "%04d-%02d-%02dT%02d:%02d:%02d.999%+03d:00", c.year + 1900, c.mon + 1,
+                              c.mday, c.hour, c.min, c.sec, offset);
+                const std::string text = vostrel::format_iso8601_local(t);
+                EXPECT_EQ(text, expected) << s << " at " << offset;
+                EXPECT_EQ(vostrel::parse_iso8601_time(text), (T{s, 999, 60 * offset})) << text;
+                const std::string whole = vostrel::format_iso8601_local_seconds(t);
+                EXPECT_EQ(vostrel::parse_iso8601_time(whole), (T{s, {}, 60 * offset})) << whole;
+            }
+        }
+    }
 }
 
 // Offsets of 24 hours or more (zone 31 with DST 3 reaches 34) have no RFC 3339 text.

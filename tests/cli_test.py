@@ -404,7 +404,7 @@ CASES = [
         r"(?m)^note        the bigtime counts 281474976710 seconds, beyond a 32-bit time_t: the "
         r"count wrapped modulo 2\^32 to -1992864826$")),
     case("local time beyond 32 bits", ["time", "0x00001F00", "2147483647"],
-         Search(r"(?m)^note        the local time is beyond a 32-bit time_t")),
+         Search(r"(?m)^note        the local clock reading is beyond a 32-bit time_t")),
     case("goto", ["time", "goto", "2000-02-29T12:30:15"], "info 0x00000080  seconds 951827415\n"),
     case("goto --json", ["time", "goto", "2000-02-29 12:30:15Z", "--json"],
          Json({"info": 128, "seconds": 951827415})),
@@ -448,9 +448,11 @@ CASES = [
     case("a local time at the lowest count", ["time", "0", "-2147483648"],
          Search(r"utc +1901-12-13T20:45:52.000Z", lacks=[r"wrapped"])),
     case("a local time past the highest count", ["time", "0x400", "2147482000"],
-         Search(r"note +the local time is beyond a 32-bit time_t")),
+         Search(r"(?m)^local +2038-01-19T03:46:40\.000\+01:00 ",
+                r"note +the local clock reading is beyond a 32-bit time_t")),
     case("a local time before the lowest count", ["time", "0xFC00", "-2147483000"],
-         Search(r"note +the local time is beyond a 32-bit time_t")),
+         Search(r"(?m)^local +1901-12-13T19:56:40\.000-01:00 ",
+                r"note +the local clock reading is beyond a 32-bit time_t")),
     error("a second 0x is no number", ["swap", "32", "0x0x10"],
           "32-bit value '0x0x10' is not a number"),
     error("swap, out of range", ["swap", "16", "65536"], "16-bit value 65536 is out of range"),
@@ -1242,7 +1244,8 @@ def hostile_cases():
     """The rows of the shared table of hostile and edge cases (tests/hostile_cases.json) that the
     tool has a command for, each with the answer or the refusal every surface gives. A key's
     reading shows in the change string it keys; an ISO 8601 text in the goto time of time goto,
-    which holds no fraction and so refuses one; a record's local clock in time's local_clock."""
+    which holds no fraction and so refuses one; a record's local clock in time's local_clock, and
+    its local text in time's local."""
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "hostile_cases.json")
     with open(path, encoding="utf-8") as f:
         table = json.load(f)["cases"]
@@ -1291,7 +1294,7 @@ def hostile_cases():
                 continue  # a goto time holds no fraction: time goto refuses it
             shown = None if refused else expect["value"]["seconds"]
             runs.append((["--json", "time", "goto", a["text"]], b"", shown))
-        elif call == "time_u_local_clock":
+        elif call in ("time_u_local_clock", "format_iso8601_local"):
             runs.append((["--json", "time", str(a["info"]), str(a["seconds"])], b"",
                          expect.get("value")))
         elif call == "bigtime_millis":
@@ -1307,6 +1310,8 @@ def hostile_cases():
             elif call == "time_u_local_clock" and rc == 0:
                 c = json.loads(out)["local_clock"]
                 out = [c[k] for k in ("year", "month", "day", "hour", "minute", "second")]
+            elif call == "format_iso8601_local" and rc == 0:
+                out = json.loads(out)["local"]
             elif call == "bigtime_millis" and rc == 0:
                 out = json.loads(out)["millis"]
             if refused and rc != 2:

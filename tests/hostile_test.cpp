@@ -151,6 +151,11 @@ const std::map<std::string_view, Call>& ApiCalls() {
              if (c.millis.given) millis = Word32(c.millis, "millis");
              return Quoted(vostrel::format_iso8601_utc(Int32(c.seconds, "seconds"), millis));
          }},
+        {"format_iso8601_local",
+         [](const HostileCase& c) {
+             return Quoted(vostrel::format_iso8601_local(
+                 {Word32(c.info, "info"), Int32(c.seconds, "seconds")}));
+         }},
         {"info_word_repack",
          [](const HostileCase& c) {
              return Number(vostrel::InfoWord::unpack(Word32(c.word, "word")).pack());

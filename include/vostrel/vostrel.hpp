@@ -237,9 +237,11 @@ struct BigTime {
 // Throws Error for millis above 999, which no ISO 8601 text can hold.
 VOSTREL_CXX_API std::string format_iso8601_utc(std::int32_t seconds,
                                                std::optional<std::uint32_t> millis = {});
-// The local time a time_u denotes, with its offset: "2000-02-29T18:30:15.123+06:00". Throws
-// Error when the record's millis is above 999, or its offset (zone plus DST hours) is 24 hours
-// or more, which RFC 3339 cannot write.
+// The local time a time_u denotes, with its offset: "2000-02-29T18:30:15.123+06:00". The text is
+// of the record's moment, also where its clock reading lies beyond the 32-bit range
+// ("2038-01-19T05:14:08.000+03:00"; local_seconds wraps there). Throws Error when the record's
+// millis is above 999, or its offset (zone plus DST hours) is 24 hours or more, which RFC 3339
+// cannot write.
 VOSTREL_CXX_API std::string format_iso8601_local(const TimeU& time);
 // The same to the whole second, whatever the record's millis (above 999 included):
 // "2000-02-29T18:30:15+06:00". Throws Error for an offset of 24 hours or more.

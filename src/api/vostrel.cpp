@@ -371,13 +371,13 @@ void CheckMillis(std::optional<std::uint32_t> millis) {
     }
 }
 
-std::string FormatIso8601(std::int32_t clock_seconds, std::optional<std::uint32_t> millis, bool utc,
+std::string FormatIso8601(std::int32_t seconds, std::optional<std::uint32_t> millis, bool utc,
                           std::int32_t offset_hours) {
     CheckMillis(millis);
     char text[cal::kMaxIso8601Chars];
     const std::size_t n = cal::format_iso8601(
-        text, cal::breakdown(clock_seconds),
-        millis ? static_cast<std::int32_t>(*millis) : cal::kNoMillis, utc, offset_hours);
+        text, seconds, millis ? static_cast<std::int32_t>(*millis) : cal::kNoMillis, utc,
+        offset_hours);
     return {text, n};
 }
 
@@ -449,7 +449,7 @@ std::string FormatIso8601Local(const TimeU& time, bool with_millis) {
                     std::to_string(offset < 0 ? -offset : offset) +
                     " hours has no ISO 8601 text (RFC 3339 offsets run from -23:59 to +23:59)");
     }
-    return FormatIso8601(time.local_seconds(),
+    return FormatIso8601(time.seconds,
                          with_millis ? std::optional<std::uint32_t>(f.millis) : std::nullopt, false,
                          offset);
 }

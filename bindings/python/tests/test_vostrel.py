@@ -736,6 +736,8 @@ HOSTILE_CALLS = {
     "key_lenient": lambda a: vostrel.Key.lenient(a["text"]).text,
     "parse_iso8601": lambda a: _seconds_and_millis(vostrel.parse_iso8601(a["text"])),
     "format_iso8601_utc": lambda a: vostrel.format_iso8601_utc(_int(a["seconds"]), a.get("millis")),
+    "format_iso8601_local": lambda a: vostrel.format_iso8601_local(
+        vostrel.TimeU(_int(a["info"]), _int(a["seconds"]))),
     "info_word_repack": lambda a: vostrel.InfoWord.unpack(_int(a["word"])).pack(),
     "time_u_local_clock": lambda a: list(
         vostrel.TimeU(_int(a["info"]), _int(a["seconds"])).local_clock().timetuple()[:6]),

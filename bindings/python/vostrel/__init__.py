@@ -116,8 +116,8 @@ class TimeU:
 
     def local(self) -> _dt.datetime:
         """The record's moment (utc()) in its local time, aware, with its zone and DST hours as
-        the offset: always the same moment as utc(), even where the library's 32-bit clock
-        reading (local_clock(), format_iso8601_local) wraps past 2038-01-19T03:14:07.
+        the offset: always the same moment as utc(), as format_iso8601_local's text is, even
+        where the library's 32-bit clock reading (local_clock()) wraps past 2038-01-19T03:14:07.
         ValueError where utc() gives one (millis above 999), and for an offset of 24 hours or
         more, which datetime cannot hold: local_clock() then gives the clock reading, and
         fields.offset the offset."""
