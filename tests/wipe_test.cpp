@@ -292,61 +292,137 @@ TEST(Wipe, VerifyingAnAnswerLeavesNoSecretOnTheStack) {
 struct ApiCall {
     const char* what;
     void (*call)(const Secrets& s, const std::optional<vostrel::Key>& key, unsigned char* out);
+    // What the caller is given, which may pass through the registers on its way: a digest text
+    // (the first, or the answer), a key. A Digester is given nothing: its state stays in the
+    // caller's storage.
+    enum class Gives { kNothing, kFirstDigest, kAnswer, kKey } gives;
 };
 
-TEST(Wipe, ApiFunctionsLeaveNoSecretOnTheStack) {
-    VOSTREL_SKIP_UNLESS_STACK_SCANS_APPLY();
+const std::vector<ApiCall>& ApiCalls() {
     using vostrel::DigestText;
     using vostrel::Key;
-    const Secrets s = SecretsOf("Mallory", "Tr0ub4dor&3horse", 0x5EC7E7, true);
-    const std::vector<std::string> needles = s.all();
-    const std::optional<vostrel::Key> key = vostrel::Key::parse(kKeyText);
-    const ApiCall kCalls[] = {
+    using Gives = ApiCall::Gives;
+    static const std::vector<ApiCall> kCalls = {
         {"change_string",
          [](const Secrets& in, const std::optional<Key>& k, unsigned char* out) {
              new (out) DigestText(vostrel::change_string(in.name, in.password, k, 0x104001));
-         }},
+         },
+         Gives::kFirstDigest},
         {"login_answer",
          [](const Secrets& in, const std::optional<Key>& k, unsigned char* out) {
              new (out)
                  DigestText(vostrel::login_answer(in.name, in.password, 0x5EC7E7, k, 0x104001));
-         }},
+         },
+         Gives::kAnswer},
         {"digest_text",
          [](const Secrets& in, const std::optional<Key>& k, unsigned char* out) {
              new (out) DigestText(vostrel::digest_text(in.joined, k));
-         }},
+         },
+         Gives::kFirstDigest},
+        {"Digester(key)",
+         [](const Secrets&, const std::optional<Key>& k, unsigned char* out) {
+             new (out) vostrel::Digester(k);
+         },
+         Gives::kNothing},
         {"Digester",
          [](const Secrets& in, const std::optional<Key>& k, unsigned char* out) {
              vostrel::Digester digester(k);
              digester.update(in.joined);
              new (out) DigestText(digester.finish());
-         }},
-        {"Key::parse", [](const Secrets&, const std::optional<Key>&,
-                          unsigned char* out) { new (out) Key(Key::parse(kKeyText)); }},
+         },
+         Gives::kFirstDigest},
+        {"Key::parse",
+         [](const Secrets&, const std::optional<Key>&, unsigned char* out) {
+             new (out) Key(Key::parse(kKeyText));
+         },
+         Gives::kKey},
         {"Key::try_parse",
          [](const Secrets&, const std::optional<Key>&, unsigned char* out) {
              new (out) std::optional<Key>(Key::try_parse(kKeyText));
-         }},
+         },
+         Gives::kKey},
         {"Key::parse_lenient",
          [](const Secrets&, const std::optional<Key>&, unsigned char* out) {
              new (out) Key(Key::parse_lenient(kKeyText));
-         }},
+         },
+         Gives::kKey},
     };
-    alignas(16) unsigned char out[64];
+    return kCalls;
+}
+
+// Where the test keeps each call's result: room for the largest, a Digester.
+struct alignas(16) ApiResult {
+    unsigned char bytes[sizeof(vostrel::Digester)];
+};
+
+// The calls in the order of a pass: the second pass runs them backwards.
+std::vector<const ApiCall*> InPassOrder(const std::vector<ApiCall>& calls, int pass) {
+    std::vector<const ApiCall*> order;
+    for (const ApiCall& c : calls) order.push_back(&c);
+    if (pass == 1) std::reverse(order.begin(), order.end());
+    return order;
+}
+
+TEST(Wipe, ApiFunctionsLeaveNoSecretOnTheStack) {
+    VOSTREL_SKIP_UNLESS_STACK_SCANS_APPLY();
+    const Secrets s = SecretsOf("Mallory", "Tr0ub4dor&3horse", 0x5EC7E7, true);
+    const std::vector<std::string> needles = s.all();
+    const std::optional<vostrel::Key> key = vostrel::Key::parse(kKeyText);
+    ApiResult out;
     for (int pass = 0; pass < 2; ++pass) {
-        std::vector<const ApiCall*> order;
-        for (const ApiCall& c : kCalls) order.push_back(&c);
-        if (pass == 1) std::reverse(order.begin(), order.end());
-        for (const ApiCall* c : order) {
-            c->call(s, key, out);  // the warm-up
+        for (const ApiCall* c : InPassOrder(ApiCalls(), pass)) {
+            c->call(s, key, out.bytes);  // the warm-up
             ClearStackBelow();
             CallBelowGap([&] {
-                c->call(s, key, out);
+                c->call(s, key, out.bytes);
                 return 0;
             });
             const std::vector<Found> found = FoundBelow(needles);
             EXPECT_TRUE(found.empty())
                 << c->what << ": " << Describe(found) << " (pass " << pass + 1 << ")";
+        }
+    }
+}
+
+// Right after each function of the C++ API that handles a secret returns, the registers its
+// caller does not expect preserved hold no four consecutive bytes of a secret, other than of
+// what the caller is given.
+TEST(Wipe, ApiFunctionsLeaveNoSecretInTheRegisters) {
+    if (!vostrel::test::kRegisterScansApply) GTEST_SKIP() << "no register thunk for this processor";
+    const Secrets s = SecretsOf("Mallory", "Tr0ub4dor&3horse", 0x5EC7E7, true);
+    const std::optional<vostrel::Key> key = vostrel::Key::parse(kKeyText);
+    const auto word = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    ApiResult out;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const ApiCall* c : InPassOrder(ApiCalls(), pass)) {
+            std::vector<std::string> given;
+            switch (c->gives) {
+                case ApiCall::Gives::kNothing:
+                    break;
+                case ApiCall::Gives::kFirstDigest:
+                    given = WordsOf(BytesOf(s.first));
+                    given.insert(given.end(), {s.first, BytesOf(s.first)});
+                    break;
+                case ApiCall::Gives::kAnswer:
+                    given = {s.answer};
+                    break;
+                case ApiCall::Gives::kKey:
+                    given = {kKeyBytes};
+                    break;
+            }
+            std::vector<std::string> needles = s.all();
+            std::erase_if(needles, [&](const std::string& n) {
+                return std::find(given.begin(), given.end(), n) != given.end();
+            });
+            c->call(s, key, out.bytes);  // the warm-up
+            const vostrel::test::RegisterRecord registers = vostrel::test::RegistersAfter(
+                reinterpret_cast<const void*>(c->call), word(&s), word(&key), word(out.bytes));
+            const std::vector<std::string> left = vostrel::test::PiecesIn(registers, needles);
+            std::string shown;
+            for (const std::string& needle : left) (shown += ' ') += vostrel::test::Shown(needle);
+            EXPECT_TRUE(left.empty())
+                << c->what << ": " << left.size() << " secrets in the registers:" << shown
+                << " (pass " << pass + 1 << ")";
         }
     }
 }
@@ -446,6 +522,7 @@ TEST(Wipe, TheBurnReachesAsDeepAsTheWorkOfEachEntry) {
         static_cast<void>(vostrel::verify_login_answer("Mallory", long_password, 7, key, 0x104001,
                                                        std::string(32, '0')));
     });
+    entries.emplace_back("Digester(key)", [&] { vostrel::Digester digester(key); });
     entries.emplace_back("Digester::update", [&] { vostrel::Digester(key).update(long_password); });
     entries.emplace_back("Key::parse", [] { static_cast<void>(vostrel::Key::parse(kKeyText)); });
     std::size_t deepest = 0;

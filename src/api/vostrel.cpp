@@ -191,8 +191,12 @@ DigestText digest_text(std::string_view data, const std::optional<Key>& key) {
 }
 
 Digester::Digester(const std::optional<Key>& key) : keyed_(key.has_value()) {
-    if (key) key_ = key->bytes();
-    pw::DigestInit(ContextOf(context_), keyed_ ? key_.data() : nullptr);
+    // The keyed starting state passes through the registers on its way into the context.
+    Burned([&] {
+        if (key) key_ = key->bytes();
+        pw::DigestInit(ContextOf(context_), keyed_ ? key_.data() : nullptr);
+        return true;
+    });
 }
 
 Digester::~Digester() {
