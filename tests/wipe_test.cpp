@@ -401,7 +401,8 @@ TEST(Wipe, ApiFunctionsLeaveNoSecretInTheRegisters) {
                     break;
                 case ApiCall::Gives::kFirstDigest:
                     given = WordsOf(BytesOf(s.first));
-                    given.insert(given.end(), {s.first, BytesOf(s.first)});
+                    // Upper-cased, its digits alone are the text's own.
+                    given.insert(given.end(), {s.first, s.first_upper, BytesOf(s.first)});
                     break;
                 case ApiCall::Gives::kAnswer:
                     given = {s.answer};
