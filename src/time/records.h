@@ -5,6 +5,7 @@
 // (calendar.h) turns the seconds they carry into dates.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vostrel::time {
@@ -120,6 +121,50 @@ constexpr TimeUWords time_u_of_bigtime(std::uint64_t value) {
     const BigTimeParts parts = split_bigtime(value);
     return {parts.millis << kMillisShift | parts.low_info, parts.seconds};
 }
+
+// ---- The records as bytes, as a capture holds them: each word whole in one byte order
+// (little-endian in an x86 client's memory, big-endian in network order), in the record's order:
+// a time_u is its info word at bytes 0-3 and its seconds at 4-7, as struct time_u lays them out.
+inline constexpr std::size_t kInfoWordBytes = 4, kTimeUBytes = 8, kBigTimeBytes = 8;
+
+// The value of size bytes (at most 8) in a byte order, and the bytes of a value.
+constexpr std::uint64_t word_of_bytes(const std::uint8_t* bytes, std::size_t size,
+                                      bool big_endian) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        value |= std::uint64_t{bytes[i]} << (8 * (big_endian ? size - 1 - i : i));
+    return value;
+}
+constexpr void bytes_of_word(std::uint8_t* out, std::uint64_t value, std::size_t size,
+                             bool big_endian) {
+    for (std::size_t i = 0; i < size; ++i)
+        out[i] = static_cast<std::uint8_t>(value >> (8 * (big_endian ? size - 1 - i : i)));
+}
+
+// A time_u of kTimeUBytes bytes, and its bytes.
+constexpr TimeUWords time_u_of_bytes(const std::uint8_t* bytes, bool big_endian) {
+    return {static_cast<std::uint32_t>(word_of_bytes(bytes, kInfoWordBytes, big_endian)),
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(
+                word_of_bytes(bytes + kInfoWordBytes, kTimeUBytes - kInfoWordBytes, big_endian)))};
+}
+constexpr void time_u_bytes(std::uint8_t* out, const TimeUWords& record, bool big_endian) {
+    bytes_of_word(out, record.info, kInfoWordBytes, big_endian);
+    bytes_of_word(out + kInfoWordBytes, static_cast<std::uint32_t>(record.seconds),
+                  kTimeUBytes - kInfoWordBytes, big_endian);
+}
+
+static_assert([] {
+    constexpr std::uint8_t kBytes[kTimeUBytes] = {0x80, 0x15, 0x7B, 0x00, 0xFF, 0xFF, 0xFF, 0x7F};
+    const TimeUWords little = time_u_of_bytes(kBytes, false), big = time_u_of_bytes(kBytes, true);
+    std::uint8_t back[kTimeUBytes] = {};
+    time_u_bytes(back, big, true);
+    for (std::size_t i = 0; i < kTimeUBytes; ++i) {
+        if (back[i] != kBytes[i]) return false;
+    }
+    return little.info == 0x007B1580u && little.seconds == INT32_MAX && big.info == 0x80157B00u &&
+           big.seconds == -129 &&
+           word_of_bytes(kBytes, kBigTimeBytes, true) == 0x80157B00FFFFFF7Full;
+}());
 
 constexpr bool operator==(const BigTimeParts& a, const BigTimeParts& b) {
     return a.seconds == b.seconds && a.millis == b.millis && a.low_info == b.low_info;

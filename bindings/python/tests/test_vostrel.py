@@ -617,11 +617,62 @@ def test_parse_reads_every_text_the_format_functions_write(seconds):
     for millis in [None, 0, 7, 999]:
         moment = vostrel.parse_iso8601(vostrel.format_iso8601_utc(seconds, millis))
         assert moment == EPOCH + dt.timedelta(seconds=seconds, milliseconds=millis or 0)
-    for info in [0x7B1580, 0x3E7FC80, vostrel.InfoWord(0, 0, -23, 1).pack()]:
+    for info in [0x7B1580, 0x3E7FC80, vostrel.InfoWord(0, 0, -23, 1).pack(),
+                 vostrel.InfoWord(0, 0, 23, 999).pack()]:
         record = vostrel.TimeU(info, seconds)
-        local = seconds + record.fields.offset // dt.timedelta(seconds=1)
-        if -(1 << 31) <= local < 1 << 31:  # the clock reading did not wrap
-            assert vostrel.parse_iso8601(vostrel.format_iso8601_local(record)) == record.utc()
+        # The record's moment at its offset, also where the clock reading lies beyond 32 bits.
+        text = vostrel.format_iso8601_local(record)
+        assert text == record.local().isoformat(timespec="milliseconds")
+        assert vostrel.parse_iso8601(text).isoformat() == record.local().isoformat()
+
+
+@pytest.mark.parametrize("text", [
+    "2000-02-29T12:30:15", "2000-02-29T12:30:15Z", "2000-02-29 12:30:15.5+06:00",
+    "2000-02-29T12:30:15.123-07:00", "2000-02-29T12:30:15+00:00", "2000-02-29T12:30:15-00:00",
+    "2000-02-29T12:30:15.12+23:59", "2000-02-29T12:30:15-23:59", "2038-01-19T05:14:08+03:00",
+    "2038-01-20T02:14:07.999+23:00", "1901-12-12T21:45:52-23:00", "1969-12-31T23:59:59-00:30"])
+def test_parse_gives_the_moment_at_the_texts_offset_as_fromisoformat(text):
+    ours, theirs = vostrel.parse_iso8601(text), dt.datetime.fromisoformat(text)
+    if theirs.tzinfo is None:
+        theirs = theirs.replace(tzinfo=UTC)  # no zone: the library reads UTC
+    assert (ours.isoformat(), ours.utcoffset(), ours.tzinfo) == \
+        (theirs.isoformat(), theirs.utcoffset(), theirs.tzinfo)
+
+
+@settings(max_examples=300, deadline=None)
+@given(st.binary(min_size=8, max_size=8), st.sampled_from(["little", "big"]))
+def test_records_read_and_write_bytes_as_int_and_struct_do(data, byteorder):
+    order = "<" if byteorder == "little" else ">"
+    record = vostrel.TimeU.from_bytes(data, byteorder)
+    assert (record.info, record.seconds) == struct.unpack(order + "Ii", data)
+    assert record.to_bytes(byteorder) == data
+    big = vostrel.BigTime.from_bytes(bytearray(data), byteorder)
+    assert big.value == int.from_bytes(data, byteorder)
+    assert big.to_bytes(byteorder) == big.value.to_bytes(8, byteorder) == data
+    word = vostrel.InfoWord.from_bytes(memoryview(data)[:4], byteorder)
+    assert word == vostrel.InfoWord.unpack(int.from_bytes(data[:4], byteorder))
+    assert word.to_bytes(byteorder) == data[:4]
+
+
+def test_records_refuse_bytes_they_cannot_read():
+    for call, error, message in [
+        (lambda: vostrel.TimeU.from_bytes(bytes(7), "little"), ValueError,
+         "a time_u is 8 bytes, not 7"),
+        (lambda: vostrel.BigTime.from_bytes(bytes(9), "big"), ValueError,
+         "a bigtime is 8 bytes, not 9"),
+        (lambda: vostrel.InfoWord.from_bytes(bytes(8), "big"), ValueError,
+         "an info word is 4 bytes, not 8"),
+        (lambda: vostrel.TimeU.from_bytes(bytes(8), "middle"), ValueError,
+         "byteorder must be either 'little' or 'big'"),
+        (lambda: vostrel.TimeU(0, 0).to_bytes("LITTLE"), ValueError,
+         "byteorder must be either 'little' or 'big'"),
+        (lambda: vostrel.TimeU.from_bytes("01234567", "big"), TypeError, "data"),
+        (lambda: vostrel.BigTime(0).to_bytes(None), TypeError, "byteorder: expected a str"),
+    ]:
+        with pytest.raises(error, match=message):
+            call()
+    with pytest.raises(ValueError):
+        int(0).to_bytes(1, "middle")  # int refuses it alike
 
 
 # ---- the package and the C exports agree --------------------------------------------------

@@ -78,6 +78,16 @@ class InfoWord:
         """The word: unpack(word).pack() == word for every 32-bit word."""
         return int(_core._pack_info(self.flags, self.dst_hours, self.zone_hours, self.millis))
 
+    @classmethod
+    def from_bytes(cls, data, byteorder: str) -> "InfoWord":
+        """The fields of a word given as its 4 bytes (a bytes-like object) in a byte order,
+        "little" (as an x86 client holds it) or "big", as int.from_bytes reads them."""
+        return cls.unpack(_core._info_from_bytes(data, byteorder))
+
+    def to_bytes(self, byteorder: str) -> bytes:
+        """The word's 4 bytes in a byte order, "little" or "big", as int.to_bytes writes them."""
+        return bytes(_core._info_to_bytes(self.pack(), byteorder))
+
     @property
     def offset(self) -> _dt.timedelta:
         """How far the record's local time runs ahead of UTC: zone plus DST hours (-32 to +34)."""
@@ -147,6 +157,18 @@ class TimeU:
         it; a naive datetime is refused."""
         return cls(*_core._goto_time(moment))
 
+    @classmethod
+    def from_bytes(cls, data, byteorder: str) -> "TimeU":
+        """The record of its 8 bytes as a capture holds them (a bytes-like object): the info
+        word, then the seconds, each in a byte order, "little" (as an x86 client holds them) or
+        "big"."""
+        return cls(*_core._time_u_from_bytes(data, byteorder))
+
+    def to_bytes(self, byteorder: str) -> bytes:
+        """The record's 8 bytes, its info word then its seconds, in a byte order, "little" or
+        "big"."""
+        return bytes(_core._time_u_to_bytes(self.info, self.seconds, byteorder))
+
 
 @_dataclass(frozen=True)
 class BigTime:
@@ -161,6 +183,16 @@ class BigTime:
         """The record: seconds wrap modulo 2^32 into a signed 32-bit count, as the library's
         bigtime_to_time_u does."""
         return TimeU(*_core._bigtime_to_time_u(self.value))
+
+    @classmethod
+    def from_bytes(cls, data, byteorder: str) -> "BigTime":
+        """The bigtime of its 8 bytes (a bytes-like object) in a byte order, "little" (as an
+        x86 client holds it) or "big", as int.from_bytes reads them."""
+        return cls(_core._bigtime_from_bytes(data, byteorder))
+
+    def to_bytes(self, byteorder: str) -> bytes:
+        """Its 8 bytes in a byte order, "little" or "big", as int.to_bytes writes them."""
+        return bytes(_core._bigtime_to_bytes(self.value, byteorder))
 
     @property
     def fields(self) -> InfoWord:
