@@ -418,6 +418,24 @@ TEST(TimeApi, RecordsAgreeWithTheExports) {
     EXPECT_EQ((vostrel::TimeU{0x7F00, 0}).local_seconds(), 34 * 3600);
 }
 
+// A goto time holds whole seconds: a text with a fraction, even of nothing, is refused, never
+// dropped, and so is every text parse_iso8601_time refuses.
+TEST(TimeApi, GotoTimeOfATextRefusesAFraction) {
+    EXPECT_EQ(vostrel::TimeU::parse_goto_time("2000-02-29T13:30:15+01:00"),
+              vostrel::TimeU::goto_time(vostrel::parse_iso8601("2000-02-29T12:30:15Z")));
+    for (const char* text : {"2000-02-29T12:30:15.5Z", "2000-02-29T12:30:15.000"}) {
+        try {
+            (void)vostrel::TimeU::parse_goto_time(text);
+            ADD_FAILURE() << "no error for " << text;
+        } catch (const vostrel::Error& e) {
+            EXPECT_EQ(e.what(), "\"" + std::string(text) +
+                                    "\" has a fraction of a second, which a goto time cannot "
+                                    "hold: give YYYY-MM-DDTHH:MM:SS");
+        }
+    }
+    EXPECT_THROW((void)vostrel::TimeU::parse_goto_time("2000-02-30T00:00:00"), vostrel::Error);
+}
+
 TEST(TimeApi, FormatsIso8601) {
     EXPECT_EQ(vostrel::format_iso8601_utc(951827415), "2000-02-29T12:30:15Z");
     EXPECT_EQ(vostrel::format_iso8601_utc(0, 7), "1970-01-01T00:00:00.007Z");

@@ -541,7 +541,9 @@ CASES = [
                                              "--password-stdin"],
          login(b"alice", b"secret", 0xFFFFFFFF) + "\n", stdin=PW),
     error("goto with a fraction of a second", ["time", "goto", "2000-02-29T12:30:15.123"],
-          "fraction of a second"),
+          "'2000-02-29T12:30:15.123' has a fraction of a second, which a goto time cannot hold"),
+    error("goto with a fraction of nothing", ["time", "goto", "2000-02-29T12:30:15.000Z"],
+          "'2000-02-29T12:30:15.000Z' has a fraction of a second"),
     # Arguments and file names in messages are quoted as coreutils quotes them: one line each.
     case("a name with a newline in a message", ["digest", "no\nsuch"], "", rc=1,
          err="^vostrel: 'no'\\$'\\\\n''such': (No such file or directory|Invalid argument)\n$"),

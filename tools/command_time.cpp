@@ -179,11 +179,12 @@ Decoded DecodeTime(const std::vector<std::string>& values, const std::optional<s
     return d;
 }
 
-// The moment of an ISO 8601 text. The library's message names the text between double quotes as
-// it is; here it is quoted as the tool quotes every argument, so it stays one line.
-vostrel::Iso8601Time ReadIso8601(const std::string& text) {
+// What the library reads from an ISO 8601 text. Its message names the text between double quotes
+// as it is; here it is quoted as the tool quotes every argument, so it stays one line.
+template <typename Read>
+auto ReadIso8601(const std::string& text, const Read& read) {
     try {
-        return vostrel::parse_iso8601_time(text);
+        return read(text);
     } catch (const vostrel::Error& e) {
         std::string message = e.what();
         const std::string raw = "\"" + text + "\"";
@@ -194,12 +195,8 @@ vostrel::Iso8601Time ReadIso8601(const std::string& text) {
 }
 
 void PrintGoto(const std::string& text, bool json) {
-    // A goto time is to the whole second: a fraction would be dropped, so it is refused.
-    if (ReadIso8601(text).millis) {
-        throw Failure("time goto: " + QuoteArgument(text) +
-                      " has a fraction of a second, which a goto time cannot hold: give "
-                      "YYYY-MM-DDTHH:MM:SS");
-    }
+    // A goto time is to the whole second: the library refuses a fraction, which would be dropped.
+    static_cast<void>(ReadIso8601(text, vostrel::TimeU::parse_goto_time));
     const vostrel::CivilTime t = vostrel::parse_iso8601(text);
     std::uint32_t info = 0;
     std::int32_t seconds = 0;

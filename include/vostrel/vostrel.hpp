@@ -245,6 +245,10 @@ struct TimeU {
     VOSTREL_CXX_API std::int32_t local_seconds() const;
     // The goto time of a UTC date and time (info 0x80), as GetSwappedGotoTime builds it.
     VOSTREL_CXX_API static TimeU goto_time(const CivilTime& utc);
+    // The goto time of an ISO 8601 text, read as parse_iso8601_time reads it. Throws Error for a
+    // text with a fraction of a second (".000" too), which a goto time cannot hold, naming the
+    // text between double quotes, and for every text parse_iso8601_time refuses.
+    VOSTREL_CXX_API static TimeU parse_goto_time(std::string_view text);
     friend constexpr bool operator==(const TimeU& a, const TimeU& b) noexcept {
         return a.info == b.info && a.seconds == b.seconds;
     }

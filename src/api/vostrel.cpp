@@ -468,6 +468,18 @@ std::string format_iso8601_local_seconds(const TimeU& time) {
     return FormatIso8601Local(time, false);
 }
 
+TimeU TimeU::parse_goto_time(std::string_view text) {
+    const cal::Iso8601Moment m = ReadIso8601(text);
+    if (m.millis != cal::kNoMillis) {
+        std::string message = "\"";
+        message.append(text).append(
+            "\" has a fraction of a second, which a goto time cannot hold: give "
+            "YYYY-MM-DDTHH:MM:SS");
+        throw Error(message);
+    }
+    return {cal::kGotoFlag, m.seconds};
+}
+
 CivilTime parse_iso8601(std::string_view text) {
     return civil_from_seconds(ReadIso8601(text).seconds);
 }

@@ -363,7 +363,22 @@ PyObject* GotoTime(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject*
         static const Signature kSig{"goto_time", {"moment"}, 1, 1};
         PyObject* a[1];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        const TimeU t = TimeU::goto_time(civil_from_seconds(SecondsOf(a[0])));
+        const std::int32_t seconds = SecondsOf(a[0]);
+        // The moment's text for the core, which refuses a fraction of a second (a goto time
+        // cannot hold one); its message then shows the datetime as datetime writes it.
+        const int micro = PyDateTime_DATE_GET_MICROSECOND(a[0]);
+        const std::string text = format_iso8601_utc(
+            seconds, micro != 0 ? std::optional<std::uint32_t>(micro / 1000) : std::nullopt);
+        TimeU t;
+        try {
+            t = TimeU::parse_goto_time(text);
+        } catch (const Error& e) {
+            std::string message = e.what();
+            const std::string quoted = "\"" + text + "\"";
+            const std::size_t at = message.find(quoted);
+            if (at != std::string::npos) message.replace(at, quoted.size(), IsoFormatOf(a[0]));
+            ValueError(message);
+        }
         return Pair(t.info, t.seconds);
     });
 }

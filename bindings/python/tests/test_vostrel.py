@@ -509,6 +509,14 @@ def test_records_carry_their_offset():
         vostrel.TimeU(0x80, 951827415)
     assert vostrel.TimeU.goto_time(dt.datetime(2000, 2, 29, 13, 30, 15, tzinfo=dt.timezone(
         dt.timedelta(hours=1)))) == vostrel.TimeU(0x80, 951827415)
+    # A goto time holds whole seconds: a fraction, even a microsecond, is refused in the core's
+    # words (the tool's), never dropped.
+    for micro in [1, 500, 123000, 999999]:
+        moment = dt.datetime(2000, 2, 29, 12, 30, 15, micro, tzinfo=UTC)
+        with pytest.raises(ValueError) as refused:
+            vostrel.TimeU.goto_time(moment)
+        assert str(refused.value) == f"{moment.isoformat()} has a fraction of a second, which " \
+            "a goto time cannot hold: give YYYY-MM-DDTHH:MM:SS"
 
     # The local time is the record's moment, where the 32-bit clock reading wraps too.
     last = vostrel.TimeU(vostrel.InfoWord(zone_hours=20).pack(), (1 << 31) - 1)
@@ -562,7 +570,13 @@ def test_a_datetime_is_read_once_and_by_datetime_alone(call):
     plus_one = dt.timezone(dt.timedelta(hours=1))
     moment = dt.datetime(2000, 2, 29, 12, 30, 15, 123456, tzinfo=plus_one)
     hostile = _Hostile(2000, 2, 29, 12, 30, 15, 123456, tzinfo=plus_one)
-    assert call(hostile) == call(moment)
+
+    def outcome(moment):  # the result, or the refusal's words (goto_time refuses a fraction)
+        try:
+            return call(moment)
+        except ValueError as e:
+            return str(e)
+    assert outcome(hostile) == outcome(moment)
     assert vostrel.seconds_from_datetime(hostile) == int(moment.timestamp())
     with pytest.raises(ValueError, match="^0001-01-01T00:00:00[+]01:00 is outside"):
         call(_Hostile.min.replace(tzinfo=plus_one))

@@ -154,7 +154,8 @@ class TimeU:
     @classmethod
     def goto_time(cls, moment: _dt.datetime) -> "TimeU":
         """The goto time of an aware datetime's UTC date and time, as GetSwappedGotoTime builds
-        it; a naive datetime is refused."""
+        it; a naive datetime is refused, and so is a fraction of a second, which a goto time
+        cannot hold (ValueError)."""
         return cls(*_core._goto_time(moment))
 
     @classmethod
