@@ -135,7 +135,16 @@ TEST(Key, ParseErrorsCountCharacters) {
         {"\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80", "key: character 1 is not hexadecimal"},
         {"0123456789\xC3", "key: 11 characters"},
         {"0123456789\xC3\x80\x80", "key: character 11 is not hexadecimal"},
-        {"0123456789\xC3\x80\x80\x80", "key: 13 characters"}};
+        {"0123456789\xC3\x80\x80\x80", "key: 13 characters"},
+        // The first and last lead byte of each length, and the bytes just beyond them.
+        {"0123456789A\xC2\xA0", "key: character 12 is not hexadecimal"},
+        {"0123456789A\xDF\xBF", "key: character 12 is not hexadecimal"},
+        {"0123456789A\xC1\x80", "key: 13 characters"},
+        {"0123456789A\xE0\xA0\x80", "key: character 12 is not hexadecimal"},
+        {"0123456789A\xEF\xBF\xBF", "key: character 12 is not hexadecimal"},
+        {"0123456789A\xF0\x90\x80\x80", "key: character 12 is not hexadecimal"},
+        {"0123456789A\xF4\x8F\xBF\xBF", "key: character 12 is not hexadecimal"},
+        {"0123456789A\xF5\x80\x80\x80", "key: 15 characters"}};
     for (const Case& c : kCases) {
         try {
             (void)vostrel::Key::parse(c.text);
@@ -399,6 +408,33 @@ TEST(TimeApi, InfoWordPacksAndUnpacks) {
     } catch (const vostrel::Error& e) {
         EXPECT_STREQ(e.what(), "millis 70000 out of range [0:65535]");
     }
+}
+
+// A field out of what its bits hold is named with its range: the first such field in the order
+// flags, dst_hours, zone_hours, millis, the fields before it at their largest.
+TEST(TimeApi, InfoWordNamesTheFieldOutOfRange) {
+    struct Case {
+        vostrel::InfoWord fields;
+        const char* message;
+    };
+    const Case kCases[] = {
+        {{256, 0, 0, 0}, "flags 256 out of range [0:255]"},
+        {{255, 4, 0, 0}, "dst_hours 4 out of range [0:3]"},
+        {{255, 3, 32, 0}, "zone_hours 32 out of range [-32:31]"},
+        {{255, 3, -33, 0}, "zone_hours -33 out of range [-32:31]"},
+        {{0, 0, 32, 65535}, "zone_hours 32 out of range [-32:31]"},
+        {{255, 3, 31, 65536}, "millis 65536 out of range [0:65535]"},
+    };
+    for (const Case& c : kCases) {
+        try {
+            (void)c.fields.pack();
+            ADD_FAILURE() << "no error for " << c.message;
+        } catch (const vostrel::Error& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+    EXPECT_EQ((vostrel::InfoWord{255, 3, 31, 65535}).pack(), 0xFFFF7FFFu);
+    EXPECT_EQ((vostrel::InfoWord{255, 3, -32, 0}).pack(), 0x83FFu);
 }
 
 TEST(TimeApi, RecordsAgreeWithTheExports) {

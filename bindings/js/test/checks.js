@@ -446,6 +446,9 @@ const HOSTILE_CALLS = {
   },
   format_iso8601_utc: (v, a) => v.formatIso8601Utc(a.seconds, a.millis),
   format_iso8601_local: (v, a) => v.formatIso8601Local(new v.TimeU(a.info, a.seconds)),
+  info_word_pack: (v, a) => new v.InfoWord({
+    flags: a.flags, dstHours: a.dst_hours, zoneHours: a.zone_hours, millis: a.millis,
+  }).pack(),
   info_word_repack: (v, a) => v.InfoWord.unpack(a.word).pack(),
   time_u_local_clock: (v, a) => {
     const t = new v.TimeU(a.info, a.seconds).local();

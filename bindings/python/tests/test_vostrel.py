@@ -803,6 +803,8 @@ HOSTILE_CALLS = {
     "format_iso8601_utc": lambda a: vostrel.format_iso8601_utc(_int(a["seconds"]), a.get("millis")),
     "format_iso8601_local": lambda a: vostrel.format_iso8601_local(
         vostrel.TimeU(_int(a["info"]), _int(a["seconds"]))),
+    "info_word_pack": lambda a: vostrel.InfoWord(
+        a["flags"], a["dst_hours"], a["zone_hours"], a["millis"]).pack(),
     "info_word_repack": lambda a: vostrel.InfoWord.unpack(_int(a["word"])).pack(),
     "time_u_local_clock": lambda a: list(
         vostrel.TimeU(_int(a["info"]), _int(a["seconds"])).local_clock().timetuple()[:6]),
