@@ -23,6 +23,7 @@
 #endif
 
 #include "VostrelLib.h"
+#include "codepage/code_pages.h"
 #include "frame/stack_depth.h"
 #include "password/digest.h"
 #include "register_scan.h"
@@ -543,6 +544,42 @@ TEST(Wipe, TheBurnReachesAsDeepAsTheWorkOfEachEntry) {
     }
     std::printf("deepest: %zu bytes; the burn: %zu bytes\n", deepest,
                 vostrel::frame::kSecretStackBytes);
+}
+
+// A password written in a code page: a conversion that fails leaves nothing of what it wrote in
+// the caller's buffer, and neither one that succeeds nor one that runs out of room leaves a copy
+// of the bytes of the character it wrote last in its frame. cp932 writes U+9AD9 as FB FC, a pair
+// found nowhere else.
+TEST(Wipe, CodePageConversionLeavesNothingBehind) {
+    const std::optional<vostrel::codepage::Encoding> cp932 =
+        vostrel::codepage::FindEncoding("cp932");
+    ASSERT_TRUE(cp932.has_value());
+    const std::string password = "Tr0ub4dor\u9ad9";                           // FB FC last
+    for (const auto& [text, capacity] : {std::pair{password + "\u00e9", 64},  // é: no bytes
+                                         std::pair{password, 10}}) {          // no room
+        std::vector<char> out(static_cast<std::size_t>(capacity), '\x55');
+        std::size_t bad = 0;
+        EXPECT_FALSE(vostrel::codepage::Encode(text, *cp932, out.data(), out.size(), bad));
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\0'), capacity) << capacity << " bytes";
+    }
+    VOSTREL_SKIP_UNLESS_STACK_SCANS_APPLY();
+    const std::vector<std::string> needles = {"\xFB\xFC"};
+    for (const std::size_t capacity : {64u, 10u}) {
+        std::vector<char> out(capacity);
+        std::size_t bad = 0;
+        const auto encode = [&] {
+            return vostrel::codepage::Encode(password, *cp932, out.data(), out.size(), bad);
+        };
+        for (int pass = 0; pass < 2; ++pass) {
+            static_cast<void>(encode());  // the warm-up
+            ClearStackBelow();
+            const std::optional<std::size_t> size = CallBelowGap(encode);
+            const std::vector<Found> found = FoundBelow(needles);
+            EXPECT_EQ(size, capacity == 64 ? std::optional<std::size_t>(11) : std::nullopt);
+            EXPECT_TRUE(found.empty())
+                << Describe(found) << " (" << capacity << " bytes, pass " << pass + 1 << ")";
+        }
+    }
 }
 
 TEST(Wipe, SecureWipeZeroesEveryByte) {
