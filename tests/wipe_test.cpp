@@ -359,6 +359,7 @@ struct alignas(16) ApiResult {
 // The calls in the order of a pass: the second pass runs them backwards.
 std::vector<const ApiCall*> InPassOrder(const std::vector<ApiCall>& calls, int pass) {
     std::vector<const ApiCall*> order;
+    order.reserve(calls.size());
     for (const ApiCall& c : calls) order.push_back(&c);
     if (pass == 1) std::reverse(order.begin(), order.end());
     return order;

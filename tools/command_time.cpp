@@ -169,9 +169,10 @@ Decoded DecodeTime(const std::vector<std::string>& values, const std::optional<s
     }
     const std::int64_t local =
         static_cast<std::int64_t>(d.record.seconds) + std::int64_t{3600} * f.offset_hours();
-    if (local < INT32_MIN || local > INT32_MAX)
+    if (local < INT32_MIN || local > INT32_MAX) {
         d.notes.push_back(
             "the local clock reading is beyond a 32-bit time_t: local_clock wrapped modulo 2^32");
+    }
     if (!OffsetWritable(f)) {
         d.notes.push_back("the offset " + std::to_string(f.offset_hours()) +
                           " hours has no ISO 8601 text: the local time is given in UTC");

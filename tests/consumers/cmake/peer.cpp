@@ -9,7 +9,7 @@ namespace {
 // Equal to itself and to a copy, unequal to a value that differs in one field.
 template <typename T>
 bool ComparesAsAValue(const T& value, const T& other) {
-    const T copy = value;
+    const T copy = value;  // NOLINT(performance-unnecessary-copy-initialization): compared
     return value == copy && !(value != copy) && value != other && !(value == other);
 }
 
