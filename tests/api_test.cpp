@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "VostrelLib.h"
+#include "guarded_page.h"
 #include "support.h"
 #include "vostrel/vostrel.hpp"
 
@@ -543,6 +544,29 @@ TEST(TimeApi, LocalTextIsOfTheRecordsMomentAtEveryOffset) {
             }
         }
     }
+}
+
+// The reader reads nothing past its text: every prefix of every form, written against the end
+// of a page followed by one that cannot be touched, is read or refused.
+TEST(TimeApi, Iso8601ReadsNothingPastItsText) {
+    const vostrel::test::GuardedPage page;
+    ASSERT_TRUE(page.ok());
+    std::size_t read = 0;
+    for (const std::string_view text :
+         {"2000-02-29T12:30:15.123+06:00", "2000-02-29 12:30:15.5-23:59", "2000-02-29t12:30:15z",
+          "2000-02-29T12:30:15Z"}) {
+        for (std::size_t n = 0; n <= text.size(); ++n) {
+            char* const at = page.end() - n;
+            std::memcpy(at, text.data(), n);
+            try {
+                (void)vostrel::parse_iso8601_time({at, n});
+                ++read;
+            } catch (const vostrel::Error&) {
+            }
+        }
+    }
+    // Each form whole, and each prefix that ends after the seconds or a digit of the fraction.
+    EXPECT_EQ(read, 12u);
 }
 
 // Offsets of 24 hours or more (zone 31 with DST 3 reaches 34) have no RFC 3339 text.
