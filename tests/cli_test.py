@@ -25,6 +25,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 COMMAND = sys.argv[1:]
@@ -919,6 +920,62 @@ def terminal_signal_cases():
     return problems
 
 
+# Every signal whose own action ends a process: sent at the prompt, each must leave the terminal
+# as the tool found it, and the tool dead by that signal.
+ENDING_SIGNALS = [signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGILL, signal.SIGTRAP,
+                  signal.SIGABRT, signal.SIGBUS, signal.SIGFPE, signal.SIGUSR1, signal.SIGSEGV,
+                  signal.SIGUSR2, signal.SIGPIPE, signal.SIGALRM, signal.SIGTERM, signal.SIGSTKFLT,
+                  signal.SIGXCPU, signal.SIGXFSZ, signal.SIGVTALRM, signal.SIGPROF, signal.SIGIO,
+                  signal.SIGPWR, signal.SIGSYS, signal.SIGRTMIN, signal.SIGRTMAX]
+
+
+def terminal_ending_signal_cases():
+    """A signal sent to the tool at its prompt on a pseudo-terminal: the terminal's echo, off
+    while it waits, is on again, and the tool ends by that signal. One it was started with
+    ignored stays ignored (the prompt goes on), but SIGPIPE, which ends it all the same."""
+    rows = [(number, False, -number) for number in ENDING_SIGNALS] + [
+        (signal.SIGPIPE, True, -signal.SIGPIPE), (signal.SIGUSR1, True, 0),
+        (signal.SIGHUP, True, 0)]
+    problems = {}
+    for number, ignored, expected in rows:
+        master, slave = pty.openpty()
+
+        def start(number=number, ignored=ignored):
+            if ignored:
+                signal.signal(number, signal.SIG_IGN)
+
+        p = subprocess.Popen(COMMAND + LOGIN, stdin=slave, stdout=subprocess.PIPE, stderr=slave,
+                             env=environment({}), preexec_fn=start)
+        found = []
+        try:
+            shown = b""
+            deadline = time.monotonic() + 30
+            while b"Password: " not in shown and time.monotonic() < deadline:
+                if select.select([master], [], [], 0.1)[0]:
+                    shown += os.read(master, 1024)
+            if termios.tcgetattr(slave)[3] & termios.ECHO:
+                found.append(f"echo is on at the prompt; the terminal showed {shown!r}")
+            os.kill(p.pid, number)
+            if expected == 0:
+                os.write(master, PW)
+            out, _ = p.communicate(timeout=30)
+            if p.returncode != expected or (expected == 0 and out != (ANSWER + "\n").encode()):
+                found.append(f"exit {p.returncode}, expected {expected}; stdout {out!r}")
+            if not termios.tcgetattr(slave)[3] & termios.ECHO:
+                found.append("echo is off after the tool ended")
+        except subprocess.TimeoutExpired:
+            found.append("the tool did not end within 30 s")
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+            os.close(master)
+            os.close(slave)
+        started = "started with it ignored" if ignored else "at the prompt"
+        problems[f"{signal.Signals(number).name} {started}"] = found
+    return problems
+
+
 def terminal_secret_cases():
     """Every secret read from a terminal is read without echo after a prompt on it."""
     problems = {}
@@ -1353,6 +1410,7 @@ def main():
         if not WINE:
             results.update(terminal_cases())
             results.update(terminal_signal_cases())
+            results.update(terminal_ending_signal_cases())
             results.update(terminal_secret_cases())
             results.update(nonblocking_stdin_case())
             results.update(md5sum_cases(work))
