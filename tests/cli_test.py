@@ -233,10 +233,11 @@ CASES = [
           "password longer than 4096 bytes", limit_memory=True, native_only=True),
     error("two password sources", CHANGE_CMD + ["--password-stdin", "--password-file", "pw"],
           "one source of the password", stdin=PW),
-    error("no password on stdin", CHANGE_CMD + ["--password-stdin"],
-          "no password on standard input"),
+    case("nothing on stdin is the empty password", CHANGE_CMD + ["--password-stdin"],
+         change(b"alice", b"") + "\n"),
     error("no password source", CHANGE_CMD, "no password: give --password-stdin"),
-    error("empty password file", CHANGE_CMD + ["--password-file", "empty"], "file empty is empty"),
+    case("an empty password file is the empty password", CHANGE_CMD + ["--password-file", "empty"],
+         change(b"alice", b"") + "\n"),
     error("missing password file", CHANGE_CMD + ["--password-file", "nowhere"],
           "cannot open password file nowhere: "),
     error("zero byte in the password", CHANGE_CMD + ["--password-stdin"], "zero byte",
@@ -479,16 +480,24 @@ CASES = [
           "challenge '12x' is not a number", stdin=PW),
     error("challenge missing", ["login", "--name", "a", "--password-stdin"],
           "--challenge is needed", stdin=PW),
-    # -- one rule for every source of a password: an empty one is refused, a byte-order mark
-    # dropped, a read that fails reported with its reason
-    error("an empty line on stdin", CHANGE_CMD + ["--password-stdin"],
-          "the first line of standard input is empty", stdin=b"\nsecret\n"),
-    error("an empty first line of a file", CHANGE_CMD + ["--password-file", "empty-line"],
-          "the first line of password file empty-line is empty"),
+    # -- one rule for every source of a password: an empty one is digested as the library
+    # digests it, a byte-order mark dropped, a read that fails reported with its reason
+    case("an empty line on stdin is the empty password", CHANGE_CMD + ["--password-stdin"],
+         change(b"alice", b"") + "\n", stdin=b"\nsecret\n"),
+    case("an empty first line of a file is the empty password",
+         CHANGE_CMD + ["--password-file", "empty-line"], change(b"alice", b"") + "\n"),
+    case("the joined form of an empty name and password digests the empty text",
+         ["login", "--name", "", "--challenge", "5", "--password-stdin"],
+         login(b"", b"", 5) + "\n", stdin=b"\n"),
+    case("the password form of the empty password", ["change", "--version", "0",
+                                                     "--password-stdin"],
+         md5(b"") + "\n", stdin=b"\n"),
+    case("verify, the empty password", VERIFY + ["--answer", login(b"alice", b"", 0x1234ABCD),
+                                                 "--password-stdin"], "match\n", stdin=b"\n"),
     case("a byte-order mark before the password is dropped", CHANGE_CMD + ["--password-file", "bom"],
          CHANGE + "\n"),
-    error("a byte-order mark alone is an empty password", CHANGE_CMD + ["--password-stdin"],
-          "the first line of standard input is empty", stdin=b"\xef\xbb\xbf\n"),
+    case("a byte-order mark alone is the empty password", CHANGE_CMD + ["--password-stdin"],
+         change(b"alice", b"") + "\n", stdin=b"\xef\xbb\xbf\n"),
     case("a byte-order mark on stdin is dropped", CHANGE_CMD + ["--password-stdin"], CHANGE + "\n",
          stdin=b"\xef\xbb\xbfsecret\n"),
     case("a byte-order mark before the key is dropped", LOGIN + ["--key-file", "bom-key",
@@ -789,10 +798,12 @@ def terminal_cases():
         if PASSWORD in shown:
             found.append(f"the password was echoed: {shown!r}")
         problems[name] = found
-    # Ctrl-D at the prompt: the end of the terminal's input, no password, and no read error.
-    shown, out, status = on_terminal(LOGIN, b"\x04")
-    problems["Ctrl-D at the prompt"] = [] if status == 2 and out == "" and \
-        "vostrel: no password entered" in shown else [f"exit {status}, terminal {shown!r}"]
+    # Enter alone, and Ctrl-D (the end of the terminal's input) at the prompt: the empty
+    # password, as from every other source, and no read error.
+    for name, typed in [("Enter alone at the prompt", b"\n"), ("Ctrl-D at the prompt", b"\x04")]:
+        shown, out, status = on_terminal(LOGIN, typed)
+        problems[name] = [] if status == 0 and out == login(b"alice", b"", 0x1234ABCD) + "\n" \
+            and "vostrel:" not in shown else [f"exit {status}, stdout {out!r}, terminal {shown!r}"]
     return problems
 
 
@@ -1299,7 +1310,8 @@ def hostile_cases():
     """The rows of the shared table of hostile and edge cases (tests/hostile_cases.json) that the
     tool has a command for, each with the answer or the refusal every surface gives. A key's
     reading shows in the change string it keys; an ISO 8601 text in the goto time of time goto,
-    which holds no fraction and so refuses one; a record's local clock in time's local_clock."""
+    which holds no fraction and so is refused for a text with one; a record's local clock in
+    time's local_clock."""
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "hostile_cases.json")
     with open(path, encoding="utf-8") as f:
         table = json.load(f)["cases"]
@@ -1344,8 +1356,9 @@ def hostile_cases():
                                     expect["value"]], b"secret\n")
             runs.append((args, b"secret\n", shown))
         elif call == "parse_iso8601":
+            # A goto time holds no fraction: time goto refuses a text with one.
             if not refused and expect["value"]["millis"] != 0:
-                continue  # a goto time holds no fraction: time goto refuses it
+                refused = True
             shown = None if refused else expect["value"]["seconds"]
             runs.append((["--json", "time", "goto", a["text"]], b"", shown))
         elif call == "time_u_local_clock":

@@ -227,6 +227,8 @@ void ReadPassword(const Parsed& parsed, PasswordText& out) {
     LineSource source(parsed.value("--password-file"), "password");
     std::size_t size = 0;
     const LineRead read = source.read("Password: ", out.data(), kMaxPasswordBytes, size);
+    // One rule, whatever the source: an empty line, or a source that ends before any, is the
+    // empty password, which the library digests as it digests any other.
     out.resize(read == LineRead::kLine ? size : 0);
     const bool stdin_source = source.where() == "standard input";
     if (read == LineRead::kTooLong) {
@@ -234,16 +236,6 @@ void ReadPassword(const Parsed& parsed, PasswordText& out) {
                       (source.terminal() ? "at the prompt"
                        : stdin_source    ? "on standard input"
                                          : "in " + source.where()));
-    }
-    // One rule, whatever the source: an empty password is refused.
-    if (out.size() == 0) {
-        if (source.terminal()) throw Failure("no password entered");
-        const std::string where =
-            stdin_source ? "standard input" : "password file " + source.where();
-        if (read == LineRead::kNothing) {
-            throw Failure(stdin_source ? "no password on standard input" : where + " is empty");
-        }
-        throw Failure("no password: the first line of " + where + " is empty");
     }
     if (std::memchr(out.c_str(), '\0', out.size()) != nullptr) {
         throw Failure("the password holds a zero byte, which no client can send");
