@@ -235,7 +235,7 @@ CASES = [
           "one source of the password", stdin=PW),
     case("nothing on stdin is the empty password", CHANGE_CMD + ["--password-stdin"],
          change(b"alice", b"") + "\n"),
-    error("no password source", CHANGE_CMD, "no password: give --password-stdin"),
+    error("no password source", CHANGE_CMD, "the password has no source: give --password-stdin"),
     case("an empty password file is the empty password", CHANGE_CMD + ["--password-file", "empty"],
          change(b"alice", b"") + "\n"),
     error("missing password file", CHANGE_CMD + ["--password-file", "nowhere"],
@@ -459,12 +459,27 @@ CASES = [
 
     # -- the command line itself
     # Before a command that takes secrets, or none, and in such a command, a word it does not
-    # take is named by its place alone: it may be a secret typed in the wrong place.
-    error("unknown option, no command", ["--frobnicate"], "argument 1 is no global option"),
+    # take is named only when it has an option's shape (dashes, then lower-case letters, digits
+    # and dashes); any other is named by its place alone: it may be a secret typed in the wrong
+    # place.
+    error("unknown option, no command", ["--frobnicate"], "unknown option '--frobnicate' "),
     error("unknown option of a command", ["login", "--frobnicate"],
-          "argument 2 is no option of login", err_not="required|needed"),
+          "unknown option '--frobnicate' \\(see vostrel login --help\\)",
+          err_not="required|needed"),
     error("unknown option after good ones", LOGIN + ["--password-stdin", "--frobnicate"],
-          "argument 7 is no option of login", stdin=PW),
+          "unknown option '--frobnicate' ", stdin=PW),
+    *[error(f"{word!r} is named by its place", LOGIN + ["--password-stdin", word],
+            "argument 7 is no option of login", stdin=PW)
+      for word in ["--Hunter2", "-Hunter2", "--hunter2=x", "--hunter2!", "-9hunter", "---",
+                   "--hunter_2", "-hé"]],
+    *[error(f"{word!r} before a command that takes secrets is named",
+            [word, "login"], f"unknown option '{word}' \\(see vostrel --help\\)")
+      for word in ["-x", "--no-such-option", "--x2"]],
+    *[error(f"{' '.join(words)!r}: where a password comes from", LOGIN + words,
+            "unknown option '--password': a password never goes on the command line; it is read "
+            "at a prompt on a terminal, or from the first line of standard input "
+            "\\(--password-stdin\\) or of a file \\(--password-file FILE\\)", err_not="Hunter2")
+      for words in [["--password", "Hunter2"], ["--password=Hunter2"]]],
     error("a stray word of a command that takes secrets", ["login", "--name", "alice",
                                                            "--challenge", "5", "-MyS3cretPass"],
           "argument 6 is no option of login", stdin=PW),
@@ -533,7 +548,7 @@ CASES = [
     error("a key the parser would leave over", LOGIN + ["--key", "--json", "C0FFEE15BEEF",
                                                         "--password-stdin"],
           "--key needs a value", stdin=PW),
-    error("an unknown option's value is not shown", CHANGE_CMD + ["--password=Hunter2"],
+    error("an unknown option's value is not shown", CHANGE_CMD + ["--pass=Hunter2"],
           "argument 4 is no option of change "),
     # An option's value is never another option: the key is taken where the parser reads it.
     error("a name that would be --key=", ["change", "--name", "--key=ABC", "--password-stdin"],

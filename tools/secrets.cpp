@@ -218,8 +218,8 @@ void CheckPasswordOptions(const Parsed& parsed) {
     }
     if (!parsed.has("--password-stdin") && !parsed.has("--password-file") && !IsTerminal(0)) {
         throw Failure(
-            "no password: give --password-stdin or --password-file FILE, or run on a terminal "
-            "to be prompted");
+            "the password has no source: give --password-stdin or --password-file FILE, or run "
+            "on a terminal to be prompted");
     }
 }
 
