@@ -1119,6 +1119,85 @@ def md5sum_cases(work):
     return problems
 
 
+def md5sum_option_cases(work):
+    """md5sum's own options, given to digest and to md5sum on the same files: the same standard
+    output, the same messages and the same exit status; where md5sum refuses the options, the
+    tool refuses them in md5sum's words, with its own status for a usage error."""
+    folder = os.path.join(work, "md5sum-options")
+    os.makedirs(folder, exist_ok=True)
+    a, bc, nl = md5(b"abc"), md5(b"b c"), md5(b"nl\nname")
+    files = {"a": b"abc", "b c": b"b c", "nl\nname": b"nl\nname",
+             "good.sums": f"{a}  a\n{bc}  b c\n\\{nl}  nl\\nname\n".encode(),
+             "bad.sums": f"{a}  a\nnot a line\n{a}  b c\n{a}x a\n{a}  missing\n".encode(),
+             "empty-lines.sums": f"\n# a comment\n{a}  a\n\n\r\n{bc} *b c\r\n\n".encode(),
+             "no-newline.sums": f"{a}  a\n{a}  b c".encode(),
+             "no-newline-ok.sums": f"{bc}  b c\n{a}  a".encode(),
+             "missing.sums": f"{a}  missing\n{a}  gone\n".encode(),
+             "some-missing.sums": f"{a}  missing\n{a}  a\n".encode(),
+             "nothing.sums": b"\n# nothing\n\n",
+             "dash.sums": f"{a}  a\n{md5(b'')}  -\n".encode()}
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+    def run(command, stdin=b""):
+        p = subprocess.run(command, cwd=folder, input=stdin, capture_output=True,
+                           env=environment({}), timeout=120)
+        return p.returncode, p.stdout, p.stderr
+
+    # Lists md5sum writes itself: --tag's lines, and -z's, which end with a zero byte.
+    for name, options in [("tag.sums", ["--tag"]), ("zero.sums", ["-z"]),
+                          ("tag-zero.sums", ["--tag", "-z"])]:
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(run(["md5sum"] + options + ["a", "b c", "nl\nname"])[1])
+    rows = [
+        # digest: the form of the lines
+        ["a", "b c", "nl\nname"], ["-b", "a", "nl\nname"], ["-t", "a"], ["--binary", "a"],
+        ["--text", "a"], ["--tag", "a", "nl\nname"], ["-z", "a", "nl\nname"],
+        ["--tag", "-z", "nl\nname"], ["-b", "-t", "a"], ["-t", "-b", "a"], ["-t", "--tag", "a"],
+        ["--tag", "-b", "a"], ["-bz", "a"], ["--zero", "a", "missing"],
+        # --check, alone and with each option
+        *[[check, list_] for check in ["-c", "--check"] for list_ in [
+            "good.sums", "bad.sums", "empty-lines.sums", "no-newline.sums", "no-newline-ok.sums",
+            "missing.sums", "nothing.sums", "tag.sums", "zero.sums", "tag-zero.sums",
+            "dash.sums"]],
+        *[["-c", option, list_] for option in ["--quiet", "--status", "--strict", "--warn", "-w",
+                                               "--ignore-missing"]
+          for list_ in ["good.sums", "bad.sums", "empty-lines.sums", "missing.sums",
+                        "some-missing.sums", "nothing.sums", "no-newline.sums"]],
+        ["-c", "--status", "-w", "bad.sums"], ["-c", "-w", "--status", "bad.sums"],
+        ["-c", "--quiet", "--warn", "bad.sums"], ["-c", "--warn", "--quiet", "bad.sums"],
+        ["-c", "--quiet", "--status", "bad.sums"], ["-cw", "bad.sums"], ["-wc", "bad.sums"],
+        ["-c", "--strict", "--ignore-missing", "--quiet", "bad.sums", "good.sums"],
+        ["-c", "bad.sums", "good.sums", "missing.sums"], ["-c", "-", "good.sums"],
+        ["-c", "--ignore-missing", "missing.sums", "good.sums"],
+        # refusals
+        ["--tag", "-t", "a"], ["--quiet", "a"], ["--status", "a"], ["--strict", "a"], ["-w", "a"],
+        ["--ignore-missing", "a"], ["-c", "--tag", "good.sums"], ["-c", "-b", "good.sums"],
+        ["-c", "-t", "good.sums"], ["-c", "-z", "good.sums"],
+    ]
+    problems = {}
+    for args in rows:
+        stdin = files["dash.sums"] if "-" in args else b""
+        ours = run(COMMAND + ["digest"] + args, stdin)
+        theirs = run(["md5sum"] + args, stdin)
+        found = []
+        if theirs[0] == 1 and theirs[2].endswith(b"\nTry 'md5sum --help' for more information.\n"):
+            refusal = theirs[2].split(b"\n")[0].replace(b"md5sum: ", b"vostrel: ", 1)
+            if ours != (2, b"", refusal + b" (see vostrel digest --help)\n"):
+                found.append(f"ours {ours!r}, expected status 2 and {refusal!r}")
+        elif ours[0:2] != theirs[0:2] or ours[2].replace(b"vostrel:", b"md5sum:") != theirs[2]:
+            found.append(f"ours {ours!r}, md5sum's {theirs!r}")
+        problems[f"digest {shlex.join(args)!r} as md5sum"] = found
+    # Each option is in the tool's help.
+    help_text = run(COMMAND + ["digest", "--help"])[1].decode()
+    problems["digest --help lists md5sum's options"] = [
+        o for o in ["-c, --check", "-b, --binary", "-t, --text", "--tag", "-z, --zero", "--quiet",
+                    "--status", "--strict", "-w, --warn", "--ignore-missing"]
+        if o not in help_text]
+    return problems
+
+
 def man_page_case():
     """The man page names the same code pages as --help."""
     page = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", "vostrel.1")
@@ -1442,6 +1521,7 @@ def main():
             results.update(terminal_secret_cases())
             results.update(nonblocking_stdin_case())
             results.update(md5sum_cases(work))
+            results.update(md5sum_option_cases(work))
             if not SANITIZED:  # a sanitizer's shadow memory makes a core of terabytes
                 results.update(process_cases(work))
                 if os.geteuid() == 0:

@@ -24,7 +24,8 @@ std::string See(const CommandSyntax& command) {
 }
 
 // The flags of a word of short flags joined (-cw), or nothing when it is not one.
-std::vector<const OptionSyntax*> JoinedFlags(const CommandSyntax& command, const std::string& word) {
+std::vector<const OptionSyntax*> JoinedFlags(const CommandSyntax& command,
+                                             const std::string& word) {
     std::vector<const OptionSyntax*> flags;
     if (word.size() < 3 || word[0] != '-' || word[1] == '-') return flags;
     for (std::size_t i = 1; i < word.size(); ++i) {
@@ -123,12 +124,12 @@ Parsed Parse(const CommandSyntax& command, CommandLine& line, std::size_t from) 
         if (syntax == nullptr) {
             const std::vector<const OptionSyntax*> flags = JoinedFlags(command, arg);
             if (flags.empty()) {
-                throw Failure(command.takes_secrets
-                                  ? UnknownOption(arg,
-                                                  word(i) + " is no option of " +
-                                                      std::string(command.name),
-                                                  See(command))
-                                  : "unknown option " + QuoteArgument(name) + See(command));
+                throw Failure(
+                    command.takes_secrets
+                        ? UnknownOption(arg,
+                                        word(i) + " is no option of " + std::string(command.name),
+                                        See(command))
+                        : "unknown option " + QuoteArgument(name) + See(command));
             }
             for (const OptionSyntax* flag : flags) {
                 const std::string flag_name(flag->name);
