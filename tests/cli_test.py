@@ -1272,14 +1272,26 @@ def runnable_by_nobody(work):
 
 def process_cases(work):
     """The tool while it holds a key and waits for the password: another process of the same
-    user can neither read its memory nor its key on its command line nor take a core of it, and
-    the core that root can still take holds no copy of the key's text, only its bytes."""
-    problems = {n: [] for n in ("key off the command line", "no core dump",
-                                "not readable by the same user", "no copy of the key text")}
+    user can neither read its memory nor its key on its command line (--key) or in its
+    environment (--key-env) nor take a core of it, and the core that root can still take holds
+    no copy of the key's text, only its bytes."""
+    problems = {}
     # A key whose text no digit table of the C library holds, as KEY's is.
     key = "C0FFEE15BEEF"
-    args = LOGIN + ["--key", key, "--password-stdin"]
+    for how, key_args, env in [("--key", ["--key", key], {}),
+                               ("--key-env", ["--key-env", "VOSTREL_TEST_KEY"],
+                                {"VOSTREL_TEST_KEY": key})]:
+        found = process_case(work, LOGIN + key_args + ["--password-stdin"], key, env)
+        problems.update({f"{how}: {name}": p for name, p in found.items()})
+    return problems
+
+
+def process_case(work, args, key, key_env):
+    problems = {n: [] for n in ("key off the command line", "key out of the environment",
+                                "no core dump", "not readable by the same user",
+                                "no copy of the key text")}
     command, env = runnable_by_nobody(work) if os.geteuid() == 0 else (COMMAND, {})
+    env.update(key_env)
     p = subprocess.Popen(command + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE, env=environment(env), preexec_fn=as_nobody)
     try:
@@ -1288,13 +1300,27 @@ def process_cases(work):
             time.sleep(0.01)
         if not waiting_to_read(p.pid):
             return {"the tool waits for the password": ["it never read its standard input"]}
-        # The command line with a placeholder for the key, and nothing that tells its length.
-        shown_expected = " ".join(command + [a if a != key else "(key)" for a in args]) + "\0"
+        # The command line with a placeholder for the key, and nothing that tells its length;
+        # without the key on it, as it was.
+        shown_expected = (" " if key in args else "\0").join(
+            command + [a if a != key else "(key)" for a in args]) + "\0"
         with open(f"/proc/{p.pid}/cmdline", "rb") as f:
             shown = f.read()
         if key.encode() in shown or shown != os.fsencode(shown_expected):
             problems["key off the command line"].append(
                 f"/proc/<pid>/cmdline shows {shown!r}, expected {shown_expected!r}")
+        # The environment the tool was given, but the value of --key-env's variable wiped.
+        # Only root may read the environment of a process that is not dumpable.
+        if os.geteuid() == 0:
+            with open(f"/proc/{p.pid}/environ", "rb") as f:
+                block = f.read()
+            expected = b"".join(
+                k.encode() + b"=" + (b"\0" * len(v) if k in key_env else v.encode()) + b"\0"
+                for k, v in environment(env).items())
+            if key.encode() in block or sorted(block.split(b"\0")) != sorted(
+                    expected.split(b"\0")):
+                problems["key out of the environment"].append(
+                    f"/proc/<pid>/environ shows {block!r}, expected {expected!r}")
         with open(f"/proc/{p.pid}/limits") as f:
             core = [line.split()[4:6] for line in f if line.startswith("Max core file size")]
         if core != [["0", "0"]]:

@@ -186,9 +186,14 @@ void ReadKey(const Parsed& parsed, KeyInUse& out) {
         return;
     }
     if (const std::optional<std::string> variable = parsed.value("--key-env")) {
-        const char* value = std::getenv(variable->c_str());
+        char* const value = std::getenv(variable->c_str());
         if (value == nullptr)
             throw Failure("key: environment variable " + QuoteArgument(*variable) + " is not set");
+        // Read once; the text goes from the environment, read or refused.
+        struct ConcealAfter {
+            char* value;
+            ~ConcealAfter() { ConcealEnvironmentValue(value); }
+        } conceal_after{value};
         out.key = KeyOfText(value, lenient);
         return;
     }

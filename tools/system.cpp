@@ -269,6 +269,10 @@ void CommandLine::conceal(std::size_t index, std::size_t offset, std::string_vie
 #endif
 }
 
+void ConcealEnvironmentValue(char* value) {
+    common::SecureWipe(value, std::strlen(value));
+}
+
 void ProtectProcessMemory() {
 #if defined(__linux__)
     // As ssh-agent and sudo do: no other process of this user may attach to this one or read its
