@@ -1403,8 +1403,9 @@ def exit_memory_cases(work):
 def windows_command_line_case():
     """Under Wine: a second process reads the tool's command line while the tool waits for its
     password, as any process list does (NtQueryInformationProcess, ReadProcessMemory): the key
-    is gone from it. The probe also counts the copies of the key's text left in the tool's
-    memory, which Wine's own buffers hold (its debug strings, its C runtime's argument copies)."""
+    is gone from it, and no copy of it stays in the tool's memory but within the copies of the
+    whole command line that Wine's own buffers hold (its debug strings, its C runtime's argument
+    copies), which the probe counts apart."""
     probe = os.environ.get("VOSTREL_COMMAND_LINE_PROBE")
     name = "a second process reads no key in the command line"
     if not probe:
@@ -1422,8 +1423,19 @@ def windows_command_line_case():
         found.append(f"exit {p.returncode}, {p.stdout!r} {p.stderr[-300:]!r}")
     if shown[1:] != ["login --name alice --challenge 0x1234ABCD --key (key) --password-stdin"]:
         found.append(f"the command line reads {lines.get('command line')!r}")
+    # A copy of the key alone is one the tool left (a string of its own, or a block it freed);
+    # those within a whole command line are Wine's.
+    if lines.get("copies alone") != "0":
+        found.append(f"{lines.get('copies alone')} copies of the key text alone in its memory")
     print(f"note: {lines.get('copies')} copies of the key text in Wine's buffers of the tool")
-    return {name: found}
+    # --key-env: the variable's value gone from the process's own environment block, which other
+    # processes read, once the tool has read the key.
+    environment = []
+    if lines.get("environment") != "VOSTREL_TEST_KEY=" or \
+            lines.get("environment answer") != answer:
+        environment.append(f"the environment block reads {lines.get('environment')!r}, "
+                           f"the answer {lines.get('environment answer')!r}")
+    return {name: found, "a second process reads no key in the environment": environment}
 
 
 def hostile_cases():

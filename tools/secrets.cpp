@@ -191,9 +191,10 @@ void ReadKey(const Parsed& parsed, KeyInUse& out) {
             throw Failure("key: environment variable " + QuoteArgument(*variable) + " is not set");
         // Read once; the text goes from the environment, read or refused.
         struct ConcealAfter {
+            const std::string& name;
             char* value;
-            ~ConcealAfter() { ConcealEnvironmentValue(value); }
-        } conceal_after{value};
+            ~ConcealAfter() { ConcealEnvironmentValue(name, value); }
+        } conceal_after{*variable, value};
         out.key = KeyOfText(value, lenient);
         return;
     }
