@@ -405,6 +405,10 @@ CASES = [
         r"(?m)^time_t      -1992864826$",
         r"(?m)^note        the bigtime counts 281474976710 seconds, beyond a 32-bit time_t: the "
         r"count wrapped modulo 2\^32 to -1992864826$")),
+    case("a time_u's seconds word beyond 32 signed bits is named in its note",
+         ["time", "0", "0xFFFFFFFF"],
+         Search(r"(?m)^time_t +-1$",
+                r"(?m)^note +the seconds word 0xFFFFFFFF is the signed count -1$")),
     case("local time beyond 32 bits", ["time", "0x00001F00", "2147483647"],
          Search(r"(?m)^note        the local time is beyond a 32-bit time_t")),
     case("goto", ["time", "goto", "2000-02-29T12:30:15"], "info 0x00000080  seconds 951827415\n"),
@@ -649,6 +653,11 @@ CASES = [
     case("a local time at the highest count", ["time", "0x400", "2147480047"],
          Search(r"(?m)^local +2038-01-19T03:14:07\.000\+01:00", lacks=[r"beyond a 32-bit"])),
     case("digest --check of a one-letter name", ["digest", "--check", "short.sums"], "a: OK\n"),
+    # With standard input closed, a file opened for a secret gets descriptor 0.
+    case("a key file opened as descriptor 0", ["digest", "--key-file", "key", "abc.txt"],
+         f"{keyed_md5(b'abc', bytes.fromhex(KEY))}  abc.txt\n", stdin=None, native_only=True),
+    case("a password file opened as descriptor 0", CHANGE_CMD + ["--password-file", "pw"],
+         CHANGE + "\n", stdin=None, native_only=True),
     case("digest --check of a list that is missing", ["digest", "--check", "nowhere", "plain1.sums"],
          "abc.txt: OK\n", rc=1, err="^vostrel: nowhere: No such file or directory\n$"),
     case("digest --check of a list that cannot be read", ["digest", "--check", "."], "", rc=1,
@@ -663,6 +672,12 @@ CASES = [
                                                       r"--encoding", r"--json")),
     case("login --help", ["login", "--help"], Search(r"--challenge C +The challenge: a 32-bit",
                                                     r"unused at or\s+below it")),
+    # Each option's help at column 26, its next lines indented to it, in 100 columns.
+    case("a command's help in columns", ["login", "--help"], Search(
+        r"(?m)^  --challenge C {11}The challenge", r"(?m)^ {26}decimal or hex after 0x$",
+        lacks=[r"(?m)^.{101,}$"])),
+    case("digest --help names short options beside long ones", ["digest", "--help"],
+         Search(r"(?m)^  -c, --check {13}Read DIGEST", r"(?m)^  --tag {19}Write MD5")),
 ]
 
 
@@ -719,15 +734,23 @@ def check_output(c, out):
 
 def run_case(c, work):
     stdin = c["stdin"]
-    if isinstance(stdin, str):
+    if stdin is None:  # closed
+        stdin_file, stdin_data = subprocess.DEVNULL, None
+    elif isinstance(stdin, str):
         stdin_file, stdin_data = open(stdin, "rb"), None
     else:
         stdin_file, stdin_data = subprocess.PIPE, stdin
     stdout = open(c["stdout"], "wb") if c["stdout"] else subprocess.PIPE
     try:
+        def start():
+            if stdin is None:
+                os.close(0)
+            if c["limit_memory"]:
+                limit_memory()
+
         p = subprocess.Popen(COMMAND + c["args"], stdin=stdin_file, stdout=stdout,
                              stderr=subprocess.PIPE, cwd=work, env=environment(c["env"]),
-                             preexec_fn=limit_memory if c["limit_memory"] else None)
+                             preexec_fn=start)
         try:
             p.stdout, p.stderr = p.communicate(stdin_data, timeout=120)
         except subprocess.TimeoutExpired:
@@ -737,7 +760,7 @@ def run_case(c, work):
     except subprocess.TimeoutExpired:
         return ["did not end within 120 s"]
     finally:
-        if stdin_file is not subprocess.PIPE:
+        if stdin_file not in (subprocess.PIPE, subprocess.DEVNULL):
             stdin_file.close()
         if stdout is not subprocess.PIPE:
             stdout.close()
@@ -1107,7 +1130,7 @@ def md5sum_cases(work):
                "x'\x1b", "\u0378", "cr\r", os.fsdecode(b"\xff\xe2\x82"), "~home", "{",
                "\x7f", "@", "%+,-./09AZaz_]", "/9", "/z", "/Z", "/A", "/a", "/0", "a~", "a#",
                os.fsdecode(b"\xffa"), os.fsdecode(b"\x80\x81\x81\x81"), "\u00a0", "\u009f",
-               "\U0010ffff", "\U00100000", os.fsdecode(b"x\xee\xa0\x80"),
+               "\U0010ffff", "\U00100000", os.fsdecode(b"x\xee\xa0\x80"), "x\uff21",
                os.fsdecode(b"x\xf0\x80\x81\x81")] + [
                    os.fsdecode(b"x" + edge) for edge in UTF8_EDGES]
     ours_missing = run(COMMAND + ["digest", "--"] + hostile)
@@ -1397,7 +1420,30 @@ def exit_memory_cases(work):
                 if data in image:
                     found.append(f"the memory at exit holds {data!r}")
         problems[f"{name} leaves no copy at exit"] = found
+    problems.update(concealed_longer_case(work))
     return problems
+
+
+def concealed_longer_case(work):
+    """A key text shorter than its placeholder, so the command line would grow: what
+    /proc/<pid>/cmdline shows as the tool exits (it refuses the key) is the command line with the
+    placeholder, cut to the block the kernel gave it, less one byte, as it ends."""
+    args = ["digest", "--key=AB", "abc.txt"]
+    gdb = subprocess.run(
+        ["gdb", "-nx", "-batch", "-ex", "catch syscall exit_group", "-ex",
+         f"run {shlex.join(args)} 2>/dev/null", "-ex",
+         "python print('cmdline', open('/proc/%d/cmdline' % gdb.selected_inferior().pid, "
+         "'rb').read().hex())", "-ex", "kill"] + COMMAND,
+        cwd=work, capture_output=True, text=True, env=environment({}), timeout=120)
+    shown = re.search(r"(?m)^cmdline ([0-9a-f]*)$", gdb.stdout)
+    words = COMMAND + args
+    block = sum(len(os.fsencode(w)) + 1 for w in words)
+    text = " ".join(COMMAND + ["digest", "--key=(key)", "abc.txt"]).encode()
+    expected = text[:block - 2] + b"\0"
+    found = [] if shown and bytes.fromhex(shown.group(1)) == expected else [
+        f"/proc/<pid>/cmdline at exit {shown and bytes.fromhex(shown.group(1))!r}, expected "
+        f"{expected!r}: {gdb.stdout[-300:]!r} {gdb.stderr[-300:]!r}"]
+    return {"a key shorter than its placeholder: the command line cut to its block": found}
 
 
 def windows_command_line_case():
