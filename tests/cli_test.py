@@ -653,6 +653,12 @@ CASES = [
     case("a local time at the highest count", ["time", "0x400", "2147480047"],
          Search(r"(?m)^local +2038-01-19T03:14:07\.000\+01:00", lacks=[r"beyond a 32-bit"])),
     case("digest --check of a one-letter name", ["digest", "--check", "short.sums"], "a: OK\n"),
+    error("--json writes no md5sum lines", ["--json", "digest", "--tag", "abc.txt"],
+          "--json writes records, not md5sum's lines"),
+    case("digest -c --quiet --json prints the failures alone",
+         ["--json", "digest", "-c", "--quiet", "plain.sums"],
+         Json({"file": "missing", "status": "FAILED open or read"}), rc=1,
+         err="missing: No such file or directory"),
     # With standard input closed, a file opened for a secret gets descriptor 0.
     case("a key file opened as descriptor 0", ["digest", "--key-file", "key", "abc.txt"],
          f"{keyed_md5(b'abc', bytes.fromhex(KEY))}  abc.txt\n", stdin=None, native_only=True),
@@ -1196,6 +1202,7 @@ def md5sum_option_cases(work):
         ["-c", "--ignore-missing", "missing.sums", "good.sums"],
         # refusals
         ["--tag", "-t", "a"], ["--quiet", "a"], ["--status", "a"], ["--strict", "a"], ["-w", "a"],
+        ["--status", "-w", "a"], ["--quiet", "--status", "--strict", "a"],
         ["--ignore-missing", "a"], ["-c", "--tag", "good.sums"], ["-c", "-b", "good.sums"],
         ["-c", "-t", "good.sums"], ["-c", "-z", "good.sums"],
     ]
@@ -1476,12 +1483,12 @@ def windows_command_line_case():
     print(f"note: {lines.get('copies')} copies of the key text in Wine's buffers of the tool")
     # --key-env: the variable's value gone from the process's own environment block, which other
     # processes read, once the tool has read the key.
-    environment = []
+    block = []
     if lines.get("environment") != "VOSTREL_TEST_KEY=" or \
             lines.get("environment answer") != answer:
-        environment.append(f"the environment block reads {lines.get('environment')!r}, "
-                           f"the answer {lines.get('environment answer')!r}")
-    return {name: found, "a second process reads no key in the environment": environment}
+        block.append(f"the environment block reads {lines.get('environment')!r}, "
+                     f"the answer {lines.get('environment answer')!r}")
+    return {name: found, "a second process reads no key in the environment": block}
 
 
 def hostile_cases():

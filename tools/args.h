@@ -2,13 +2,13 @@
 // parser with the tool's own messages, and its help made from the same table.
 //
 // Options are --name VALUE or --name=VALUE, and flags --name, some also -n (several of those as
-// one word, -nm). "--" ends the options; "-" alone
-// and a negative number are arguments. An option given twice, an option the command does not
-// take, a flag given a value, an option whose value would be another option (--name --json) and
-// an argument the command does not use are errors. No message shows the value of an option, or,
-// for a command that takes secrets, any word it did not expect (an unknown option included): a
-// secret typed in the wrong place is never repeated. A secret option's value (--key) is taken
-// where the parser reads it, and leaves every copy of the command line.
+// one word, -nm). "--" ends the options; "-" alone and a negative number are arguments. An option
+// given twice, an option the command does not take, a flag given a value, an option whose value
+// would be another option (--name --json) and an argument the command does not use are errors.
+// No message shows the value of an option, or, for a command that takes secrets, any word it did
+// not expect (an unknown option included) that lacks the shape of an option's name: a secret
+// typed in the wrong place is never repeated. A secret option's value (--key) is taken where the
+// parser reads it, and leaves every copy of the command line.
 #pragma once
 
 #include <cstddef>

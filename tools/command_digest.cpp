@@ -196,12 +196,14 @@ std::string_view LastOf(const Parsed& parsed, std::initializer_list<std::string_
 
 // The style of --check, as md5sum's options set it; md5sum's refusals.
 CheckStyle CheckOptions(const Parsed& parsed) {
-    if (parsed.has("--zero"))
+    if (parsed.has("--zero")) {
         throw Failure("the --zero option is not supported when verifying checksums" +
                       std::string(kSee));
-    if (parsed.has("--tag"))
+    }
+    if (parsed.has("--tag")) {
         throw Failure("the --tag option is meaningless when verifying checksums" +
                       std::string(kSee));
+    }
     if (parsed.has("--binary") || parsed.has("--text")) {
         throw Failure("the --binary and --text options are meaningless when verifying checksums" +
                       std::string(kSee));
@@ -218,8 +220,11 @@ CheckStyle CheckOptions(const Parsed& parsed) {
 
 // The style of digest's lines, as md5sum's options set it; md5sum's refusals.
 Md5sumStyle DigestStyle(const Parsed& parsed, bool json) {
-    for (const char* o : {"--ignore-missing", "--status", "--warn", "--quiet", "--strict"}) {
-        if (parsed.has(o)) {
+    // Of --status, --warn and --quiet only the last one given counts, as for --check.
+    const std::string_view output = LastOf(parsed, {"--quiet", "--status", "--warn"});
+    for (const std::string_view o :
+         {"--ignore-missing", "--status", "--warn", "--quiet", "--strict"}) {
+        if (parsed.has(o) && (o == "--ignore-missing" || o == "--strict" || o == output)) {
             throw Failure("the " + std::string(o) +
                           " option is meaningful only when verifying checksums" +
                           std::string(kSee));

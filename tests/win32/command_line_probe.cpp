@@ -244,15 +244,15 @@ int main() {
     }
     // Its block shows the variable from the start (once the process is set up); the key goes
     // once the tool has read it.
+    const std::wstring entry = L"VOSTREL_TEST_KEY=";
     std::wstring block;
     bool read = false;
     const auto env_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!((read = EnvironmentOf(reader.info.hProcess, block)) &&
-             block.find(key) == std::wstring::npos) &&
+             block.find(entry) != std::wstring::npos && block.find(key) == std::wstring::npos) &&
            std::chrono::steady_clock::now() < env_deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    const std::wstring entry = L"VOSTREL_TEST_KEY=";
     const std::size_t at = block.find(entry);
     std::printf("environment: %s\n",
                 !read || at == std::wstring::npos
