@@ -1028,7 +1028,39 @@ def terminal_ending_signal_cases():
             os.close(slave)
         started = "started with it ignored" if ignored else "at the prompt"
         problems[f"{signal.Signals(number).name} {started}"] = found
+    problems.update(actions_after_prompt_case())
     return problems
+
+
+def actions_after_prompt_case():
+    """After the prompt the signals have the actions the tool was started with: a SIGPIPE it was
+    started with ignored, from output to a closed pipe, is a write error, not its death."""
+    master, slave = pty.openpty()
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    p = subprocess.Popen(COMMAND + LOGIN, stdin=slave, stdout=write_end, stderr=slave,
+                         env=environment({}),
+                         preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
+    os.close(write_end)
+    shown = b""
+    try:
+        deadline = time.monotonic() + 30
+        while b"Password: " not in shown and time.monotonic() < deadline:
+            if select.select([master], [], [], 0.1)[0]:
+                shown += os.read(master, 1024)
+        os.write(master, PW)
+        p.wait(timeout=30)
+        while select.select([master], [], [], 0.1)[0]:
+            shown += os.read(master, 1024)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.wait()
+    finally:
+        os.close(master)
+        os.close(slave)
+    found = [] if p.returncode == 2 and b"vostrel: write error: Broken pipe" in shown else [
+        f"exit {p.returncode}, the terminal showed {shown!r}"]
+    return {"SIGPIPE started with it ignored, after the prompt: a write error": found}
 
 
 def terminal_secret_cases():
