@@ -94,8 +94,10 @@ for query in "--variable=includedir vostrel:/usr/include" \
 done
 echo "== the autopkgtest of the source package, with autopkgtest's chroot server"
 # The packages given to it are those installed above; the tests run from the source package.
-autopkgtest --no-built-binaries "${debs[@]}" "${dscs[0]}" -- chroot "$target" \
-  >"$root/build/autopkgtest.log" 2>&1 ||
+# Its commands in the root see the caller's environment, so not the TMPDIR of this machine.
+rm -rf "$root/build/autopkgtest"
+env -u TMPDIR autopkgtest --no-built-binaries --output-dir "$root/build/autopkgtest" \
+  "${debs[@]}" "${dscs[0]}" -- chroot "$target" >"$root/build/autopkgtest.log" 2>&1 ||
   { cat "$root/build/autopkgtest.log"; echo "autopkgtest failed: build/autopkgtest.log"; exit 1; }
 # Its summary: each test of debian/tests/control, and each passed.
 summary=$(awk '/@@@@ summary/ { on = 1; next }
