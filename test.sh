@@ -9,8 +9,8 @@
 #   - the hardening of the native binaries (tests/hardening.sh) and the ABI of libvostrel.so.1
 #     against its baseline (tests/abi.sh);
 #   - dist/ built from a second checkout in another folder, the same bytes;
-#   - the Debian packages: lintian, and installed in a bare Debian 12 root
-#     (tests/debian-packages.sh, which needs root);
+#   - the Debian packages: lintian on them and their source package, and installed in a bare
+#     Debian 12 root with their autopkgtest (tests/debian-packages.sh, which needs root);
 #   - the Python package, the .NET and Pascal declarations and the examples of docs/INTEROP.md
 #     (bindings/run-tests.sh);
 #   - the npm package (the core as WebAssembly) in Node, in headless Chromium and under tsc
@@ -86,7 +86,7 @@ wait "$reproducible_build" ||
   { tail -n 30 build/reproducible.log; echo "the second checkout did not build"; exit 1; }
 trap - EXIT
 tests/reproducible.sh compare
-echo "== the Debian packages: lintian, and installed in a bare Debian 12 root"
+echo "== the Debian packages: lintian, and installed in a bare Debian 12 root with their autopkgtest"
 tests/debian-packages.sh
 echo "== the bindings: Python, .NET, Pascal, and the interop guide's examples"
 bindings/run-tests.sh
