@@ -64,7 +64,8 @@ const {
   kTmSec, kTmMin, kTmHour, kTmMday, kTmMon, kTmYear, kTmWday, kTmYday, kTmWords,
   kTimeUInfo, kTimeUSeconds, kTimeUWords, kInfoFlags, kInfoDstHours, kInfoZoneHours, kInfoMillis,
   kInfoWords, kIsoYear, kIsoMonth, kIsoDay, kIsoHour, kIsoMinute, kIsoSecond, kIsoMillis,
-  kIsoSeconds, kIsoMonthDays, kIsoWords, kIsoNone, kIsoPattern, kIsoBadMonth, kIsoBadDay,
+  kIsoSeconds, kIsoMonthDays, kIsoWords, kIsoHasOffset, kIsoOffsetMinutes, kIsoNone, kIsoPattern,
+  kIsoBadMonth, kIsoBadDay,
   kIsoBadHour, kIsoBadMinute, kIsoBadSecond, kIsoBadOffset,
   kDefaultVersion, kJoinedFormAbove, kKeyBytes, kKeyTextChars, kDigestBytes, kDigestTextChars,
   kContextBytes, kGotoFlag, kFlagsMask, kDstMask, kZoneMask, kMillisShift, kMillisPerSecond,
@@ -183,14 +184,17 @@ function checkOptions(options, allowed, what, noun = "option") {
   return own;
 }
 
+// An integer given as a number or a BigInt (exact at any size, as a person types it), as a
+// number in [low, high].
 function integer(value, what, low, high) {
-  if (typeof value !== "number" || !Number.isInteger(value)) {
+  const big = typeof value === "bigint";
+  if (!big && (typeof value !== "number" || !Number.isInteger(value))) {
     throw new TypeError(`${what}: expected an integer, not ${typeName(value)}`);
   }
-  if (value < low || value > high) {
+  if (big ? value < BigInt(low) || value > BigInt(high) : value < low || value > high) {
     throw new RangeError(`${what} ${value} is out of range: expected ${low} to ${high}`);
   }
-  return value;
+  return Number(value);
 }
 
 const INT32_MIN = -0x80000000, INT32_MAX = 0x7FFFFFFF;
@@ -1124,6 +1128,16 @@ export function formatIso8601Local(record) {
                          "ISO 8601 text (RFC 3339 offsets run from -23:59 to +23:59)");
   }
   return iso8601(record.localSeconds, millis, false, f.offsetHours);
+}
+
+/** The offset an ISO 8601 text writes (+HH:MM or -HH:MM), in minutes ahead of UTC; null for "Z"
+ *  or no zone, which are UTC. TypeError or RangeError as parseIso8601 for a text it refuses. */
+export function parseIso8601Offset(text) {
+  parseIso8601(text);
+  withScratch(3 * text.length, (at) =>
+    core.vostrel_parse_iso8601(at, put(text, view(), at, "text", UTF8)));
+  const w = words(kIsoWords);
+  return w[kIsoHasOffset] === 1 ? w[kIsoOffsetMinutes] : null;
 }
 
 const MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August",
