@@ -96,8 +96,8 @@ std::size_t FindEncodingIndex(std::string_view given) {
     if (SameName(given, kUtf8Name) || SameName(given, "utf8")) return 0;
     for (std::size_t i = 1; i < EncodingCount(); ++i) {
         const CodePage& page = *CodePageOf(i);
-        bool match = NumberedName(given, "cp", page.number) ||
-                     NumberedName(given, "windows-", page.number);
+        bool match =
+            NumberedName(given, "cp", page.number) || NumberedName(given, "windows-", page.number);
         for (const char* alias : page.aliases)
             match = match || (alias != nullptr && SameName(given, alias));
         if (match) return i;

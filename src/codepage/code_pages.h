@@ -20,13 +20,14 @@ namespace vostrel::codepage {
 
 // A run of characters: `count` code points from `first` on are written as the byte values from
 // `bytes` on, each `width` bytes long (a two-byte value lead byte first). Every code page maps
-// characters of the Basic Multilingual Plane to values of at most 16 bits in runs of at most
-// 256, so a run takes six bytes.
+// characters of the Basic Multilingual Plane to values of at most 16 bits, in runs of at most 256
+// (a lead byte's trail bytes), so a run takes six bytes: the tables are a quarter of a megabyte
+// in every build, the WebAssembly module's included.
 struct CodePageRun {
     std::uint16_t first;
     std::uint16_t bytes;
-    std::uint16_t width : 2;    // [1:2]
-    std::uint16_t count : 14;   // [1:256]
+    std::uint16_t width : 2;   // [1:2]
+    std::uint16_t count : 14;  // [1:256]
 };
 static_assert(sizeof(CodePageRun) == 6);
 
@@ -98,9 +99,8 @@ inline std::string EncodingNames() {
     return out;
 }
 
-inline std::optional<std::size_t> Encode(std::string_view text, const Encoding& encoding,
-                                         char* out, std::size_t capacity,
-                                         std::size_t& bad_character) {
+inline std::optional<std::size_t> Encode(std::string_view text, const Encoding& encoding, char* out,
+                                         std::size_t capacity, std::size_t& bad_character) {
     return Encode(text, encoding.table, out, capacity, bad_character);
 }
 

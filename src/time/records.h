@@ -160,11 +160,9 @@ inline constexpr std::size_t kInfoWordBytes = 4, kBigTimeBytes = 8, kTimeUBytes 
 inline constexpr std::size_t kTimeUInfoAt = 0, kTimeUSecondsAt = 4;
 
 // The word of `count` bytes, least significant first when little, else most significant first.
-constexpr std::uint64_t word_from_bytes(const std::uint8_t* bytes, std::size_t count,
-                                        bool little) {
+constexpr std::uint64_t word_from_bytes(const std::uint8_t* bytes, std::size_t count, bool little) {
     std::uint64_t word = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        word = word << 8 | bytes[little ? count - 1 - i : i];
+    for (std::size_t i = 0; i < count; ++i) word = word << 8 | bytes[little ? count - 1 - i : i];
     return word;
 }
 

@@ -1,8 +1,8 @@
 // The contract between the WebAssembly module and the package's JavaScript, written once: the
 // statuses the entries return, where each result lies in the result area, the ISO 8601 error
-// numbers, the constants the package needs and the core's sentences it gives. The module exports all of it by name
-// (vostrel_contract), so the JavaScript reads every number from the module and agrees on none by
-// position or by a literal.
+// numbers, the constants the package needs and the core's sentences it gives. The module exports
+// all of it by name (vostrel_contract, vostrel_texts), so the JavaScript reads every number and
+// sentence from the module and agrees on none by position or by a literal.
 #pragma once
 
 #include <cstddef>
@@ -25,10 +25,10 @@ enum Status : std::int32_t {
     kNameHoldsZero = static_cast<std::int32_t>(password::CredentialStatus::kNameHoldsZero),
     // a zero byte in the password
     kPasswordHoldsZero = static_cast<std::int32_t>(password::CredentialStatus::kPasswordHoldsZero),
-    kWrongAnswer = 10,  // verify: not the right answer (a malformed one included)
-    kKeyLength = 11,    // strict key: not twelve characters
-    kKeyNotHex = 12,    // strict key: a character that is no hexadecimal digit (kBadChar)
-    kKeyUnread = 13,    // lenient key: a zero byte or the end within the first twelve
+    kWrongAnswer = 10,      // verify: not the right answer (a malformed one included)
+    kKeyLength = 11,        // strict key: not twelve characters
+    kKeyNotHex = 12,        // strict key: a character that is no hexadecimal digit (kBadChar)
+    kKeyUnread = 13,        // lenient key: a zero byte or the end within the first twelve
     kEncodingUnknown = -1,  // an encoding's name: none of the library's
     kUnwritable = -2,       // encode: a character the code page lacks (its number in kBadChar)
 };
@@ -36,15 +36,15 @@ enum Status : std::int32_t {
 // The result area: bytes, and 32-bit words from its start.
 inline constexpr std::size_t kResultBytes = 64;
 enum ResultLayout : std::int32_t {
-    kDigestAt = 0,       // the 16 bytes of a digest
-    kDigestTextAt = 16,  // the 32 characters of a digest text or a password string
-    kKeyAt = 0,          // the six bytes of a key read
-    kKeyTextAt = 0,      // the twelve characters of a key's text
-    kIsoTextAt = 0,      // an ISO 8601 text
-    kBadChar = 0,        // word: the position (from 0) of a key text's first bad character
-    kAnswerAt = 0,       // word: an answer text's count or place of characters (its fault's)
-    kEncodingTextAt = 0, // an encoding's name or label
-    kRecordBytesAt = 0,  // the bytes of a record written
+    kDigestAt = 0,        // the 16 bytes of a digest
+    kDigestTextAt = 16,   // the 32 characters of a digest text or a password string
+    kKeyAt = 0,           // the six bytes of a key read
+    kKeyTextAt = 0,       // the twelve characters of a key's text
+    kIsoTextAt = 0,       // an ISO 8601 text
+    kBadChar = 0,         // word: the position (from 0) of a key text's first bad character
+    kAnswerAt = 0,        // word: an answer text's count or place of characters (its fault's)
+    kEncodingTextAt = 0,  // an encoding's name or label
+    kRecordBytesAt = 0,   // the bytes of a record written
 };
 static_assert(kDigestTextAt >= static_cast<std::int32_t>(vostrel::password::kDigestBytes) &&
               kDigestTextAt + vostrel::password::kDigestTextChars <= kResultBytes &&

@@ -215,8 +215,8 @@ void PutWords(const std::int32_t* words, std::size_t count) {
 // each character is read before its bytes are written, so the text can be its own output.
 std::int32_t EncodeInPlace(std::size_t index, char* text, std::size_t size) {
     std::size_t bad = 0;
-    const auto written = vostrel::codepage::Encode({text, size}, vostrel::codepage::CodePageOf(index),
-                                                   text, size, bad);
+    const auto written = vostrel::codepage::Encode(
+        {text, size}, vostrel::codepage::CodePageOf(index), text, size, bad);
     if (written) return static_cast<std::int32_t>(*written);
     const auto at = static_cast<std::int32_t>(bad);
     std::memcpy(g_result + 4 * kBadChar, &at, sizeof at);
