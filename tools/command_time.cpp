@@ -11,7 +11,6 @@
 #include "numbers.h"
 #include "output.h"
 #include "quote.h"
-#include "time/records.h"
 #include "vostrel/vostrel.hpp"
 
 namespace vostrel::tool {
@@ -196,8 +195,9 @@ vostrel::Iso8601Time ReadIso8601(const std::string& text) {
 void PrintGoto(const std::string& text, bool json) {
     // A goto time is to the whole second: a fraction would be dropped, so it is refused.
     if (ReadIso8601(text).millis) {
-        throw Failure("time goto: " + QuoteArgument(text) + " " +
-                      vostrel::time::kGotoFractionReason);
+        throw Failure("time goto: " + QuoteArgument(text) +
+                      " has a fraction of a second, which a goto time cannot hold: give "
+                      "YYYY-MM-DDTHH:MM:SS");
     }
     const vostrel::CivilTime t = vostrel::parse_iso8601(text);
     std::uint32_t info = 0;

@@ -837,7 +837,7 @@ export function digest(data, options) {
 
 // ---- time -----------------------------------------------------------------------------------
 
-// ---- records as bytes
+// Records as bytes: the core reads and writes each record's layout.
 
 // Whether a byte order, named as Python's int.from_bytes names it, is little-endian.
 function byteOrder(value, what) {

@@ -111,8 +111,9 @@ std::size_t EncodingName(std::size_t index, char (&out)[kEncodingLabelChars]) {
         Append(out, size, kUtf8Name);
     } else if (const CodePage* page = CodePageOf(index)) {
         char digits[10];
+        const std::size_t count = Decimal(page->number, digits);
         Append(out, size, "cp");
-        Append(out, size, digits, Decimal(page->number, digits));
+        Append(out, size, digits, count);
     }
     return size;
 }

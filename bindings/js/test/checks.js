@@ -661,6 +661,8 @@ check("no password, credential text, first digest or key is left in the module's
     "a zero character": () => { try { v.changeString(name, `${password}\u0000`, { key }); } catch { /* expected */ } },
     "a bad encoding": () => { try { v.changeString(name, `${password}€`, { key, encoding: "latin1" }); } catch { /* expected */ } },
     "a non-ASCII password": () => v.changeString(name, `${password}${"é".repeat(40)}`, { key }),
+    "a code page": () => v.changeString(name, `${password}\u20ac`, { key, encoding: "cp1252" }),
+    "a refused code page": () => { try { v.changeString(name, `${password}\u0113`, { key, encoding: "cp1252" }); } catch { /* expected */ } },
     "a malformed answer": () => v.verifyLoginAnswer(name, password, 1, "0", { key }),
     "an answer's problem": () => v.answerTextProblem(first.toUpperCase()),
     "a refused digest": () => { try { v.digest(`${password}\uD800`); } catch { /* expected */ } },
