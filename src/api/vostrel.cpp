@@ -472,9 +472,7 @@ TimeU TimeU::parse_goto_time(std::string_view text) {
     const cal::Iso8601Moment m = ReadIso8601(text);
     if (m.millis != cal::kNoMillis) {
         std::string message = "\"";
-        message.append(text).append(
-            "\" has a fraction of a second, which a goto time cannot hold: give "
-            "YYYY-MM-DDTHH:MM:SS");
+        message.append(text).append("\" ").append(cal::kGotoFractionReason);
         throw Error(message);
     }
     return {cal::kGotoFlag, m.seconds};

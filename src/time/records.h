@@ -20,6 +20,10 @@ struct InfoFields {
 
 // TIME_U_GOTO_FLAG: the one flag the library sets, on a goto time.
 inline constexpr std::uint32_t kGotoFlag = 0x80u;
+// A goto time is to the whole second: a moment with a fraction of one is refused, never rounded,
+// with this reason after the moment.
+inline constexpr char kGotoFractionReason[] =
+    "has a fraction of a second, which a goto time cannot hold: give YYYY-MM-DDTHH:MM:SS";
 
 // Where each field lies in the word.
 inline constexpr unsigned kDstShift = 8, kZoneShift = 10, kMillisShift = 16;
@@ -122,50 +126,6 @@ constexpr TimeUWords time_u_of_bigtime(std::uint64_t value) {
     return {parts.millis << kMillisShift | parts.low_info, parts.seconds};
 }
 
-// ---- The records as bytes, as a capture holds them: each word whole in one byte order
-// (little-endian in an x86 client's memory, big-endian in network order), in the record's order:
-// a time_u is its info word at bytes 0-3 and its seconds at 4-7, as struct time_u lays them out.
-inline constexpr std::size_t kInfoWordBytes = 4, kTimeUBytes = 8, kBigTimeBytes = 8;
-
-// The value of size bytes (at most 8) in a byte order, and the bytes of a value.
-constexpr std::uint64_t word_of_bytes(const std::uint8_t* bytes, std::size_t size,
-                                      bool big_endian) {
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < size; ++i)
-        value |= std::uint64_t{bytes[i]} << (8 * (big_endian ? size - 1 - i : i));
-    return value;
-}
-constexpr void bytes_of_word(std::uint8_t* out, std::uint64_t value, std::size_t size,
-                             bool big_endian) {
-    for (std::size_t i = 0; i < size; ++i)
-        out[i] = static_cast<std::uint8_t>(value >> (8 * (big_endian ? size - 1 - i : i)));
-}
-
-// A time_u of kTimeUBytes bytes, and its bytes.
-constexpr TimeUWords time_u_of_bytes(const std::uint8_t* bytes, bool big_endian) {
-    return {static_cast<std::uint32_t>(word_of_bytes(bytes, kInfoWordBytes, big_endian)),
-            static_cast<std::int32_t>(static_cast<std::uint32_t>(
-                word_of_bytes(bytes + kInfoWordBytes, kTimeUBytes - kInfoWordBytes, big_endian)))};
-}
-constexpr void time_u_bytes(std::uint8_t* out, const TimeUWords& record, bool big_endian) {
-    bytes_of_word(out, record.info, kInfoWordBytes, big_endian);
-    bytes_of_word(out + kInfoWordBytes, static_cast<std::uint32_t>(record.seconds),
-                  kTimeUBytes - kInfoWordBytes, big_endian);
-}
-
-static_assert([] {
-    constexpr std::uint8_t kBytes[kTimeUBytes] = {0x80, 0x15, 0x7B, 0x00, 0xFF, 0xFF, 0xFF, 0x7F};
-    const TimeUWords little = time_u_of_bytes(kBytes, false), big = time_u_of_bytes(kBytes, true);
-    std::uint8_t back[kTimeUBytes] = {};
-    time_u_bytes(back, big, true);
-    for (std::size_t i = 0; i < kTimeUBytes; ++i) {
-        if (back[i] != kBytes[i]) return false;
-    }
-    return little.info == 0x007B1580u && little.seconds == INT32_MAX && big.info == 0x80157B00u &&
-           big.seconds == -129 &&
-           word_of_bytes(kBytes, kBigTimeBytes, true) == 0x80157B00FFFFFF7Full;
-}());
-
 constexpr bool operator==(const BigTimeParts& a, const BigTimeParts& b) {
     return a.seconds == b.seconds && a.millis == b.millis && a.low_info == b.low_info;
 }
@@ -190,6 +150,51 @@ static_assert([] {
         if (!(split_bigtime(v) == split_bigtime_by_division(v))) return false;
     }
     return true;
+}());
+
+// ---- the records as bytes, as a capture holds them
+
+// An info word is one 32-bit word, a bigtime one 64-bit word, and a time_u two 32-bit words, the
+// info word first; each word's bytes come in the byte order of the host that wrote them.
+inline constexpr std::size_t kInfoWordBytes = 4, kBigTimeBytes = 8, kTimeUBytes = 8;
+inline constexpr std::size_t kTimeUInfoAt = 0, kTimeUSecondsAt = 4;
+
+// The word of `count` bytes, least significant first when little, else most significant first.
+constexpr std::uint64_t word_from_bytes(const std::uint8_t* bytes, std::size_t count, bool little) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < count; ++i) word = word << 8 | bytes[little ? count - 1 - i : i];
+    return word;
+}
+
+// The `count` bytes of word, in the byte order word_from_bytes reads.
+constexpr void word_to_bytes(std::uint64_t word, std::uint8_t* out, std::size_t count,
+                             bool little) {
+    for (std::size_t i = 0; i < count; ++i, word >>= 8)
+        out[little ? i : count - 1 - i] = static_cast<std::uint8_t>(word & 0xFFu);
+}
+
+constexpr TimeUWords time_u_from_bytes(const std::uint8_t (&bytes)[kTimeUBytes], bool little) {
+    return {static_cast<std::uint32_t>(word_from_bytes(bytes + kTimeUInfoAt, 4, little)),
+            static_cast<std::int32_t>(
+                static_cast<std::uint32_t>(word_from_bytes(bytes + kTimeUSecondsAt, 4, little)))};
+}
+
+constexpr void time_u_to_bytes(const TimeUWords& record, std::uint8_t (&out)[kTimeUBytes],
+                               bool little) {
+    word_to_bytes(record.info, out + kTimeUInfoAt, 4, little);
+    word_to_bytes(static_cast<std::uint32_t>(record.seconds), out + kTimeUSecondsAt, 4, little);
+}
+
+static_assert([] {
+    const std::uint8_t little[kTimeUBytes] = {0x80, 0x15, 0x7B, 0x00, 0xFF, 0xFF, 0xFF, 0xFF};
+    const std::uint8_t big[kTimeUBytes] = {0x00, 0x7B, 0x15, 0x80, 0x80, 0x00, 0x00, 0x00};
+    const TimeUWords a = time_u_from_bytes(little, true), b = time_u_from_bytes(big, false);
+    std::uint8_t back[kTimeUBytes] = {};
+    time_u_to_bytes(b, back, false);
+    bool same = true;
+    for (std::size_t i = 0; i < kTimeUBytes; ++i) same = same && back[i] == big[i];
+    return a.info == 0x007B1580u && a.seconds == -1 && b.info == 0x007B1580u &&
+           b.seconds == INT32_MIN && same;
 }());
 
 }  // namespace vostrel::time

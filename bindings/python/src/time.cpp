@@ -5,6 +5,7 @@
 
 #include <datetime.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -405,11 +406,11 @@ PyObject* BigtimeToTimeU(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
 
 // ---- the records as bytes, in the core's layout ---------------------------------------------
 
-// byteorder= as int.from_bytes takes it: "big" or "little".
-bool BigEndianArg(PyObject* order) {
+// byteorder= as int.from_bytes takes it: "little" (true) or "big".
+bool LittleEndianArg(PyObject* order) {
     if (!PyUnicode_Check(order)) TypeError("byteorder: expected a str, not " + TypeName(order));
-    if (PyUnicode_CompareWithASCIIString(order, "big") == 0) return true;
-    if (PyUnicode_CompareWithASCIIString(order, "little") == 0) return false;
+    if (PyUnicode_CompareWithASCIIString(order, "little") == 0) return true;
+    if (PyUnicode_CompareWithASCIIString(order, "big") == 0) return false;
     ValueError("byteorder must be either 'little' or 'big'");
 }
 
@@ -437,11 +438,11 @@ PyObject* InfoFromBytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
         static const Signature kSig{"info_from_bytes", {"data", "byteorder"}, 2, 2};
         PyObject* a[2];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        const bool big = BigEndianArg(a[1]);
+        const bool little = LittleEndianArg(a[1]);
         const TextArg data(a[0], "data", Utf8(), StrIs::kRefused);
         const std::string_view bytes = RecordBytes(data, "an info word", cal::kInfoWordBytes);
         return PyLong_FromUnsignedLong(static_cast<std::uint32_t>(
-            cal::word_of_bytes(Octets(bytes), cal::kInfoWordBytes, big)));
+            cal::word_from_bytes(Octets(bytes), cal::kInfoWordBytes, little)));
     });
 }
 
@@ -451,7 +452,7 @@ PyObject* InfoToBytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
         PyObject* a[2];
         ParseArgs(kSig, args, nargs, kwnames, a);
         std::uint8_t out[cal::kInfoWordBytes];
-        cal::bytes_of_word(out, Word(a[0], "info word"), sizeof out, BigEndianArg(a[1]));
+        cal::word_to_bytes(Word(a[0], "info word"), out, sizeof out, LittleEndianArg(a[1]));
         return BytesObject(out, sizeof out);
     });
 }
@@ -461,10 +462,12 @@ PyObject* TimeUFromBytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
         static const Signature kSig{"time_u_from_bytes", {"data", "byteorder"}, 2, 2};
         PyObject* a[2];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        const bool big = BigEndianArg(a[1]);
+        const bool little = LittleEndianArg(a[1]);
         const TextArg data(a[0], "data", Utf8(), StrIs::kRefused);
         const std::string_view bytes = RecordBytes(data, "a time_u", cal::kTimeUBytes);
-        const cal::TimeUWords t = cal::time_u_of_bytes(Octets(bytes), big);
+        std::uint8_t record[cal::kTimeUBytes];
+        std::copy(Octets(bytes), Octets(bytes) + sizeof record, record);
+        const cal::TimeUWords t = cal::time_u_from_bytes(record, little);
         return Pair(t.info, t.seconds);
     });
 }
@@ -476,7 +479,7 @@ PyObject* TimeUToBytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
         ParseArgs(kSig, args, nargs, kwnames, a);
         const TimeU t = TimeUOf(a[0], a[1]);
         std::uint8_t out[cal::kTimeUBytes];
-        cal::time_u_bytes(out, {t.info, t.seconds}, BigEndianArg(a[2]));
+        cal::time_u_to_bytes({t.info, t.seconds}, out, LittleEndianArg(a[2]));
         return BytesObject(out, sizeof out);
     });
 }
@@ -486,11 +489,11 @@ PyObject* BigtimeFromBytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, P
         static const Signature kSig{"bigtime_from_bytes", {"data", "byteorder"}, 2, 2};
         PyObject* a[2];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        const bool big = BigEndianArg(a[1]);
+        const bool little = LittleEndianArg(a[1]);
         const TextArg data(a[0], "data", Utf8(), StrIs::kRefused);
         const std::string_view bytes = RecordBytes(data, "a bigtime", cal::kBigTimeBytes);
         return PyLong_FromUnsignedLongLong(
-            cal::word_of_bytes(Octets(bytes), cal::kBigTimeBytes, big));
+            cal::word_from_bytes(Octets(bytes), cal::kBigTimeBytes, little));
     });
 }
 
@@ -502,7 +505,7 @@ PyObject* BigtimeToBytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
         const unsigned long long value = PyLong_AsUnsignedLongLong(a[0]);
         if (value == static_cast<unsigned long long>(-1) && PyErr_Occurred()) throw Raised{};
         std::uint8_t out[cal::kBigTimeBytes];
-        cal::bytes_of_word(out, value, sizeof out, BigEndianArg(a[1]));
+        cal::word_to_bytes(value, out, sizeof out, LittleEndianArg(a[1]));
         return BytesObject(out, sizeof out);
     });
 }
