@@ -141,18 +141,20 @@ void TransformBlocks(std::uint32_t* state, const std::uint8_t* blocks, std::size
     common::SecureWipe(x);
 }
 
-// The 32 characters of the digest text, no terminator.
-void EncodeHex(char* out, const std::uint8_t* digest) {
-    for (std::size_t i = 0; i < kDigestBytes; ++i)
-        std::memcpy(out + 2 * i, &common::kLowerHexPairs[digest[i]], 2);
+constexpr void Store64(char* p, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<char>(v >> (8 * i));
 }
 
-// The same text straight from the chaining words, least significant byte first.
+// The 32 characters of the digest text straight from the chaining words, least significant byte
+// first; no terminator. Arithmetic digits (hex.h): a digest's nibbles index nothing.
 void EncodeStateHex(char* out, const std::uint32_t* state) {
-    for (std::size_t i = 0; i < kDigestBytes; ++i) {
-        const auto byte = static_cast<std::uint8_t>(state[i / 4] >> (8 * (i % 4)));
-        std::memcpy(out + 2 * i, &common::kLowerHexPairs[byte], 2);
-    }
+    for (std::size_t i = 0; i < 4; ++i) Store64(out + 8 * i, common::HexDigitsOfBytes(state[i]));
+}
+
+// The same text from the 16 digest bytes.
+void EncodeHex(char* out, const std::uint8_t* digest) {
+    for (std::size_t i = 0; i < 4; ++i)
+        Store64(out + 8 * i, common::HexDigitsOfBytes(Load32(digest + 4 * i)));
 }
 
 void EncodeState(std::uint8_t* digest, const std::uint32_t* state) {

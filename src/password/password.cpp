@@ -61,7 +61,7 @@ void LoginAnswerText(char* out, const char* first_digest_text, std::uint32_t cha
                      const KeyBytes* key) {
     char challenge_text[8 + kDigestTextChars];
     for (int i = 0; i < 8; ++i)
-        challenge_text[i] = common::kUpperHexDigits[(challenge >> (28 - 4 * i)) & 0xFu];
+        challenge_text[i] = common::HexDigitChar((challenge >> (28 - 4 * i)) & 0xFu, true);
     for (std::size_t i = 0; i < kDigestTextChars; ++i)
         challenge_text[8 + i] = UpperCase(first_digest_text[i]);
     MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(challenge_text),

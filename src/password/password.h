@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "common/characters.h"
+#include "common/constant_time.h"
 #include "password/digest.h"
 
 namespace vostrel::password {
@@ -28,32 +29,39 @@ constexpr bool IsJoinedForm(std::int32_t version) {
     return version > kJoinedFormAbove;
 }
 
-// ASCII a-z to A-Z; every other byte, 0x80-0xFF included, unchanged. No locale.
+// ASCII a-z to A-Z; every other byte, 0x80-0xFF included, unchanged. No locale, and no branch:
+// a password's characters steer nothing.
 constexpr char UpperCase(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
+    const unsigned byte = static_cast<unsigned char>(c);
+    return static_cast<char>(byte - (32u & common::ByteInRange(byte, 'a', 'z')));
 }
 
 // A zero byte ends a text at the C ABI, so no client can send one in a name or a password: the
-// edges that take texts with a length refuse such a text rather than digest it.
+// edges that take texts with a length refuse such a text rather than digest it. Every byte is
+// read; the verdict is the caller's to make public.
 constexpr bool HoldsZeroByte(Text text) {
-    for (std::size_t i = 0; i < text.size; ++i) {
-        if (text.data[i] == '\0') return true;
-    }
-    return false;
+    std::uint32_t zero = 0;
+    for (std::size_t i = 0; i < text.size; ++i)
+        zero |= static_cast<unsigned char>(text.data[i]) - 1u;  // above 255 for a zero byte only
+    return zero >> 8 != 0;
 }
 
-// The characters of a digest text: lower-case hexadecimal digits.
+// The characters of a digest text: lower-case hexadecimal digits (all ones when c is one).
+constexpr std::uint32_t DigestTextCharMask(char c) {
+    const unsigned byte = static_cast<unsigned char>(c);
+    return common::ByteInRange(byte, '0', '9') | common::ByteInRange(byte, 'a', 'f');
+}
 constexpr bool IsDigestTextChar(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    return DigestTextCharMask(c) != 0;
 }
 
 // Whether a text is a digest text as a client sends it: 32 lower-case hexadecimal characters.
+// Every character is read and the verdict, which the caller acts on, made public once.
 constexpr bool IsDigestText(const char* text, std::size_t size) {
     if (size != kDigestTextChars) return false;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (!IsDigestTextChar(text[i])) return false;
-    }
-    return true;
+    std::uint32_t all = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) all &= DigestTextCharMask(text[i]);
+    return common::Declassify(all != 0);
 }
 
 // What is wrong with a text given as a client's answer, the one judgement that every edge's
@@ -74,6 +82,7 @@ struct AnswerTextProblem {
 
 constexpr AnswerTextProblem AnswerTextProblemOf(const char* text, std::size_t size) {
     if (IsDigestText(text, size)) return {AnswerTextFault::kNone, 0};
+    // What is wrong, and where, is the message's: found once the text is known to be no answer.
     const std::size_t characters = common::CountCharacters(text, size);
     if (characters != kDigestTextChars) return {AnswerTextFault::kLength, characters};
     // A character beyond ASCII is no digit, so the first byte that is none starts the first
@@ -147,8 +156,15 @@ template <typename ReadTexts>
     const CredentialTexts texts = read(form);
     if (!texts.present) return CredentialStatus::kTextMissing;
     if (!texts.zero_terminated) {
-        if (form.reads_name && HoldsZeroByte(texts.name)) return CredentialStatus::kNameHoldsZero;
-        if (HoldsZeroByte(texts.password)) return CredentialStatus::kPasswordHoldsZero;
+        // Both texts are read whole and the refusal, the name's first, made public once.
+        const std::uint32_t name_zero =
+            form.reads_name ? static_cast<std::uint32_t>(HoldsZeroByte(texts.name)) : 0u;
+        const auto password_zero = static_cast<std::uint32_t>(HoldsZeroByte(texts.password));
+        const std::uint32_t refusal = common::Declassify(
+            name_zero * static_cast<std::uint32_t>(CredentialStatus::kNameHoldsZero) |
+            (password_zero & (name_zero ^ 1u)) *
+                static_cast<std::uint32_t>(CredentialStatus::kPasswordHoldsZero));
+        if (refusal != 0) return static_cast<CredentialStatus>(refusal);
     }
     // The first digest text of a login stays in the caller's frame (this one is inlined into
     // it), beside the answer, as deep as the steps' own frames reach and no deeper.
