@@ -257,12 +257,16 @@ void ThrowIfRefused(pw::CredentialStatus status) {
 DigestText change_string(std::string_view name, std::string_view password,
                          const std::optional<Key>& key, std::int32_t version) {
     DigestText change;
-    ThrowIfRefused(Burned([&] {
+    const auto work = [&] {
         char text[pw::kDigestTextChars];
         const pw::CredentialStatus status = Credential(text, name, password, nullptr, key, version);
         if (status == pw::CredentialStatus::kDone) change = ToDigestText(text);
         return status;
-    }));
+    };
+    // The password form's work is the digest alone, which reaches less deep.
+    ThrowIfRefused(pw::IsJoinedForm(version)
+                       ? Burned(work)
+                       : common::Burned<frame::kPasswordFormStackBytes>(work));
     return change;
 }
 

@@ -118,6 +118,11 @@ BSTR VOSTREL_CALL EncryptPasswordString(char* name, char* password, int32_t chal
 
 BSTR VOSTREL_CALL EncryptPasswordChangeString(char* name, char* password, const char* keyText,
                                               int32_t version) {
+    // The password form's work is the digest alone, which reaches less deep.
+    if (!pw::IsJoinedForm(version)) {
+        return vostrel::common::BurnedCall<vostrel::frame::kPasswordFormStackBytes, ChangeString>(
+            name, password, keyText, version);
+    }
     return vostrel::common::BurnedCall<vostrel::frame::kSecretStackBytes, ChangeString>(
         name, password, keyText, version);
 }

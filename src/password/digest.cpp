@@ -141,20 +141,30 @@ void TransformBlocks(std::uint32_t* state, const std::uint8_t* blocks, std::size
     common::SecureWipe(x);
 }
 
-constexpr void Store64(char* p, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<char>(v >> (8 * i));
-}
-
-// The 32 characters of the digest text straight from the chaining words, least significant byte
-// first; no terminator. Arithmetic digits (hex.h): a digest's nibbles index nothing.
-void EncodeStateHex(char* out, const std::uint32_t* state) {
-    for (std::size_t i = 0; i < 4; ++i) Store64(out + 8 * i, common::HexDigitsOfBytes(state[i]));
-}
-
-// The same text from the 16 digest bytes.
+// The 32 characters of the text of 16 digest bytes, no terminator: every nibble of the 16 at
+// once in one vector (SSE2 on x86, NEON on ARM64), each turned into '0' + n, plus 'a' - '0' - 10
+// where n > 9. Arithmetic only: a digest's nibbles index nothing and steer nothing.
 void EncodeHex(char* out, const std::uint8_t* digest) {
-    for (std::size_t i = 0; i < 4; ++i)
-        Store64(out + 8 * i, common::HexDigitsOfBytes(Load32(digest + 4 * i)));
+    using Bytes = std::uint8_t __attribute__((vector_size(16)));
+    Bytes v;
+    std::memcpy(&v, digest, sizeof v);
+    const Bytes high = v >> 4, low = v & 15;
+    const Bytes first =
+        __builtin_shufflevector(high, low, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const Bytes second = __builtin_shufflevector(high, low, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28,
+                                                 13, 29, 14, 30, 15, 31);
+    const auto digits = [](Bytes n) {
+        return n + '0' + (reinterpret_cast<Bytes>(n > 9) & ('a' - '0' - 10));
+    };
+    const Bytes text[2] = {digits(first), digits(second)};
+    std::memcpy(out, text, sizeof text);
+}
+
+// The same text straight from the chaining words, least significant byte first (the bytes of
+// the digest in memory on a little-endian host, which every target of the library is).
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+void EncodeStateHex(char* out, const std::uint32_t* state) {
+    EncodeHex(out, reinterpret_cast<const std::uint8_t*>(state));
 }
 
 void EncodeState(std::uint8_t* digest, const std::uint32_t* state) {

@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "common/characters.h"
 #include "common/constant_time.h"
@@ -40,11 +42,32 @@ constexpr char UpperCase(char c) {
 // edges that take texts with a length refuse such a text rather than digest it. Every byte is
 // read; the verdict is the caller's to make public.
 constexpr bool HoldsZeroByte(Text text) {
-    std::uint32_t zero = 0;
-    for (std::size_t i = 0; i < text.size; ++i)
-        zero |= static_cast<unsigned char>(text.data[i]) - 1u;  // above 255 for a zero byte only
-    return zero >> 8 != 0;
+    // Eight bytes at a time: (v - 0x01..01) & ~v & 0x80..80 is nonzero exactly when a byte of v
+    // is zero. Then the bytes left, each of which is above 255 less one only when zero.
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    std::uint64_t zero = 0;
+    std::size_t i = 0;
+    for (; text.size - i >= 8; i += 8) {
+        std::uint64_t v = 0;
+        if (std::is_constant_evaluated()) {
+            for (std::size_t k = 0; k < 8; ++k)
+                v |= std::uint64_t{static_cast<unsigned char>(text.data[i + k])} << (8 * k);
+        } else {
+            std::memcpy(&v, text.data + i, sizeof v);  // the byte order does not matter here
+        }
+        zero |= (v - kOnes) & ~v & (kOnes << 7);
+    }
+    for (; i < text.size; ++i)
+        zero |= (std::uint64_t{static_cast<unsigned char>(text.data[i])} - 1u) >> 8;
+    return zero != 0;
 }
+
+static_assert(HoldsZeroByte({"0123456789abcde\0", 16}) && HoldsZeroByte({"\0", 1}) &&
+              HoldsZeroByte({"01234567\0", 9}) &&
+              !HoldsZeroByte({"\x01\x80\xFF"
+                              "23456789",
+                              11}) &&
+              !HoldsZeroByte({"", 0}));
 
 // The characters of a digest text: lower-case hexadecimal digits (all ones when c is one).
 constexpr std::uint32_t DigestTextCharMask(char c) {
@@ -168,7 +191,11 @@ template <typename ReadTexts>
     }
     // The first digest text of a login stays in the caller's frame (this one is inlined into
     // it), beside the answer, as deep as the steps' own frames reach and no deeper.
-    if (challenge == nullptr) {
+    if (challenge == nullptr && !form.reads_name) {
+        // The password form's change string is the digest of the password: its frames alone.
+        MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(texts.password.data),
+                       texts.password.size, key);
+    } else if (challenge == nullptr) {
         FirstDigestText(out, texts, form, key);
     } else {
         char first[kDigestTextChars];
