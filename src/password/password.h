@@ -34,8 +34,10 @@ constexpr bool IsJoinedForm(std::int32_t version) {
 // ASCII a-z to A-Z; every other byte, 0x80-0xFF included, unchanged. No locale, and no branch:
 // a password's characters steer nothing.
 constexpr char UpperCase(char c) {
-    const unsigned byte = static_cast<unsigned char>(c);
-    return static_cast<char>(byte - (32u & common::ByteInRange(byte, 'a', 'z')));
+    // A comparison's value, not a branch: it moves a-z down by 32 (0x20).
+    const auto byte = static_cast<unsigned char>(c);
+    const auto lower = static_cast<unsigned char>(byte - 'a') < 26u;
+    return static_cast<char>(byte - (static_cast<unsigned>(lower) << 5));
 }
 
 // A zero byte ends a text at the C ABI, so no client can send one in a name or a password: the
