@@ -158,9 +158,10 @@ constexpr std::int32_t kPasswordForm = 0x104000;
 
 struct Passwords {
     Passwords() {
-        for (std::size_t k = 0; k < 4; ++k)
+        for (std::size_t k = 0; k < 4; ++k) {
             for (std::size_t i = 0; i < 40; ++i)
                 text[k][i] = static_cast<char>('!' + (7 * i + 13 * k) % 90);
+        }
     }
     char* at(std::size_t i) { return text[i & 3]; }
     char text[4][41] = {};

@@ -56,7 +56,7 @@ std::uint64_t Cycles() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const long measurements = argc > 1 ? std::atol(argv[1]) : 2000000;
+    const long measurements = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 2000000;
     const std::string name = "alice";
     const std::string password = "Correct horse battery staple, 40 bytes!";
     const std::uint32_t challenge = 0x1234ABCDu;
@@ -74,9 +74,10 @@ int main(int argc, char** argv) {
     std::vector<std::uint32_t> times(classes.size());
 
     int rights = 0;
-    for (int warm = 0; warm < 10000; ++warm)
+    for (int warm = 0; warm < 10000; ++warm) {
         rights += vostrel::verify_login_answer(name, password, challenge, key, version,
                                                answers[static_cast<std::size_t>(warm) % kClasses]);
+    }
     // Every answer is timed from the one buffer, so the classes differ in their bytes alone.
     std::string answer = right;
     for (std::size_t i = 0; i < classes.size(); ++i) {
