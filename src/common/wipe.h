@@ -38,11 +38,12 @@ inline void SecureWipe(T& object) {
 //   caller), X0-X17 (X18 is the platform's).
 // The registers go first, so that an interrupt taken during the stack stores saves nothing of
 // the work. The stack is cleared from the 16-byte boundary at or below the return address down
-// by Bytes, in aligned 16-byte stores four a round (the processor retires two a cycle; a loop of
-// one store a round cost the short change string a tenth of its time), and the last 16 bytes
-// below the return address by one more store. Elsewhere (WebAssembly) the burn is an ordinary
-// function that clears an array. Bytes stays under a page: stores that far below the stack
-// pointer reach at most the guard page below it, which Windows grows the stack by.
+// by Bytes, in aligned 16-byte stores four a round (a loop of one store a round cost the short
+// change string a tenth of its time), and the last 16 bytes below the return address by one more
+// store; natively, where the processor has AVX, in 32-byte stores (below). Elsewhere
+// (WebAssembly) the burn is an ordinary function that clears an array. Bytes stays under a page:
+// stores that far below the stack pointer reach at most the guard page below it, which Windows
+// grows the stack by.
 namespace burn {
 
 #if defined(__x86_64__) || defined(__i386__)
