@@ -45,23 +45,28 @@ constexpr char UpperCase(char c) {
 // read; the verdict is the caller's to make public.
 constexpr bool HoldsZeroByte(Text text) {
     // Eight bytes at a time: (v - 0x01..01) & ~v & 0x80..80 is nonzero exactly when a byte of v
-    // is zero. Then the bytes left, each of which is above 255 less one only when zero.
+    // is zero. A text of eight bytes or more ends with the word of its last eight (which may
+    // overlap the one before); a shorter one is read byte by byte, each byte above 255 less one
+    // only when zero.
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    std::uint64_t zero = 0;
-    std::size_t i = 0;
-    for (; text.size - i >= 8; i += 8) {
+    const auto word = [&text](std::size_t at) {
         std::uint64_t v = 0;
         if (std::is_constant_evaluated()) {
             for (std::size_t k = 0; k < 8; ++k)
-                v |= std::uint64_t{static_cast<unsigned char>(text.data[i + k])} << (8 * k);
+                v |= std::uint64_t{static_cast<unsigned char>(text.data[at + k])} << (8 * k);
         } else {
-            std::memcpy(&v, text.data + i, sizeof v);  // the byte order does not matter here
+            std::memcpy(&v, text.data + at, sizeof v);  // the byte order does not matter here
         }
-        zero |= (v - kOnes) & ~v & (kOnes << 7);
+        return (v - kOnes) & ~v & (kOnes << 7);
+    };
+    std::uint64_t zero = 0;
+    if (text.size < 8) {
+        for (std::size_t i = 0; i < text.size; ++i)
+            zero |= (std::uint64_t{static_cast<unsigned char>(text.data[i])} - 1u) >> 8;
+        return zero != 0;
     }
-    for (; i < text.size; ++i)
-        zero |= (std::uint64_t{static_cast<unsigned char>(text.data[i])} - 1u) >> 8;
-    return zero != 0;
+    for (std::size_t i = 0; text.size - i > 8; i += 8) zero |= word(i);
+    return (zero | word(text.size - 8)) != 0;
 }
 
 static_assert(HoldsZeroByte({"0123456789abcde\0", 16}) && HoldsZeroByte({"\0", 1}) &&
