@@ -33,13 +33,35 @@ for archive in "$dist"/*.zip "$dist"/*.tar.gz; do
   listing=$(contents "$archive")
   needed=(README.md LICENSE docs/INTEROP.md include/VostrelLib.h)
   case $archive in
-    *win32.zip | *win64.zip | *winarm64.zip) needed+=(bindings/dotnet/VostrelLib.cs bindings/pascal/VostrelLib.pas) ;;
+    *win32.zip | *win64.zip) needed+=(bindings/dotnet/VostrelLib.cs bindings/pascal/VostrelLib.pas
+                                      bin/vostrel.exe docs/vostrel.txt) ;;
+    *winarm64.zip) needed+=(bindings/dotnet/VostrelLib.cs bindings/pascal/VostrelLib.pas) ;;
     *) needed+=(include/vostrel/vostrel.hpp share/man/man1/vostrel.1) ;;
   esac
   for path in "${needed[@]}"; do
     grep -qxF "$path" <<<"$listing" || { echo "$(basename "$archive") lacks $path"; exit 1; }
   done
   echo "ok   $(basename "$archive"): ${needed[*]}"
+  # Unpacked, it holds every file its README names in the archive's folder of dist/, every link
+  # and every picture.
+  name=$(basename "$archive") name=${name%.zip} name=${name%.tar.gz}
+  world=${name##*-} && [ "$world" != x86_64 ] || world=linux
+  rm -rf "$work/archives" && mkdir -p "$work/archives"
+  case $archive in
+    *.zip) python3 -m zipfile -e "$archive" "$work/archives" ;;
+    *) tar -xzf "$archive" -C "$work/archives" ;;
+  esac
+  python3 "$here/archive_readme.py" "$work/archives/$name" "$world" >"$work/out" ||
+    { cat "$work/out"; echo "$(basename "$archive") lacks what its README names"; exit 1; }
+  echo "ok   $(basename "$archive"): the $(wc -l <"$work/out") paths its README names"
+  # vostrel.exe's manual: the man page's text, as plain text (no terminal's escapes or overstrikes).
+  manual=$work/archives/$name/docs/vostrel.txt
+  if [ -f "$manual" ]; then
+    if ! grep -q '^       vostrel login \[--name NAME\]' "$manual" || grep -q $'[\b\e]' "$manual"; then
+      echo "$(basename "$archive"): docs/vostrel.txt is not the manual as text"; exit 1
+    fi
+    echo "ok   $(basename "$archive"): docs/vostrel.txt, the tool's manual"
+  fi
 done
 
 echo "== find_package(Vostrel) against dist/linux"
