@@ -159,8 +159,11 @@ void Record::end() {
 
 std::string HexBytes(std::string_view text) {
     std::string out;
-    for (const char c : text)
-        out.append(common::kLowerHexPairs[static_cast<unsigned char>(c)].data(), 2);
+    for (const char c : text) {
+        const unsigned byte = static_cast<unsigned char>(c);
+        out += common::HexDigitChar(byte >> 4);
+        out += common::HexDigitChar(byte & 15u);
+    }
     return out;
 }
 
@@ -235,7 +238,7 @@ std::optional<std::string> ReadDigest(std::string_view text) {
     for (const char c : text) {
         const int v = common::HexDigitValue(c);
         if (v < 0) return std::nullopt;
-        digest += common::kLowerHexDigits[v];
+        digest += common::HexDigitChar(static_cast<unsigned>(v));
     }
     return digest;
 }

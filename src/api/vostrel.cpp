@@ -163,9 +163,7 @@ std::optional<Key> Key::lenient(std::string_view text) {
         // As the exports read a key text: a zero byte within the first twelve characters ends
         // it.
         pw::KeyBytes read{};
-        if (text.size() < pw::kKeyTextChars || !pw::KeyFromText(text.data(), read)) {
-            return std::nullopt;
-        }
+        if (!pw::LenientKeyFromText(text.data(), text.size(), read)) return std::nullopt;
         return Key(read);
     });
 }
@@ -173,8 +171,8 @@ std::optional<Key> Key::lenient(std::string_view text) {
 std::string Key::text() const {
     std::string text;
     for (std::uint8_t b : bytes_) {
-        text += common::kUpperHexDigits[b >> 4];
-        text += common::kUpperHexDigits[b & 15];
+        text += common::HexDigitChar(b >> 4u, true);
+        text += common::HexDigitChar(b & 15u, true);
     }
     return text;
 }
@@ -263,12 +261,16 @@ void ThrowIfRefused(pw::CredentialStatus status) {
 DigestText change_string(std::string_view name, std::string_view password,
                          const std::optional<Key>& key, std::int32_t version) {
     DigestText change;
-    ThrowIfRefused(Burned([&] {
+    const auto work = [&] {
         char text[pw::kDigestTextChars];
         const pw::CredentialStatus status = Credential(text, name, password, nullptr, key, version);
         if (status == pw::CredentialStatus::kDone) change = ToDigestText(text);
         return status;
-    }));
+    };
+    // The password form's work is the digest alone, which reaches less deep.
+    ThrowIfRefused(pw::IsJoinedForm(version)
+                       ? Burned(work)
+                       : common::Burned<frame::kPasswordFormStackBytes>(work));
     return change;
 }
 

@@ -123,7 +123,9 @@ std::int32_t VerifyLoginAnswer(const char* name, std::size_t name_size, const ch
     const std::int32_t status =
         Credential(expected, name, name_size, password, password_size, &challenge, key, version);
     if (status != kDone) return status;
-    if (!pw::IsDigestText(answer, answer_size)) return kWrongAnswer;
+    // The expected answer is a digest text, so an answer equal to it is one: the comparison alone
+    // decides, over every byte, and its verdict is the result.
+    if (answer_size != sizeof expected) return kWrongAnswer;
     return vostrel::common::ConstantTimeEqual(expected, answer, sizeof expected) ? kDone
                                                                                  : kWrongAnswer;
 }
@@ -186,11 +188,7 @@ std::int32_t KeyParse(const char* text, std::size_t size) {
 // zero byte or the end comes within the first twelve characters.
 std::int32_t KeyLenient(const char* text, std::size_t size) {
     pw::KeyBytes key{};
-    char head[pw::kKeyTextChars + 1] = {};
-    std::memcpy(head, text, size < pw::kKeyTextChars ? size : pw::kKeyTextChars);
-    const bool read = pw::KeyFromText(head, key);
-    vostrel::common::SecureWipe(head);
-    if (!read) return kKeyUnread;
+    if (!pw::LenientKeyFromText(text, size, key)) return kKeyUnread;
     std::memcpy(g_result + kKeyAt, key.data(), key.size());
     return kDone;
 }
@@ -199,8 +197,8 @@ std::int32_t KeyLenient(const char* text, std::size_t size) {
 std::int32_t KeyText(const std::uint8_t* key) {
     char* text = ResultText(kKeyTextAt);
     for (std::size_t i = 0; i < pw::kKeyBytes; ++i) {
-        text[2 * i] = vostrel::common::kUpperHexDigits[key[i] >> 4];
-        text[2 * i + 1] = vostrel::common::kUpperHexDigits[key[i] & 15];
+        text[2 * i] = vostrel::common::HexDigitChar(key[i] >> 4u, true);
+        text[2 * i + 1] = vostrel::common::HexDigitChar(key[i] & 15u, true);
     }
     return kDone;
 }
