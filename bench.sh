@@ -23,6 +23,9 @@ build/bench/bin/vostrel_bench --benchmark_repetitions=5 --benchmark_report_aggre
   --benchmark_min_time=0.2 "$@"
 
 echo
+echo "== the verifier's time on right and wrong answers (Welch's t-test, in the manner of dudect)"
+build/bench/bin/vostrel_verify_timing
+echo
 echo "== digest throughput, x86-64"
 build/bench/bin/vostrel_digest_throughput
 echo

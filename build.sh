@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds VostrelLib for Linux x86-64, for 32- and 64-bit Windows and for ARM64 Windows, installs
 # each into dist/ and packs each into an archive there; builds the Python package's wheel into
-# dist/python and the Debian packages into dist/deb, and the npm package into dist/npm.
+# dist/python, the Debian source package and its packages into dist/deb, and the npm package
+# into dist/npm.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -37,16 +38,27 @@ for preset in native win32 win64 winarm64; do
   [ "${#archives[@]}" -gt 0 ] || { echo "cpack wrote no archive for $preset"; exit 1; }
   mv "${archives[@]}" dist/
 done
-# The Debian packages libvostrel1, libvostrel-dev and vostrel, into dist/deb: dpkg-buildpackage
-# over debian/, in a copy of the sources in build/deb/src (it writes into the tree and beside it).
-rm -rf build/deb && mkdir -p dist/deb
+# The Debian source package (3.0 (quilt): the upstream tarball of the sources without debian/,
+# made here as reproducibly as the other archives, and debian/ in a tarball beside it) and the
+# packages libvostrel1, libvostrel-dev and vostrel built from it, which run the native tests,
+# into dist/deb. dpkg-buildpackage works in a copy of the sources in build/deb/src (it writes
+# into the tree and beside it), so nothing is written into the checkout.
+version=$(dpkg-parsechangelog -l debian/changelog -SVersion)
+upstream=${version%-*}
+rm -rf build/deb && mkdir -p build/deb dist/deb
 scripts/copy-sources.sh build/deb/src
-(cd build/deb/src && dpkg-buildpackage -us -uc -b -jauto) >build/deb/build.log 2>&1 ||
+tar -C build/deb -c --sort=name --format=gnu --mtime="@$SOURCE_DATE_EPOCH" --clamp-mtime \
+    --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX --exclude=src/debian \
+    --transform="s|^src|vostrel-$upstream|" src |
+  gzip -9n >"build/deb/vostrel_$upstream.orig.tar.gz"
+(cd build/deb/src && dpkg-buildpackage -us -uc -jauto) >build/deb/build.log 2>&1 ||
   { tail -n 40 build/deb/build.log; echo "dpkg-buildpackage failed: build/deb/build.log"
     ! grep -q '^dpkg-gensymbols: error' build/deb/build.log ||
       echo "libvostrel.so.1's symbols changed: if on purpose, run scripts/update-symbols.sh"
     exit 1; }
-cp build/deb/{libvostrel1,libvostrel-dev,vostrel}_*.deb dist/deb/  # not the -dbgsym ones
+cp build/deb/{libvostrel1,libvostrel-dev,vostrel}_*.deb "build/deb/vostrel_$version.dsc" \
+   "build/deb/vostrel_$upstream.orig.tar.gz" "build/deb/vostrel_$version.debian.tar.xz" \
+   dist/deb/  # not the -dbgsym packages
 # The core as WebAssembly, in the npm package dist/npm/vostrel-<version>.tgz (the wasm preset).
 cmake --preset wasm
 cmake --build --preset wasm

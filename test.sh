@@ -9,8 +9,8 @@
 #   - the hardening of the native binaries (tests/hardening.sh) and the ABI of libvostrel.so.1
 #     against its baseline (tests/abi.sh);
 #   - dist/ built from a second checkout in another folder, the same bytes;
-#   - the Debian packages: lintian, and installed in a bare Debian 12 root
-#     (tests/debian-packages.sh, which needs root);
+#   - the Debian packages: lintian on them and their source package, and installed in a bare
+#     Debian 12 root with their autopkgtest (tests/debian-packages.sh, which needs root);
 #   - the Python package, the .NET and Pascal declarations and the examples of docs/INTEROP.md
 #     (bindings/run-tests.sh);
 #   - the npm package (the core as WebAssembly) in Node, in headless Chromium and under tsc
@@ -20,10 +20,33 @@
 #     under ThreadSanitizer;
 #   - each fuzz target of tests/fuzz/targets.txt for a short while (./fuzz.sh);
 #   - the static checks (scripts/static-checks.sh): clang-tidy, clang-format, shellcheck and
-#     cppcheck.
+#     cppcheck;
+#   - and that the run left nothing in /tmp.
 # FUZZ_SECONDS sets the time of each fuzz target (default 15); ./fuzz.sh runs them for longer.
 set -euo pipefail
 cd "$(dirname "$0")"
+# The run's temporary files go into build/run-tmp/tmp (TMPDIR), and it must leave none in /tmp.
+# As root the run has a mount namespace of its own whose /tmp is build/run-tmp/slash-tmp, so
+# that what a program writes to /tmp whatever TMPDIR says is seen there, and other processes of
+# the machine count for nothing; as another user, the run compares that user's entries of /tmp
+# before and after.
+if [ -z "${VOSTREL_RUN_TMP:-}" ]; then
+  export VOSTREL_RUN_TMP=$PWD/build/run-tmp
+  rm -rf "$VOSTREL_RUN_TMP" && mkdir -p "$VOSTREL_RUN_TMP/tmp" "$VOSTREL_RUN_TMP/slash-tmp"
+  if [ "$(id -u)" -eq 0 ]; then
+    chmod 1777 "$VOSTREL_RUN_TMP/slash-tmp"
+    # shellcheck disable=SC2016  # expanded by the inner shell
+    exec unshare --mount --propagation private -- \
+      bash -c 'mount --bind "$VOSTREL_RUN_TMP/slash-tmp" /tmp && exec "$@"' bash "$PWD/test.sh" "$@"
+  fi
+fi
+export TMPDIR=$VOSTREL_RUN_TMP/tmp
+# Entries of /tmp that are this run's to check: all of them in the namespace, else the user's.
+tmp_entries() {
+  if [ "$(id -u)" -eq 0 ]; then find /tmp -mindepth 1 -maxdepth 1 | LC_ALL=C sort
+  else find /tmp -mindepth 1 -maxdepth 1 -user "$(id -u)" | LC_ALL=C sort; fi
+}
+tmp_entries >"$VOSTREL_RUN_TMP/before.txt"
 source scripts/deps.sh
 vostrel_install_deps
 # A second checkout in a folder of another name, built beside this one (tests/reproducible.sh),
@@ -38,6 +61,14 @@ jobs=$(nproc)
 
 echo "== native tests"
 ctest --preset native -j "$jobs"
+# The tool's test leaves out the check of its memory at exit without root, as
+# VOSTREL_SKIP_ROOT_CHECKS=1 asks (or fails, without it), and says so in CTest's log: here too.
+if [ "$(id -u)" -ne 0 ]; then
+  grep -q '^skip the memory at exit' build/native/Testing/Temporary/LastTest.log ||
+    { echo "the cli test neither checked the memory at exit nor said it left it out"; exit 1; }
+  (source tests/needs-root.sh
+   vostrel_needs_root "the tool's memory at exit" "gdb's core of a process that is not dumpable")
+fi
 echo "== 32-bit Windows tests under Wine"
 ctest --preset win32
 echo "== 64-bit Windows tests under Wine"
@@ -55,7 +86,7 @@ wait "$reproducible_build" ||
   { tail -n 30 build/reproducible.log; echo "the second checkout did not build"; exit 1; }
 trap - EXIT
 tests/reproducible.sh compare
-echo "== the Debian packages: lintian, and installed in a bare Debian 12 root"
+echo "== the Debian packages: lintian, and installed in a bare Debian 12 root with their autopkgtest"
 tests/debian-packages.sh
 echo "== the bindings: Python, .NET, Pascal, and the interop guide's examples"
 bindings/run-tests.sh
@@ -76,4 +107,10 @@ echo "== fuzzing"
 ./fuzz.sh "${FUZZ_SECONDS:-15}"
 echo "== static checks"
 scripts/static-checks.sh
+echo "== nothing of the run's left in /tmp"
+tmp_entries >"$VOSTREL_RUN_TMP/after.txt"
+if ! diff "$VOSTREL_RUN_TMP/before.txt" "$VOSTREL_RUN_TMP/after.txt"; then
+  echo "the run left the entries above (>) in /tmp"; exit 1
+fi
+echo "ok   /tmp holds nothing of the run's"
 echo "== all tests passed"

@@ -20,6 +20,7 @@
 
 #include "VostrelLib.h"
 #include "password/digest.h"
+#include "vostrel/vostrel.hpp"
 
 namespace {
 
@@ -144,6 +145,108 @@ void TheirsLogin(benchmark::State& state) {
         BSTR result = SysAllocString(units);
         benchmark::DoNotOptimize(result);
         SysFreeString(result);
+        ++challenge;
+    }
+}
+
+// ---- the change string of a 40-byte password --------------------------------------------
+// The password form (the name plays no part), no key: one digest of the 40 bytes, its text, and
+// for the export the result string; with the burn and the register clear of every entry that
+// handles a secret.
+
+constexpr std::int32_t kPasswordForm = 0x104000;
+
+struct Passwords {
+    Passwords() {
+        for (std::size_t k = 0; k < 4; ++k) {
+            for (std::size_t i = 0; i < 40; ++i)
+                text[k][i] = static_cast<char>('!' + (7 * i + 13 * k) % 90);
+        }
+    }
+    char* at(std::size_t i) { return text[i & 3]; }
+    char text[4][41] = {};
+};
+
+void OursChangeString(benchmark::State& state) {
+    Passwords passwords;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const vostrel::DigestText text = vostrel::change_string(
+            {}, std::string_view(passwords.at(i++), 40), std::nullopt, kPasswordForm);
+        benchmark::DoNotOptimize(text.chars.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void TheirsChangeString(benchmark::State& state) {
+    Passwords passwords;
+    unsigned char digest[16];
+    char out[32];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        MD5(reinterpret_cast<const unsigned char*>(passwords.at(i++)), 40, digest);
+        HexOf(out, digest);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+}
+
+void OursChangeStringExport(benchmark::State& state) {
+    Passwords passwords;
+    char name[] = "abcdefghij";
+    std::size_t i = 0;
+    for (auto _ : state) {
+        BSTR result = EncryptPasswordChangeString(name, passwords.at(i++), nullptr, kPasswordForm);
+        benchmark::DoNotOptimize(result);
+        SysFreeString(result);
+    }
+}
+
+void TheirsChangeStringExport(benchmark::State& state) {
+    Passwords passwords;
+    unsigned char digest[16];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const char* password = passwords.at(i++);
+        MD5(reinterpret_cast<const unsigned char*>(password), std::strlen(password), digest);
+        OLECHAR units[17];
+        HexOf(reinterpret_cast<char*>(units), digest);
+        units[16] = 0;
+        BSTR result = SysAllocString(units);
+        benchmark::DoNotOptimize(result);
+        SysFreeString(result);
+    }
+}
+
+// The login answer through the C++ API against the same two digests with their texts.
+void OursLoginApi(benchmark::State& state) {
+    std::uint32_t challenge = 0x12345678;
+    for (auto _ : state) {
+        const vostrel::DigestText text =
+            vostrel::login_answer("abcdefghij", "0123456789", challenge++, std::nullopt, 0x104001);
+        benchmark::DoNotOptimize(text.chars.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void TheirsLoginApi(benchmark::State& state) {
+    std::uint32_t challenge = 0x12345678;
+    for (auto _ : state) {
+        const char joined[] = "ABCDEFGHIJ0123456789";
+        unsigned char digest[16];
+        MD5(reinterpret_cast<const unsigned char*>(joined), 20, digest);
+        char text[40];
+        static constexpr char kUpper[] = "0123456789ABCDEF";
+        for (int k = 0; k < 8; ++k) text[k] = kUpper[(challenge >> (28 - 4 * k)) & 15];
+        for (int k = 0; k < 16; ++k) {
+            text[8 + 2 * k] = kUpper[digest[k] >> 4];
+            text[9 + 2 * k] = kUpper[digest[k] & 15];
+        }
+        MD5(reinterpret_cast<const unsigned char*>(text), 40, digest);
+        char out[32];
+        HexOf(out, digest);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
         ++challenge;
     }
 }
@@ -338,6 +441,14 @@ void RegisterAll() {
                                      TheirsDigest)
             ->Arg(size);
     }
+    benchmark::RegisterBenchmark("ours/change_string 40", OursChangeString);
+    benchmark::RegisterBenchmark("theirs:OpenSSL MD5 + hex/change_string 40", TheirsChangeString);
+    benchmark::RegisterBenchmark("ours/EncryptPasswordChangeString 40", OursChangeStringExport);
+    benchmark::RegisterBenchmark(
+        "theirs:OpenSSL MD5 + hex + SysAllocString/EncryptPasswordChangeString 40",
+        TheirsChangeStringExport);
+    benchmark::RegisterBenchmark("ours/login_answer", OursLoginApi);
+    benchmark::RegisterBenchmark("theirs:2x OpenSSL MD5 + hex/login_answer", TheirsLoginApi);
     benchmark::RegisterBenchmark("ours/EncryptPasswordString", OursLogin);
     benchmark::RegisterBenchmark("theirs:2x OpenSSL MD5 + SysAllocString/EncryptPasswordString",
                                  TheirsLogin);

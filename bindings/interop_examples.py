@@ -4,13 +4,15 @@ with its own toolchain against dist/, and checks that its output holds each expe
 
     interop_examples.py GUIDE DIST WORK
 
-Python examples run with this interpreter (the virtual environment that has the package)."""
+Python examples run with this interpreter (the virtual environment that has the package), shell
+examples (`sh`) with bash, offline, in a folder of their own where `dist` is DIST."""
 import os
 import re
 import subprocess
 import sys
 
 guide, dist, work = sys.argv[1:4]
+work = os.path.abspath(work)
 dist = os.path.abspath(dist)
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 lib = os.path.join(dist, "linux", "lib")
@@ -55,6 +57,14 @@ def run(kind, source, folder):
         return ["node", write("example.js")]
     if kind in ("python-ctypes", "python-package"):
         return [sys.executable, write("example.py")]
+    if kind == "sh":
+        # Shell commands as a user of Debian types them: the system's own programs (python3 is
+        # Debian's), in a folder where dist/ is the build's, with a home of their own (no cache
+        # of an earlier run) and no network, offline as they promise.
+        os.symlink(dist, path("dist"))
+        os.makedirs(path("home"))
+        return ["env", "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=" + path("home"), "unshare",
+                "--net", "--map-current-user", "bash", "-euo", "pipefail", write("example.sh")]
     raise SystemExit(f"interop_examples: no runner for examples of kind {kind!r}")
 
 
@@ -71,10 +81,10 @@ def main():
         try:
             command = run(kind, source, folder)
             out = subprocess.run(command, env=env, cwd=folder, capture_output=True, text=True,
-                                 timeout=120)
+                                 timeout=600 if kind == "sh" else 120)
             lines = out.stdout.splitlines()
             missing = [e.strip() for e in expect.split("|") if e.strip() not in lines]
-            problem = f"exit {out.returncode}" if out.returncode else (
+            problem = f"exit {out.returncode}: {out.stderr[-2000:]}" if out.returncode else (
                 f"missing {missing} in {lines}" if missing else None)
         except subprocess.CalledProcessError as e:
             problem = f"did not build: {e}"

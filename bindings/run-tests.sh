@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The bindings against dist/ (after ./build.sh): the Python package, installed from its wheel in
-# dist/python into a fresh virtual environment, with its pytest suite; the .NET declarations
+# dist/python into a fresh virtual environment, with its pytest suite, and the commands of its
+# README that install the wheel and the sdist, run as written (offline, each in a fresh virtual
+# environment of its own, by Debian's python3); the .NET declarations
 # under Mono and the Pascal unit with Free Pascal (natively in each mode it promises, and
 # cross-compiled against both DLLs under Wine), each with its test program; and every runnable
 # example of docs/INTEROP.md.
@@ -21,7 +23,7 @@ wheels=("$dist"/python/vostrel-*.whl)
   -p no:cacheprovider --import-mode=importlib "$root/bindings/python/tests")
 echo "== the Python package's stubs against it: mypy.stubtest"
 (cd "$work" && "$work/venv/bin/python" -m mypy.stubtest vostrel)
-echo "== the examples of the Python package's README"
+echo "== the examples of the Python package's README, its install commands among them"
 mkdir "$work/python-examples"
 "$work/venv/bin/python" bindings/interop_examples.py bindings/python/README.md "$dist" \
   "$work/python-examples"

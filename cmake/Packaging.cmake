@@ -28,15 +28,32 @@ if(NOT WIN32)
   endforeach()
 endif()
 
-# Every archive carries what it needs to be read: the README (which the headers refer to), the
-# license and the guides; the Windows ones also the C# and Pascal declarations.
+# Every archive carries what it needs to be read: the README (which the headers refer to) with
+# the pictures it shows, the license and the guides; the Windows ones also the C# and Pascal
+# declarations, and those with vostrel.exe its manual.
 if(VOSTREL_RELOCATABLE)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/docs/INTEROP.md ${PROJECT_SOURCE_DIR}/docs/PERFORMANCE.md
+                ${PROJECT_SOURCE_DIR}/docs/web-light.png ${PROJECT_SOURCE_DIR}/docs/web-dark.png
           DESTINATION docs)
   if(WIN32)
     install(FILES ${PROJECT_SOURCE_DIR}/bindings/dotnet/VostrelLib.cs DESTINATION bindings/dotnet)
     install(FILES ${PROJECT_SOURCE_DIR}/bindings/pascal/VostrelLib.pas DESTINATION bindings/pascal)
+  endif()
+  # Windows has no man to read docs/vostrel.1: the page as groff lays it out for a terminal, as
+  # plain UTF-8 text with Windows' line ends, neither hyphenated (which would split option names)
+  # nor justified (which would spread a synopsis), as man --nh --nj shows it.
+  if(WIN32 AND TARGET vostrel_tool)
+    find_program(VOSTREL_GROFF groff REQUIRED)
+    set(vostrel_manual ${PROJECT_BINARY_DIR}/vostrel.txt)
+    string(CONCAT vostrel_render [[printf '.ad l\n.de ad\n..\n' | cat - "$1" |]]
+           [[ "$0" -Kutf-8 -man -Tutf8 -rHY=0 -P-cbou | sed 's/$/\r/' >"$2"]])
+    add_custom_command(OUTPUT ${vostrel_manual}
+      COMMAND bash -o pipefail -c ${vostrel_render}
+              ${VOSTREL_GROFF} ${PROJECT_SOURCE_DIR}/docs/vostrel.1 ${vostrel_manual}
+      DEPENDS ${PROJECT_SOURCE_DIR}/docs/vostrel.1 VERBATIM)
+    add_custom_target(vostrel_manual ALL DEPENDS ${vostrel_manual})
+    install(FILES ${vostrel_manual} DESTINATION docs)
   endif()
 endif()
 

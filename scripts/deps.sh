@@ -12,10 +12,10 @@ vostrel_packages=(
   python3-setuptools python3-wheel
   mono-mcs mono-runtime fp-compiler
   clang libclang-rt-14-dev gcovr clang-tidy clang-format cppcheck shellcheck gdb devscripts
-  dpkg-dev lintian debootstrap abigail-tools debhelper
+  dpkg-dev lintian debootstrap abigail-tools debhelper autopkgtest groff-base
   wasi-libc libc++-14-dev-wasm32 nodejs node-typescript chromium
   mypy python3-build python3-numpy fpc-source
-  qemu-user-static
+  qemu-user-static valgrind
 )
 # npm comes with Debian's nodejs as a package of its own, and within other builds of Node.js:
 # asked for only when there is no npm command.

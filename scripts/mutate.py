@@ -44,12 +44,13 @@ TREE = ["CMakeLists.txt", "CMakePresets.json", "LICENSE", "README.md", "cmake", 
 DEFAULT_FILES = ["src/*.cpp", "src/*.h", "tools/*.cpp", "tools/*.h"]
 # Built only for Windows: no native test can see them.
 NOT_NATIVE = {"src/frame/entry.cpp", "src/frame/freestanding.cpp"}
-# Code that runs only where the processor has a feature: (file, a text on the block's first
-# line, a text on its last line, the feature as /proc/cpuinfo names it). A mutant within the
-# block is skipped on a processor without the feature.
+# Code that runs only where the processor has a feature: (file, the block's first line, its last
+# line, each as it reads without its indentation, the feature as /proc/cpuinfo names it). A
+# mutant within the block is skipped on a processor without the feature.
 FEATURE_BLOCKS = [
-    # The burn's form for processors with XMM16-XMM31: their clear and the VEX clear of 0-15.
-    ("src/common/wipe.h", "testb %sil, %sil", "jmp 2f", "avx512vl"),
+    # The burn's clear of XMM16-XMM31, and its AVX form: the VEX clears and 32-byte stores.
+    ("src/common/wipe.h", "je 3f", "3:", "avx512vl"),
+    ("src/common/wipe.h", "3:", "jmp 2f", "avx"),
 ]
 
 # Operator replacements, longest spelling first so that "<=" is not read as "<".
@@ -156,9 +157,9 @@ def missing_feature(mutant: Mutant, features: set[str]) -> str | None:
     for path, first, last, feature in FEATURE_BLOCKS:
         if mutant.path != path or feature in features:
             continue
-        lines = (ROOT / path).read_text().split("\n")
-        start = next((n for n, line in enumerate(lines, 1) if first in line), None)
-        end = next((n for n, line in enumerate(lines, 1) if last in line and start
+        lines = [line.strip() for line in (ROOT / path).read_text().split("\n")]
+        start = next((n for n, line in enumerate(lines, 1) if line == first), None)
+        end = next((n for n, line in enumerate(lines, 1) if line == last and start
                     and n >= start), None)
         if start is None or end is None:
             raise SystemExit(f"mutate: {path} has no block from {first!r} to {last!r}")

@@ -25,6 +25,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 COMMAND = sys.argv[1:]
@@ -232,10 +233,11 @@ CASES = [
           "password longer than 4096 bytes", limit_memory=True, native_only=True),
     error("two password sources", CHANGE_CMD + ["--password-stdin", "--password-file", "pw"],
           "one source of the password", stdin=PW),
-    error("no password on stdin", CHANGE_CMD + ["--password-stdin"],
-          "no password on standard input"),
-    error("no password source", CHANGE_CMD, "no password: give --password-stdin"),
-    error("empty password file", CHANGE_CMD + ["--password-file", "empty"], "file empty is empty"),
+    case("nothing on stdin is the empty password", CHANGE_CMD + ["--password-stdin"],
+         change(b"alice", b"") + "\n"),
+    error("no password source", CHANGE_CMD, "the password has no source: give --password-stdin"),
+    case("an empty password file is the empty password", CHANGE_CMD + ["--password-file", "empty"],
+         change(b"alice", b"") + "\n"),
     error("missing password file", CHANGE_CMD + ["--password-file", "nowhere"],
           "cannot open password file nowhere: "),
     error("zero byte in the password", CHANGE_CMD + ["--password-stdin"], "zero byte",
@@ -407,8 +409,12 @@ CASES = [
         r"(?m)^time_t      -1992864826$",
         r"(?m)^note        the bigtime counts 281474976710 seconds, beyond a 32-bit time_t: the "
         r"count wrapped modulo 2\^32 to -1992864826$")),
+    case("a time_u's seconds word beyond 32 signed bits is named in its note",
+         ["time", "0", "0xFFFFFFFF"],
+         Search(r"(?m)^time_t +-1$",
+                r"(?m)^note +the seconds word 0xFFFFFFFF is the signed count -1$")),
     case("local time beyond 32 bits", ["time", "0x00001F00", "2147483647"],
-         Search(r"(?m)^note        the local time is beyond a 32-bit time_t")),
+         Search(r"(?m)^note        the local clock reading is beyond a 32-bit time_t")),
     case("goto", ["time", "goto", "2000-02-29T12:30:15"], "info 0x00000080  seconds 951827415\n"),
     case("goto --json", ["time", "goto", "2000-02-29 12:30:15Z", "--json"],
          Json({"info": 128, "seconds": 951827415})),
@@ -452,21 +458,38 @@ CASES = [
     case("a local time at the lowest count", ["time", "0", "-2147483648"],
          Search(r"utc +1901-12-13T20:45:52.000Z", lacks=[r"wrapped"])),
     case("a local time past the highest count", ["time", "0x400", "2147482000"],
-         Search(r"note +the local time is beyond a 32-bit time_t")),
+         Search(r"(?m)^local +2038-01-19T03:46:40\.000\+01:00 ",
+                r"note +the local clock reading is beyond a 32-bit time_t")),
     case("a local time before the lowest count", ["time", "0xFC00", "-2147483000"],
-         Search(r"note +the local time is beyond a 32-bit time_t")),
+         Search(r"(?m)^local +1901-12-13T19:56:40\.000-01:00 ",
+                r"note +the local clock reading is beyond a 32-bit time_t")),
     error("a second 0x is no number", ["swap", "32", "0x0x10"],
           "32-bit value '0x0x10' is not a number"),
     error("swap, out of range", ["swap", "16", "65536"], "16-bit value 65536 is out of range"),
 
     # -- the command line itself
     # Before a command that takes secrets, or none, and in such a command, a word it does not
-    # take is named by its place alone: it may be a secret typed in the wrong place.
-    error("unknown option, no command", ["--frobnicate"], "argument 1 is no global option"),
+    # take is named only when it has an option's shape (dashes, then lower-case letters, digits
+    # and dashes); any other is named by its place alone: it may be a secret typed in the wrong
+    # place.
+    error("unknown option, no command", ["--frobnicate"], "unknown option '--frobnicate' "),
     error("unknown option of a command", ["login", "--frobnicate"],
-          "argument 2 is no option of login", err_not="required|needed"),
+          "unknown option '--frobnicate' \\(see vostrel login --help\\)",
+          err_not="required|needed"),
     error("unknown option after good ones", LOGIN + ["--password-stdin", "--frobnicate"],
-          "argument 7 is no option of login", stdin=PW),
+          "unknown option '--frobnicate' ", stdin=PW),
+    *[error(f"{word!r} is named by its place", LOGIN + ["--password-stdin", word],
+            "argument 7 is no option of login", stdin=PW)
+      for word in ["--Hunter2", "-Hunter2", "--hunter2=x", "--hunter2!", "-9hunter", "---",
+                   "--hunter_2", "-hé"]],
+    *[error(f"{word!r} before a command that takes secrets is named",
+            [word, "login"], f"unknown option '{word}' \\(see vostrel --help\\)")
+      for word in ["-x", "--no-such-option", "--x2"]],
+    *[error(f"{' '.join(words)!r}: where a password comes from", LOGIN + words,
+            "unknown option '--password': a password never goes on the command line; it is read "
+            "at a prompt on a terminal, or from the first line of standard input "
+            "\\(--password-stdin\\) or of a file \\(--password-file FILE\\)", err_not="Hunter2")
+      for words in [["--password", "Hunter2"], ["--password=Hunter2"]]],
     error("a stray word of a command that takes secrets", ["login", "--name", "alice",
                                                            "--challenge", "5", "-MyS3cretPass"],
           "argument 6 is no option of login", stdin=PW),
@@ -482,16 +505,24 @@ CASES = [
           "challenge '12x' is not a number", stdin=PW),
     error("challenge missing", ["login", "--name", "a", "--password-stdin"],
           "--challenge is needed", stdin=PW),
-    # -- one rule for every source of a password: an empty one is refused, a byte-order mark
-    # dropped, a read that fails reported with its reason
-    error("an empty line on stdin", CHANGE_CMD + ["--password-stdin"],
-          "the first line of standard input is empty", stdin=b"\nsecret\n"),
-    error("an empty first line of a file", CHANGE_CMD + ["--password-file", "empty-line"],
-          "the first line of password file empty-line is empty"),
+    # -- one rule for every source of a password: an empty one is digested as the library
+    # digests it, a byte-order mark dropped, a read that fails reported with its reason
+    case("an empty line on stdin is the empty password", CHANGE_CMD + ["--password-stdin"],
+         change(b"alice", b"") + "\n", stdin=b"\nsecret\n"),
+    case("an empty first line of a file is the empty password",
+         CHANGE_CMD + ["--password-file", "empty-line"], change(b"alice", b"") + "\n"),
+    case("the joined form of an empty name and password digests the empty text",
+         ["login", "--name", "", "--challenge", "5", "--password-stdin"],
+         login(b"", b"", 5) + "\n", stdin=b"\n"),
+    case("the password form of the empty password", ["change", "--version", "0",
+                                                     "--password-stdin"],
+         md5(b"") + "\n", stdin=b"\n"),
+    case("verify, the empty password", VERIFY + ["--answer", login(b"alice", b"", 0x1234ABCD),
+                                                 "--password-stdin"], "match\n", stdin=b"\n"),
     case("a byte-order mark before the password is dropped", CHANGE_CMD + ["--password-file", "bom"],
          CHANGE + "\n"),
-    error("a byte-order mark alone is an empty password", CHANGE_CMD + ["--password-stdin"],
-          "the first line of standard input is empty", stdin=b"\xef\xbb\xbf\n"),
+    case("a byte-order mark alone is the empty password", CHANGE_CMD + ["--password-stdin"],
+         change(b"alice", b"") + "\n", stdin=b"\xef\xbb\xbf\n"),
     case("a byte-order mark on stdin is dropped", CHANGE_CMD + ["--password-stdin"], CHANGE + "\n",
          stdin=b"\xef\xbb\xbfsecret\n"),
     case("a byte-order mark before the key is dropped", LOGIN + ["--key-file", "bom-key",
@@ -527,7 +558,7 @@ CASES = [
     error("a key the parser would leave over", LOGIN + ["--key", "--json", "C0FFEE15BEEF",
                                                         "--password-stdin"],
           "--key needs a value", stdin=PW),
-    error("an unknown option's value is not shown", CHANGE_CMD + ["--password=Hunter2"],
+    error("an unknown option's value is not shown", CHANGE_CMD + ["--pass=Hunter2"],
           "argument 4 is no option of change "),
     # An option's value is never another option: the key is taken where the parser reads it.
     error("a name that would be --key=", ["change", "--name", "--key=ABC", "--password-stdin"],
@@ -543,7 +574,9 @@ CASES = [
                                              "--password-stdin"],
          login(b"alice", b"secret", 0xFFFFFFFF) + "\n", stdin=PW),
     error("goto with a fraction of a second", ["time", "goto", "2000-02-29T12:30:15.123"],
-          "fraction of a second"),
+          "'2000-02-29T12:30:15.123' has a fraction of a second, which a goto time cannot hold"),
+    error("goto with a fraction of nothing", ["time", "goto", "2000-02-29T12:30:15.000Z"],
+          "'2000-02-29T12:30:15.000Z' has a fraction of a second"),
     # Arguments and file names in messages are quoted as coreutils quotes them: one line each.
     case("a name with a newline in a message", ["digest", "no\nsuch"], "", rc=1,
          err="^vostrel: 'no'\\$'\\\\n''such': (No such file or directory|Invalid argument)\n$"),
@@ -631,6 +664,17 @@ CASES = [
     case("a local time at the highest count", ["time", "0x400", "2147480047"],
          Search(r"(?m)^local +2038-01-19T03:14:07\.000\+01:00", lacks=[r"beyond a 32-bit"])),
     case("digest --check of a one-letter name", ["digest", "--check", "short.sums"], "a: OK\n"),
+    error("--json writes no md5sum lines", ["--json", "digest", "--tag", "abc.txt"],
+          "--json writes records, not md5sum's lines"),
+    case("digest -c --quiet --json prints the failures alone",
+         ["--json", "digest", "-c", "--quiet", "plain.sums"],
+         Json({"file": "missing", "status": "FAILED open or read"}), rc=1,
+         err="missing: No such file or directory"),
+    # With standard input closed, a file opened for a secret gets descriptor 0.
+    case("a key file opened as descriptor 0", ["digest", "--key-file", "key", "abc.txt"],
+         f"{keyed_md5(b'abc', bytes.fromhex(KEY))}  abc.txt\n", stdin=None, native_only=True),
+    case("a password file opened as descriptor 0", CHANGE_CMD + ["--password-file", "pw"],
+         CHANGE + "\n", stdin=None, native_only=True),
     case("digest --check of a list that is missing", ["digest", "--check", "nowhere", "plain1.sums"],
          "abc.txt: OK\n", rc=1, err="^vostrel: nowhere: No such file or directory\n$"),
     case("digest --check of a list that cannot be read", ["digest", "--check", "."], "", rc=1,
@@ -645,6 +689,12 @@ CASES = [
                                                       r"--encoding", r"--json")),
     case("login --help", ["login", "--help"], Search(r"--challenge C +The challenge: a 32-bit",
                                                     r"unused at or\s+below it")),
+    # Each option's help at column 26, its next lines indented to it, in 100 columns.
+    case("a command's help in columns", ["login", "--help"], Search(
+        r"(?m)^  --challenge C {11}The challenge", r"(?m)^ {26}decimal or hex after 0x$",
+        lacks=[r"(?m)^.{101,}$"])),
+    case("digest --help names short options beside long ones", ["digest", "--help"],
+         Search(r"(?m)^  -c, --check {13}Read DIGEST", r"(?m)^  --tag {19}Write MD5")),
 ]
 
 
@@ -701,15 +751,23 @@ def check_output(c, out):
 
 def run_case(c, work):
     stdin = c["stdin"]
-    if isinstance(stdin, str):
+    if stdin is None:  # closed
+        stdin_file, stdin_data = subprocess.DEVNULL, None
+    elif isinstance(stdin, str):
         stdin_file, stdin_data = open(stdin, "rb"), None
     else:
         stdin_file, stdin_data = subprocess.PIPE, stdin
     stdout = open(c["stdout"], "wb") if c["stdout"] else subprocess.PIPE
     try:
+        def start():
+            if stdin is None:
+                os.close(0)
+            if c["limit_memory"]:
+                limit_memory()
+
         p = subprocess.Popen(COMMAND + c["args"], stdin=stdin_file, stdout=stdout,
                              stderr=subprocess.PIPE, cwd=work, env=environment(c["env"]),
-                             preexec_fn=limit_memory if c["limit_memory"] else None)
+                             preexec_fn=start)
         try:
             p.stdout, p.stderr = p.communicate(stdin_data, timeout=120)
         except subprocess.TimeoutExpired:
@@ -719,7 +777,7 @@ def run_case(c, work):
     except subprocess.TimeoutExpired:
         return ["did not end within 120 s"]
     finally:
-        if stdin_file is not subprocess.PIPE:
+        if stdin_file not in (subprocess.PIPE, subprocess.DEVNULL):
             stdin_file.close()
         if stdout is not subprocess.PIPE:
             stdout.close()
@@ -798,10 +856,12 @@ def terminal_cases():
         if shown != "Password: \r\n":
             found.append(f"the terminal showed {shown!r}, not the prompt and its line's end")
         problems[name] = found
-    # Ctrl-D at the prompt: the end of the terminal's input, no password, and no read error.
-    shown, out, status = on_terminal(LOGIN, b"\x04")
-    problems["Ctrl-D at the prompt"] = [] if status == 2 and out == "" and \
-        "vostrel: no password entered" in shown else [f"exit {status}, terminal {shown!r}"]
+    # Enter alone, and Ctrl-D (the end of the terminal's input) at the prompt: the empty
+    # password, as from every other source, and no read error.
+    for name, typed in [("Enter alone at the prompt", b"\n"), ("Ctrl-D at the prompt", b"\x04")]:
+        shown, out, status = on_terminal(LOGIN, typed)
+        problems[name] = [] if status == 0 and out == login(b"alice", b"", 0x1234ABCD) + "\n" \
+            and "vostrel:" not in shown else [f"exit {status}, stdout {out!r}, terminal {shown!r}"]
     return problems
 
 
@@ -929,6 +989,94 @@ def terminal_signal_cases():
     return problems
 
 
+# Every signal whose own action ends a process: sent at the prompt, each must leave the terminal
+# as the tool found it, and the tool dead by that signal.
+ENDING_SIGNALS = [signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGILL, signal.SIGTRAP,
+                  signal.SIGABRT, signal.SIGBUS, signal.SIGFPE, signal.SIGUSR1, signal.SIGSEGV,
+                  signal.SIGUSR2, signal.SIGPIPE, signal.SIGALRM, signal.SIGTERM, signal.SIGSTKFLT,
+                  signal.SIGXCPU, signal.SIGXFSZ, signal.SIGVTALRM, signal.SIGPROF, signal.SIGIO,
+                  signal.SIGPWR, signal.SIGSYS, signal.SIGRTMIN, signal.SIGRTMAX]
+
+
+def terminal_ending_signal_cases():
+    """A signal sent to the tool at its prompt on a pseudo-terminal: the terminal's echo, off
+    while it waits, is on again, and the tool ends by that signal. One it was started with
+    ignored stays ignored (the prompt goes on), but SIGPIPE, which ends it all the same."""
+    rows = [(number, False, -number) for number in ENDING_SIGNALS] + [
+        (signal.SIGPIPE, True, -signal.SIGPIPE), (signal.SIGUSR1, True, 0),
+        (signal.SIGHUP, True, 0)]
+    problems = {}
+    for number, ignored, expected in rows:
+        master, slave = pty.openpty()
+
+        def start(number=number, ignored=ignored):
+            if ignored:
+                signal.signal(number, signal.SIG_IGN)
+
+        p = subprocess.Popen(COMMAND + LOGIN, stdin=slave, stdout=subprocess.PIPE, stderr=slave,
+                             env=environment({}), preexec_fn=start)
+        found = []
+        try:
+            shown = b""
+            deadline = time.monotonic() + 30
+            while b"Password: " not in shown and time.monotonic() < deadline:
+                if select.select([master], [], [], 0.1)[0]:
+                    shown += os.read(master, 1024)
+            if termios.tcgetattr(slave)[3] & termios.ECHO:
+                found.append(f"echo is on at the prompt; the terminal showed {shown!r}")
+            os.kill(p.pid, number)
+            if expected == 0:
+                os.write(master, PW)
+            out, _ = p.communicate(timeout=30)
+            if p.returncode != expected or (expected == 0 and out != (ANSWER + "\n").encode()):
+                found.append(f"exit {p.returncode}, expected {expected}; stdout {out!r}")
+            if not termios.tcgetattr(slave)[3] & termios.ECHO:
+                found.append("echo is off after the tool ended")
+        except subprocess.TimeoutExpired:
+            found.append("the tool did not end within 30 s")
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+            os.close(master)
+            os.close(slave)
+        started = "started with it ignored" if ignored else "at the prompt"
+        problems[f"{signal.Signals(number).name} {started}"] = found
+    problems.update(actions_after_prompt_case())
+    return problems
+
+
+def actions_after_prompt_case():
+    """After the prompt the signals have the actions the tool was started with: a SIGPIPE it was
+    started with ignored, from output to a closed pipe, is a write error, not its death."""
+    master, slave = pty.openpty()
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    p = subprocess.Popen(COMMAND + LOGIN, stdin=slave, stdout=write_end, stderr=slave,
+                         env=environment({}),
+                         preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
+    os.close(write_end)
+    shown = b""
+    try:
+        deadline = time.monotonic() + 30
+        while b"Password: " not in shown and time.monotonic() < deadline:
+            if select.select([master], [], [], 0.1)[0]:
+                shown += os.read(master, 1024)
+        os.write(master, PW)
+        p.wait(timeout=30)
+        while select.select([master], [], [], 0.1)[0]:
+            shown += os.read(master, 1024)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.wait()
+    finally:
+        os.close(master)
+        os.close(slave)
+    found = [] if p.returncode == 2 and b"vostrel: write error: Broken pipe" in shown else [
+        f"exit {p.returncode}, the terminal showed {shown!r}"]
+    return {"SIGPIPE started with it ignored, after the prompt: a write error": found}
+
+
 def terminal_secret_cases():
     """Every secret read from a terminal is read without echo after a prompt on it."""
     problems = {}
@@ -1035,7 +1183,8 @@ def md5sum_cases(work):
                "x'\x1b", "\u0378", "cr\r", os.fsdecode(b"\xff\xe2\x82"), "~home", "{",
                "\x7f", "@", "%+,-./09AZaz_]", "/9", "/z", "/Z", "/A", "/a", "/0", "a~", "a#",
                os.fsdecode(b"\xffa"), os.fsdecode(b"\x80\x81\x81\x81"), "\u00a0", "\u009f",
-               "\U0010ffff", "\U00100000", os.fsdecode(b"x\xee\xa0\x80"), "\u4e2d", "\U0001f601",
+               "\U0010ffff", "\U00100000", os.fsdecode(b"x\xee\xa0\x80"), "x\uff21", "\u4e2d",
+               "\U0001f601",
                os.fsdecode(b"x\xf0\x80\x81\x81")] + [
                    os.fsdecode(b"x" + edge) for edge in UTF8_EDGES]
     ours_missing = run(COMMAND + ["digest", "--"] + hostile)
@@ -1044,6 +1193,86 @@ def md5sum_cases(work):
     problems["file names in messages quoted as md5sum quotes them"] = [] if (
         a, ours_missing.returncode) == (theirs_missing.stderr, theirs_missing.returncode) and \
         a.count(b"\n") == len(hostile) else [f"ours {a!r}, md5sum's {theirs_missing.stderr!r}"]
+    return problems
+
+
+def md5sum_option_cases(work):
+    """md5sum's own options, given to digest and to md5sum on the same files: the same standard
+    output, the same messages and the same exit status; where md5sum refuses the options, the
+    tool refuses them in md5sum's words, with its own status for a usage error."""
+    folder = os.path.join(work, "md5sum-options")
+    os.makedirs(folder, exist_ok=True)
+    a, bc, nl = md5(b"abc"), md5(b"b c"), md5(b"nl\nname")
+    files = {"a": b"abc", "b c": b"b c", "nl\nname": b"nl\nname",
+             "good.sums": f"{a}  a\n{bc}  b c\n\\{nl}  nl\\nname\n".encode(),
+             "bad.sums": f"{a}  a\nnot a line\n{a}  b c\n{a}x a\n{a}  missing\n".encode(),
+             "empty-lines.sums": f"\n# a comment\n{a}  a\n\n\r\n{bc} *b c\r\n\n".encode(),
+             "no-newline.sums": f"{a}  a\n{a}  b c".encode(),
+             "no-newline-ok.sums": f"{bc}  b c\n{a}  a".encode(),
+             "missing.sums": f"{a}  missing\n{a}  gone\n".encode(),
+             "some-missing.sums": f"{a}  missing\n{a}  a\n".encode(),
+             "nothing.sums": b"\n# nothing\n\n",
+             "dash.sums": f"{a}  a\n{md5(b'')}  -\n".encode()}
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+    def run(command, stdin=b""):
+        p = subprocess.run(command, cwd=folder, input=stdin, capture_output=True,
+                           env=environment({}), timeout=120)
+        return p.returncode, p.stdout, p.stderr
+
+    # Lists md5sum writes itself: --tag's lines, and -z's, which end with a zero byte.
+    for name, options in [("tag.sums", ["--tag"]), ("zero.sums", ["-z"]),
+                          ("tag-zero.sums", ["--tag", "-z"])]:
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(run(["md5sum"] + options + ["a", "b c", "nl\nname"])[1])
+    rows = [
+        # digest: the form of the lines
+        ["a", "b c", "nl\nname"], ["-b", "a", "nl\nname"], ["-t", "a"], ["--binary", "a"],
+        ["--text", "a"], ["--tag", "a", "nl\nname"], ["-z", "a", "nl\nname"],
+        ["--tag", "-z", "nl\nname"], ["-b", "-t", "a"], ["-t", "-b", "a"], ["-t", "--tag", "a"],
+        ["--tag", "-b", "a"], ["-bz", "a"], ["--zero", "a", "missing"],
+        # --check, alone and with each option
+        *[[check, list_] for check in ["-c", "--check"] for list_ in [
+            "good.sums", "bad.sums", "empty-lines.sums", "no-newline.sums", "no-newline-ok.sums",
+            "missing.sums", "nothing.sums", "tag.sums", "zero.sums", "tag-zero.sums",
+            "dash.sums"]],
+        *[["-c", option, list_] for option in ["--quiet", "--status", "--strict", "--warn", "-w",
+                                               "--ignore-missing"]
+          for list_ in ["good.sums", "bad.sums", "empty-lines.sums", "missing.sums",
+                        "some-missing.sums", "nothing.sums", "no-newline.sums"]],
+        ["-c", "--status", "-w", "bad.sums"], ["-c", "-w", "--status", "bad.sums"],
+        ["-c", "--quiet", "--warn", "bad.sums"], ["-c", "--warn", "--quiet", "bad.sums"],
+        ["-c", "--quiet", "--status", "bad.sums"], ["-cw", "bad.sums"], ["-wc", "bad.sums"],
+        ["-c", "--strict", "--ignore-missing", "--quiet", "bad.sums", "good.sums"],
+        ["-c", "bad.sums", "good.sums", "missing.sums"], ["-c", "-", "good.sums"],
+        ["-c", "--ignore-missing", "missing.sums", "good.sums"],
+        # refusals
+        ["--tag", "-t", "a"], ["--quiet", "a"], ["--status", "a"], ["--strict", "a"], ["-w", "a"],
+        ["--status", "-w", "a"], ["--quiet", "--status", "--strict", "a"],
+        ["--ignore-missing", "a"], ["-c", "--tag", "good.sums"], ["-c", "-b", "good.sums"],
+        ["-c", "-t", "good.sums"], ["-c", "-z", "good.sums"],
+    ]
+    problems = {}
+    for args in rows:
+        stdin = files["dash.sums"] if "-" in args else b""
+        ours = run(COMMAND + ["digest"] + args, stdin)
+        theirs = run(["md5sum"] + args, stdin)
+        found = []
+        if theirs[0] == 1 and theirs[2].endswith(b"\nTry 'md5sum --help' for more information.\n"):
+            refusal = theirs[2].split(b"\n")[0].replace(b"md5sum: ", b"vostrel: ", 1)
+            if ours != (2, b"", refusal + b" (see vostrel digest --help)\n"):
+                found.append(f"ours {ours!r}, expected status 2 and {refusal!r}")
+        elif ours[0:2] != theirs[0:2] or ours[2].replace(b"vostrel:", b"md5sum:") != theirs[2]:
+            found.append(f"ours {ours!r}, md5sum's {theirs!r}")
+        problems[f"digest {shlex.join(args)!r} as md5sum"] = found
+    # Each option is in the tool's help.
+    help_text = run(COMMAND + ["digest", "--help"])[1].decode()
+    problems["digest --help lists md5sum's options"] = [
+        o for o in ["-c, --check", "-b, --binary", "-t, --text", "--tag", "-z, --zero", "--quiet",
+                    "--status", "--strict", "-w, --warn", "--ignore-missing"]
+        if o not in help_text]
     return problems
 
 
@@ -1121,72 +1350,89 @@ def runnable_by_nobody(work):
 
 def process_cases(work):
     """The tool while it holds a key and waits for the password: another process of the same
-    user can neither read its memory nor its key on its command line nor take a core of it, and
-    the core that root can still take holds no copy of the key's text, only its bytes."""
-    problems = {n: [] for n in ("key off the command line", "no core dump",
-                                "not readable by the same user", "no copy of the key text")}
+    user can neither read its memory nor its key on its command line (--key) or in its
+    environment (--key-env) nor take a core of it, and the core that root can still take holds
+    no copy of the key's text, only its bytes."""
+    problems = {}
     # A key whose text no digit table of the C library holds, as KEY's is.
     key = "C0FFEE15BEEF"
+    for how, key_args, env in [("--key", ["--key", key], {}),
+                               ("--key=KEY", [f"--key={key}"], {}),
+                               ("--key-env", ["--key-env", "VOSTREL_TEST_KEY"],
+                                {"VOSTREL_TEST_KEY": key})]:
+        found = process_case(work, LOGIN + key_args + ["--password-stdin"], key, env)
+        problems.update({f"{how}: {name}": p for name, p in found.items()})
+    return problems
+
+
+def process_case(work, args, key, key_env):
+    problems = {n: [] for n in ("key off the command line", "key out of the environment",
+                                "no core dump", "not readable by the same user",
+                                "no copy of the key text")}
     command, env = runnable_by_nobody(work) if os.geteuid() == 0 else (COMMAND, {})
-    # The key as an argument of its own and within one (--key=KEY): each copy is concealed.
-    for key_args, concealed in [(["--key", key], ["--key", "(key)"]),
-                                ([f"--key={key}"], ["--key=(key)"])]:
-        args = LOGIN + key_args + ["--password-stdin"]
-        shown_args = LOGIN + concealed + ["--password-stdin"]
-        form = " ".join(key_args).replace(key, "KEY")
-        p = subprocess.Popen(command + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, env=environment(env), preexec_fn=as_nobody)
-        try:
-            deadline = time.monotonic() + 20
-            while not waiting_to_read(p.pid) and time.monotonic() < deadline:
-                time.sleep(0.01)
-            if not waiting_to_read(p.pid):
-                return {"the tool waits for the password": ["it never read its standard input"]}
-            # The command line with a placeholder for the key, and nothing that tells its length.
-            shown_expected = " ".join(command + shown_args) + "\0"
-            with open(f"/proc/{p.pid}/cmdline", "rb") as f:
-                shown = f.read()
-            if key.encode() in shown or shown != os.fsencode(shown_expected):
-                problems["key off the command line"].append(
-                    f"{form}: /proc/<pid>/cmdline shows {shown!r}, expected {shown_expected!r}")
-            with open(f"/proc/{p.pid}/limits") as f:
-                core = [line.split()[4:6] for line in f if line.startswith("Max core file size")]
-            if core != [["0", "0"]]:
-                problems["no core dump"].append(f"core limit {core}")
-            probe = subprocess.run(["head", "-c", "1", f"/proc/{p.pid}/environ"],
-                                   preexec_fn=as_nobody, capture_output=True)
-            if probe.returncode == 0:
-                problems["not readable by the same user"].append("/proc/<pid>/environ was read")
-            core_file = os.path.join(work, "tool-core")
-            dumped = subprocess.run(["gcore", "-o", core_file, str(p.pid)], capture_output=True)
-            cores = [f for f in os.listdir(work) if f.startswith("tool-core")]
-            if os.geteuid() != 0:
-                # Only root may take a core of a process that is not dumpable; its own user may
-                # not.
-                if cores:
-                    problems["not readable by the same user"].append("its user took a core of it")
-            elif dumped.returncode != 0 or not cores:
-                problems["no copy of the key text"].append(
-                    f"{form}: gcore failed: {dumped.stderr[-300:]!r}")
-            else:
-                with open(os.path.join(work, cores[0]), "rb") as f:
-                    image = f.read()
-                # Nor any piece of it (what a placeholder written over it would leave).
-                pieces = {k[i:i + 6].encode() for k in (key, key.lower())
-                          for i in range(len(k) - 5)}
-                for text in sorted(pieces):
-                    if text in image:
-                        problems["no copy of the key text"].append(
-                            f"{form}: the memory holds {text!r}")
-                os.remove(os.path.join(work, cores[0]))
-            out, _ = p.communicate(PW, timeout=30)
-            if p.returncode != 0 or not re.fullmatch(r"[0-9a-f]{32}\n", out.decode()):
-                problems["no copy of the key text"].append(
-                    f"{form}: exit {p.returncode}, stdout {out!r}")
-        finally:
-            if p.poll() is None:
-                p.kill()
-                p.wait()
+    env.update(key_env)
+    p = subprocess.Popen(command + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, env=environment(env), preexec_fn=as_nobody)
+    try:
+        deadline = time.monotonic() + 20
+        while not waiting_to_read(p.pid) and time.monotonic() < deadline:
+            time.sleep(0.01)
+        if not waiting_to_read(p.pid):
+            return {"the tool waits for the password": ["it never read its standard input"]}
+        # The command line with a placeholder for the key (an argument or a part of one), and
+        # nothing that tells its length; without the key on it, as it was.
+        shown_expected = (" " if any(key in a for a in args) else "\0").join(
+            command + [a.replace(key, "(key)") for a in args]) + "\0"
+        with open(f"/proc/{p.pid}/cmdline", "rb") as f:
+            shown = f.read()
+        if key.encode() in shown or shown != os.fsencode(shown_expected):
+            problems["key off the command line"].append(
+                f"/proc/<pid>/cmdline shows {shown!r}, expected {shown_expected!r}")
+        # The environment the tool was given, but the value of --key-env's variable wiped.
+        # Only root may read the environment of a process that is not dumpable.
+        if os.geteuid() == 0:
+            with open(f"/proc/{p.pid}/environ", "rb") as f:
+                block = f.read()
+            expected = b"".join(
+                k.encode() + b"=" + (b"\0" * len(v) if k in key_env else v.encode()) + b"\0"
+                for k, v in environment(env).items())
+            if key.encode() in block or sorted(block.split(b"\0")) != sorted(
+                    expected.split(b"\0")):
+                problems["key out of the environment"].append(
+                    f"/proc/<pid>/environ shows {block!r}, expected {expected!r}")
+        with open(f"/proc/{p.pid}/limits") as f:
+            core = [line.split()[4:6] for line in f if line.startswith("Max core file size")]
+        if core != [["0", "0"]]:
+            problems["no core dump"].append(f"core limit {core}")
+        probe = subprocess.run(["head", "-c", "1", f"/proc/{p.pid}/environ"],
+                               preexec_fn=as_nobody, capture_output=True)
+        if probe.returncode == 0:
+            problems["not readable by the same user"].append("/proc/<pid>/environ was read")
+        core_file = os.path.join(work, "tool-core")
+        dumped = subprocess.run(["gcore", "-o", core_file, str(p.pid)], capture_output=True)
+        cores = [f for f in os.listdir(work) if f.startswith("tool-core")]
+        if os.geteuid() != 0:
+            # Only root may take a core of a process that is not dumpable; its own user may not.
+            if cores:
+                problems["not readable by the same user"].append("its user took a core of it")
+        elif dumped.returncode != 0 or not cores:
+            problems["no copy of the key text"].append(f"gcore failed: {dumped.stderr[-300:]!r}")
+        else:
+            with open(os.path.join(work, cores[0]), "rb") as f:
+                image = f.read()
+            # Nor any piece of it (what a placeholder written over it would leave).
+            pieces = {k[i:i + 6].encode() for k in (key, key.lower()) for i in range(len(k) - 5)}
+            for text in sorted(pieces):
+                if text in image:
+                    problems["no copy of the key text"].append(f"the memory holds {text!r}")
+            os.remove(os.path.join(work, cores[0]))
+        out, _ = p.communicate(PW, timeout=30)
+        if p.returncode != 0 or not re.fullmatch(r"[0-9a-f]{32}\n", out.decode()):
+            problems["no copy of the key text"].append(f"exit {p.returncode}, stdout {out!r}")
+    finally:
+        if p.poll() is None:
+            p.kill()
+            p.wait()
     return problems
 
 
@@ -1230,14 +1476,38 @@ def exit_memory_cases(work):
                 if data in image:
                     found.append(f"the memory at exit holds {data!r}")
         problems[f"{name} leaves no copy at exit"] = found
+    problems.update(concealed_longer_case(work))
     return problems
+
+
+def concealed_longer_case(work):
+    """A key text shorter than its placeholder, so the command line would grow: what
+    /proc/<pid>/cmdline shows as the tool exits (it refuses the key) is the command line with the
+    placeholder, cut to the block the kernel gave it, less one byte, as it ends."""
+    args = ["digest", "--key=AB", "abc.txt"]
+    gdb = subprocess.run(
+        ["gdb", "-nx", "-batch", "-ex", "catch syscall exit_group", "-ex",
+         f"run {shlex.join(args)} 2>/dev/null", "-ex",
+         "python print('cmdline', open('/proc/%d/cmdline' % gdb.selected_inferior().pid, "
+         "'rb').read().hex())", "-ex", "kill"] + COMMAND,
+        cwd=work, capture_output=True, text=True, env=environment({}), timeout=120)
+    shown = re.search(r"(?m)^cmdline ([0-9a-f]*)$", gdb.stdout)
+    words = COMMAND + args
+    block = sum(len(os.fsencode(w)) + 1 for w in words)
+    text = " ".join(COMMAND + ["digest", "--key=(key)", "abc.txt"]).encode()
+    expected = text[:block - 2] + b"\0"
+    found = [] if shown and bytes.fromhex(shown.group(1)) == expected else [
+        f"/proc/<pid>/cmdline at exit {shown and bytes.fromhex(shown.group(1))!r}, expected "
+        f"{expected!r}: {gdb.stdout[-300:]!r} {gdb.stderr[-300:]!r}"]
+    return {"a key shorter than its placeholder: the command line cut to its block": found}
 
 
 def windows_command_line_case():
     """Under Wine: a second process reads the tool's command line while the tool waits for its
     password, as any process list does (NtQueryInformationProcess, ReadProcessMemory): the key
-    is gone from it. The probe also counts the copies of the key's text left in the tool's
-    memory, which Wine's own buffers hold (its debug strings, its C runtime's argument copies)."""
+    is gone from it, and no copy of it stays in the tool's memory but within the copies of the
+    whole command line that Wine's own buffers hold (its debug strings, its C runtime's argument
+    copies), which the probe counts apart."""
     probe = os.environ.get("VOSTREL_COMMAND_LINE_PROBE")
     name = "a second process reads no key in the command line"
     if not probe:
@@ -1255,15 +1525,27 @@ def windows_command_line_case():
         found.append(f"exit {p.returncode}, {p.stdout!r} {p.stderr[-300:]!r}")
     if shown[1:] != ["login --name alice --challenge 0x1234ABCD --key (key) --password-stdin"]:
         found.append(f"the command line reads {lines.get('command line')!r}")
+    # A copy of the key alone is one the tool left (a string of its own, or a block it freed);
+    # those within a whole command line are Wine's.
+    if lines.get("copies alone") != "0":
+        found.append(f"{lines.get('copies alone')} copies of the key text alone in its memory")
     print(f"note: {lines.get('copies')} copies of the key text in Wine's buffers of the tool")
-    return {name: found}
+    # --key-env: the variable's value gone from the process's own environment block, which other
+    # processes read, once the tool has read the key.
+    block = []
+    if lines.get("environment") != "VOSTREL_TEST_KEY=" or \
+            lines.get("environment answer") != answer:
+        block.append(f"the environment block reads {lines.get('environment')!r}, "
+                     f"the answer {lines.get('environment answer')!r}")
+    return {name: found, "a second process reads no key in the environment": block}
 
 
 def hostile_cases():
     """The rows of the shared table of hostile and edge cases (tests/hostile_cases.json) that the
     tool has a command for, each with the answer or the refusal every surface gives. A key's
     reading shows in the change string it keys; an ISO 8601 text in the goto time of time goto,
-    which holds no fraction and so refuses one; a record's local clock in time's local_clock."""
+    which holds no fraction and so is refused for a text with one; a record's local clock in
+    time's local_clock, and its local text in time's local."""
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "hostile_cases.json")
     with open(path, encoding="utf-8") as f:
         table = json.load(f)["cases"]
@@ -1308,11 +1590,12 @@ def hostile_cases():
                                     expect["value"]], b"secret\n")
             runs.append((args, b"secret\n", shown))
         elif call == "parse_iso8601":
+            # A goto time holds no fraction: time goto refuses a text with one.
             if not refused and expect["value"]["millis"] != 0:
-                continue  # a goto time holds no fraction: time goto refuses it
+                refused = True
             shown = None if refused else expect["value"]["seconds"]
             runs.append((["--json", "time", "goto", a["text"]], b"", shown))
-        elif call == "time_u_local_clock":
+        elif call in ("time_u_local_clock", "format_iso8601_local"):
             runs.append((["--json", "time", str(a["info"]), str(a["seconds"])], b"",
                          expect.get("value")))
         elif call == "bigtime_millis":
@@ -1328,6 +1611,8 @@ def hostile_cases():
             elif call == "time_u_local_clock" and rc == 0:
                 c = json.loads(out)["local_clock"]
                 out = [c[k] for k in ("year", "month", "day", "hour", "minute", "second")]
+            elif call == "format_iso8601_local" and rc == 0:
+                out = json.loads(out)["local"]
             elif call == "bigtime_millis" and rc == 0:
                 out = json.loads(out)["millis"]
             if refused and rc != 2:
@@ -1374,9 +1659,11 @@ def main():
         if not WINE:
             results.update(terminal_cases())
             results.update(terminal_signal_cases())
+            results.update(terminal_ending_signal_cases())
             results.update(terminal_secret_cases())
             results.update(nonblocking_stdin_case())
             results.update(md5sum_cases(work))
+            results.update(md5sum_option_cases(work))
             if not SANITIZED:  # a sanitizer's shadow memory makes a core of terabytes
                 results.update(process_cases(work))
                 if os.geteuid() == 0:

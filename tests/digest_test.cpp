@@ -1,18 +1,22 @@
 // The keyed digest's own operations: RFC 1321's suite, the streaming path held equal to the
-// one-pass MakeDigestText, the lenient hex pairs and the key assignment.
+// one-pass MakeDigestText, the lenient hex pairs and the key assignment, and the arithmetic forms
+// of the secret path held to their plain definitions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "common/hex.h"
 #include "guarded_page.h"
 #include "password/digest.h"
 #include "password/key_text.h"
+#include "password/password.h"
 #include "support.h"
 
 namespace {
@@ -243,6 +247,89 @@ TEST(KeyText, ReadsTwelveCharactersAndNoMore) {
     char key_text[12];
     std::memcpy(key_text, unterminated, sizeof key_text);
     EXPECT_EQ(OnePass("abc", key_text), OnePass("abc", "0123456789AB"));
+}
+
+}  // namespace
+
+// The arithmetic forms that keep secret bytes from steering a branch or indexing memory, held to
+// their plain definitions on every byte (and every pair, every nibble).
+namespace {
+
+int PlainHexDigitValue(unsigned c) {
+    if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+    return -1;
+}
+
+unsigned PlainLenientValue(unsigned c) {
+    return (c >= 0x3A && c <= 0x7F) ? c - 55u : c - 48u;
+}
+
+TEST(ConstantTimeForms, EqualThePlainDefinitionsOnEveryByte) {
+    for (unsigned c = 0; c < 256; ++c) {
+        const char ch = static_cast<char>(c);
+        EXPECT_EQ(vostrel::common::HexDigitValue(ch), PlainHexDigitValue(c)) << c;
+        EXPECT_EQ(static_cast<unsigned char>(UpperCase(ch)), c >= 'a' && c <= 'z' ? c - 32u : c)
+            << c;
+        EXPECT_EQ(IsDigestTextChar(ch), (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) << c;
+        for (unsigned d = 0; d < 256; ++d) {
+            const char pair[2] = {ch, static_cast<char>(d)};
+            ASSERT_EQ(HexPairToByte(pair),
+                      static_cast<std::uint8_t>(16u * PlainLenientValue(c) + PlainLenientValue(d)))
+                << c << ' ' << d;
+        }
+    }
+    for (unsigned n = 0; n < 16; ++n) {
+        EXPECT_EQ(vostrel::common::HexDigitChar(n), "0123456789abcdef"[n]);
+        EXPECT_EQ(vostrel::common::HexDigitChar(n, true), "0123456789ABCDEF"[n]);
+    }
+    std::mt19937 rng(37);
+    for (int i = 0; i < 1000; ++i) {
+        const auto word = static_cast<std::uint32_t>(rng());
+        char plain[9];
+        std::snprintf(plain, sizeof plain, "%02x%02x%02x%02x", word & 0xFF, word >> 8 & 0xFF,
+                      word >> 16 & 0xFF, word >> 24);
+        const std::uint64_t digits = vostrel::common::HexDigitsOfBytes(word);
+        char text[8];
+        for (int k = 0; k < 8; ++k) text[k] = static_cast<char>(digits >> (8 * k));
+        EXPECT_EQ(std::string(text, 8), plain);
+    }
+}
+
+TEST(ConstantTimeForms, ZeroByteFoundAtEveryPlaceOfEveryLength) {
+    for (std::size_t size = 0; size <= 40; ++size) {
+        std::string text(size, 'x');
+        EXPECT_FALSE(HoldsZeroByte({text.data(), size})) << size;
+        for (std::size_t at = 0; at < size; ++at) {
+            text[at] = '\0';
+            EXPECT_TRUE(HoldsZeroByte({text.data(), size})) << size << ' ' << at;
+            text[at] = static_cast<char>(at % 2 == 0 ? 0x80 : 0x01);  // no zero, borrows
+            EXPECT_FALSE(HoldsZeroByte({text.data(), size})) << size << ' ' << at;
+            text[at] = 'x';
+        }
+    }
+}
+
+TEST(ConstantTimeForms, KeyReadingsFindTheFirstFault) {
+    const std::string good = "0123456789aB";
+    for (std::size_t at = 0; at < good.size(); ++at) {
+        for (const char bad : {'g', '/', ':', '\0', '\xC3'}) {
+            std::string text = good;
+            text[at] = bad;
+            text[good.size() - 1] = bad;  // a second fault, after the first
+            KeyBytes key{};
+            const StrictKeyText strict = StrictKeyFromText(text.data(), text.size(), key);
+            EXPECT_FALSE(strict.read);
+            EXPECT_EQ(strict.bad_char, at);
+            EXPECT_EQ(key, KeyBytes{}) << "written though not read";
+            EXPECT_EQ(LenientKeyFromText(text.data(), text.size(), key), bad != '\0');
+        }
+    }
+    KeyBytes key{};
+    ASSERT_TRUE(StrictKeyFromText(good.data(), good.size(), key).read);
+    EXPECT_EQ(key, (KeyBytes{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB}));
+    EXPECT_FALSE(LenientKeyFromText(good.data(), 11, key));
 }
 
 }  // namespace

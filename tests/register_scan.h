@@ -24,14 +24,16 @@ inline constexpr bool kRegisterScansApply = true;
 inline constexpr bool kRegisterScansApply = false;
 #endif
 
-// Whether this processor has XMM16-XMM31 (AVX-512VL), which the C library's copies may use:
-// there the thunk gives and stores ZMM0-ZMM31 whole.
-inline bool HasUpperVectorRegisters() {
+// What this processor has beyond SSE2, as the burn reads it: 0 nothing, 1 AVX (YMM0-YMM15,
+// whose upper halves the C library's copies use), 2 AVX-512VL too (XMM16-XMM31, which they use
+// too). The thunk gives and stores the vector registers that wide.
+inline unsigned VectorLevel() {
 #if defined(__x86_64__) && !defined(_WIN32)
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512vl") != 0;
+    if (__builtin_cpu_supports("avx512vl") != 0) return 2;
+    return __builtin_cpu_supports("avx") != 0 ? 1 : 0;
 #else
-    return false;
+    return 0;
 #endif
 }
 
@@ -52,7 +54,7 @@ RegisterRecord RegistersAfterGiven(const RegisterRecord& given, const void* fn, 
     static_assert(sizeof...(Args) <= 5);
     const std::uintptr_t words[5] = {WordOf(args)...};
     RegisterRecord record{};
-    vostrel_test_capture_call(fn, words, &record, HasUpperVectorRegisters() ? 1 : 0, &given);
+    vostrel_test_capture_call(fn, words, &record, VectorLevel(), &given);
     return record;
 }
 template <typename... Args>

@@ -10,8 +10,9 @@
 #include <stdint.h>
 
 /* The caller-saved registers around a call, in the platform's convention:
- * - x86-64 System V: the vectors XMM0-XMM15, or with AVX-512 the whole of ZMM0-ZMM31 (64 bytes
- *   each; otherwise the first 16), and the scalars RAX, RCX, RDX, RSI, RDI, R8, R9, R10, R11;
+ * - x86-64 System V: the vectors XMM0-XMM15, with AVX the whole of YMM0-YMM15, with AVX-512 the
+ *   whole of ZMM0-ZMM31 (64 bytes each; 16 or 32 of them used), and the scalars RAX, RCX, RDX,
+ *   RSI, RDI, R8, R9, R10, R11;
  * - x86-64 Windows: XMM0-XMM5, and RAX, RCX, RDX, -, -, R8, R9, R10, R11;
  * - i386: XMM0-XMM7, and EAX, ECX, EDX;
  * - ARM64: the whole of V0-V31 (16 bytes each; the lower halves of V8-V15 are the caller's, given
@@ -31,18 +32,18 @@ struct vostrel_test_register_record {
 extern "C" {
 #endif
 /* fn(args[0], ..., args[4]) with the other caller-saved registers loaded from given, and those
- * registers after it in record. whole_vectors: whether the processor has ZMM0-ZMM31 (x86-64
- * System V; otherwise unused). */
+ * registers after it in record. vector_level (x86-64 System V; otherwise unused): 0 for XMM0-XMM15,
+ * 1 for YMM0-YMM15 (AVX), 2 for ZMM0-ZMM31 (AVX-512). */
 /* NOLINTNEXTLINE(readability-identifier-naming): the thunk's name in its assembly */
 void vostrel_test_capture_call(const void* fn, const uintptr_t* args,
-                               struct vostrel_test_register_record* record, uintptr_t whole_vectors,
+                               struct vostrel_test_register_record* record, uintptr_t vector_level,
                                const struct vostrel_test_register_record* given);
 #ifdef __cplusplus
 }
 #endif
 
 #if defined(__x86_64__) && !defined(_WIN32)
-/* RDI fn, RSI args, RDX record, RCX whole_vectors, R8 given. Five registers pushed keep the
+/* RDI fn, RSI args, RDX record, RCX vector_level, R8 given. Five registers pushed keep the
  * stack aligned at the call. */
 __asm__(
     "    .text\n"
@@ -59,11 +60,17 @@ __asm__(
     "    movq %rcx, %r13\n"
     "    movq %r8, %r14\n"
     "    movq %rsi, %r15\n"
-    "    testq %r13, %r13\n"
-    "    jz 1f\n"
+    "    cmpq $1, %r13\n"
+    "    jb 1f\n"
+    "    je 5f\n"
     "    .irp r, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, "
     "23, 24, 25, 26, 27, 28, 29, 30, 31\n"
     "    vmovdqu64 \\r*64(%r14), %zmm\\r\n"
+    "    .endr\n"
+    "    jmp 2f\n"
+    "5:\n"
+    "    .irp r, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15\n"
+    "    vmovdqu \\r*64(%r14), %ymm\\r\n"
     "    .endr\n"
     "    jmp 2f\n"
     "1:\n"
@@ -80,12 +87,20 @@ __asm__(
     "    movq 24(%r15), %rcx\n"
     "    movq 32(%r15), %r8\n"
     "    call *%r12\n"
-    "    testq %r13, %r13\n"
-    "    jz 3f\n"
+    "    cmpq $1, %r13\n"
+    "    jb 3f\n"
+    "    je 6f\n"
     "    .irp r, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, "
     "23, 24, 25, 26, 27, 28, 29, 30, 31\n"
     "    vmovdqu64 %zmm\\r, \\r*64(%rbx)\n"
     "    .endr\n"
+    "    vzeroupper\n"
+    "    jmp 4f\n"
+    "6:\n"
+    "    .irp r, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15\n"
+    "    vmovdqu %ymm\\r, \\r*64(%rbx)\n"
+    "    .endr\n"
+    "    vzeroupper\n"
     "    jmp 4f\n"
     "3:\n"
     "    .irp r, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15\n"

@@ -11,7 +11,7 @@ namespace {
 
 const OptionSyntax* Find(const CommandSyntax& command, std::string_view name) {
     for (const OptionSyntax& o : command.options) {
-        if (o.name == name) return &o;
+        if (o.name == name || (!o.short_name.empty() && o.short_name == name)) return &o;
     }
     for (const OptionSyntax* o : {&kJsonOption, &kHelpOption}) {
         if (o->name == name) return o;
@@ -21,6 +21,19 @@ const OptionSyntax* Find(const CommandSyntax& command, std::string_view name) {
 
 std::string See(const CommandSyntax& command) {
     return " (see vostrel " + std::string(command.name) + " --help)";
+}
+
+// The flags of a word of short flags joined (-cw), or nothing when it is not one.
+std::vector<const OptionSyntax*> JoinedFlags(const CommandSyntax& command,
+                                             const std::string& word) {
+    std::vector<const OptionSyntax*> flags;
+    if (word.size() < 3 || word[0] != '-' || word[1] == '-') return flags;
+    for (std::size_t i = 1; i < word.size(); ++i) {
+        const OptionSyntax* flag = Find(command, std::string{'-', word[i]});
+        if (flag == nullptr || !flag->value_name.empty() || flag->short_name.empty()) return {};
+        flags.push_back(flag);
+    }
+    return flags;
 }
 
 }  // namespace
@@ -49,8 +62,34 @@ std::optional<std::string> Parsed::value(std::string_view option) const {
     return it->second;
 }
 
+std::size_t Parsed::place(std::string_view option) const {
+    const auto it = places_.find(option);
+    return it == places_.end() ? 0 : it->second;
+}
+
 bool IsOptionWord(const std::string& word) {
     return word.size() > 1 && word[0] == '-' && !ReadNumber(word);
+}
+
+bool HasOptionShape(std::string_view word) {
+    const std::size_t dashes = word.substr(0, 2) == "--" ? 2 : word.substr(0, 1) == "-" ? 1 : 0;
+    if (dashes == 0 || word.size() == dashes) return false;
+    if (word[dashes] < 'a' || word[dashes] > 'z') return false;
+    for (const char c : word.substr(dashes)) {
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+    }
+    return true;
+}
+
+std::string UnknownOption(const std::string& word, const std::string& place,
+                          const std::string& see) {
+    const std::string name = word.substr(0, word.find('='));
+    if (name == "--password") {
+        return "unknown option " + QuoteArgument(name) +
+               ": a password never goes on the command line; " + std::string(kPasswordSources) +
+               see;
+    }
+    return (HasOptionShape(word) ? "unknown option " + QuoteArgument(word) : place) + see;
 }
 
 Parsed Parse(const CommandSyntax& command, CommandLine& line, std::size_t from) {
@@ -83,15 +122,30 @@ Parsed Parse(const CommandSyntax& command, CommandLine& line, std::size_t from) 
         const std::string name = arg.substr(0, equals);
         const OptionSyntax* syntax = Find(command, name);
         if (syntax == nullptr) {
-            throw Failure(command.takes_secrets
-                              ? word(i) + " is no option of " + std::string(command.name) +
-                                    See(command)
-                              : "unknown option " + QuoteArgument(name) + See(command));
+            const std::vector<const OptionSyntax*> flags = JoinedFlags(command, arg);
+            if (flags.empty()) {
+                throw Failure(
+                    command.takes_secrets
+                        ? UnknownOption(arg,
+                                        word(i) + " is no option of " + std::string(command.name),
+                                        See(command))
+                        : "unknown option " + QuoteArgument(name) + See(command));
+            }
+            for (const OptionSyntax* flag : flags) {
+                const std::string flag_name(flag->name);
+                if (parsed.has(flag_name))
+                    throw Failure(flag_name + " is given twice" + See(command));
+                parsed.values_[flag_name] = "";
+                parsed.places_[flag_name] = i;
+            }
+            continue;
         }
-        if (parsed.has(name)) throw Failure(name + " is given twice" + See(command));
+        const std::string option(syntax->name);
+        if (parsed.has(option)) throw Failure(option + " is given twice" + See(command));
+        parsed.places_[option] = i;
         if (syntax->value_name.empty()) {
             if (equals != std::string::npos) throw Failure(name + " takes no value" + See(command));
-            parsed.values_[name] = "";
+            parsed.values_[option] = "";
             continue;
         }
         std::size_t at = i, offset = equals + 1;
@@ -112,7 +166,7 @@ Parsed Parse(const CommandSyntax& command, CommandLine& line, std::size_t from) 
             syntax->take(std::string_view(args[at]).substr(offset));
             line.conceal(at, offset, kSecretPlaceholder);
         }
-        parsed.values_[name] = args[at].substr(offset);
+        parsed.values_[option] = args[at].substr(offset);
     }
     return parsed;
 }
@@ -135,7 +189,9 @@ std::string Help(const CommandSyntax& command) {
     all.push_back(kJsonOption);
     all.push_back(kHelpOption);
     for (const OptionSyntax& o : all) {
-        std::string left = "  " + std::string(o.name);
+        std::string left = "  ";
+        if (!o.short_name.empty()) left.append(o.short_name).append(", ");
+        left.append(o.name);
         if (!o.value_name.empty()) {
             left += ' ';
             left.append(o.value_name);

@@ -91,8 +91,9 @@ Exit Run(CommandLine& line) {
                           " (see vostrel --help)");
         } else {
             // Before a command that takes secrets, or none, the word may be a secret.
-            throw Failure("argument " + std::to_string(i) +
-                          " is no global option (see vostrel --help)");
+            throw Failure(UnknownOption(arg,
+                                        "argument " + std::to_string(i) + " is no global option",
+                                        " (see vostrel --help)"));
         }
     }
     if (at == args.size()) {

@@ -138,10 +138,10 @@ Record& Record::end_object() {
     return *this;
 }
 
-Record& Record::line(std::string_view text) {
+Record& Record::line(std::string_view text, char end) {
     if (json_) return *this;
     Write(text);
-    Write("\n");
+    Write({&end, 1});
     return *this;
 }
 
@@ -159,8 +159,11 @@ void Record::end() {
 
 std::string HexBytes(std::string_view text) {
     std::string out;
-    for (const char c : text)
-        out.append(common::kLowerHexPairs[static_cast<unsigned char>(c)].data(), 2);
+    for (const char c : text) {
+        const unsigned byte = static_cast<unsigned char>(c);
+        out += common::HexDigitChar(byte >> 4);
+        out += common::HexDigitChar(byte & 15u);
+    }
     return out;
 }
 
@@ -184,12 +187,12 @@ std::string Escaped(std::string_view name, bool& escaped) {
 
 }  // namespace
 
-std::string Md5sumLine(std::string_view digest, std::string_view name) {
+std::string Md5sumLine(std::string_view digest, std::string_view name, const Md5sumStyle& style) {
     bool escaped = false;
-    const std::string text = Escaped(name, escaped);
+    const std::string text = style.zero ? std::string(name) : Escaped(name, escaped);
     std::string line(escaped ? "\\" : "");
-    line.append(digest).append("  ").append(text);
-    return line;
+    if (style.tag) return line.append("MD5 (").append(text).append(") = ").append(digest);
+    return line.append(digest).append(style.binary ? " *" : "  ").append(text);
 }
 
 std::string CheckedName(std::string_view name) {
@@ -235,7 +238,7 @@ std::optional<std::string> ReadDigest(std::string_view text) {
     for (const char c : text) {
         const int v = common::HexDigitValue(c);
         if (v < 0) return std::nullopt;
-        digest += common::kLowerHexDigits[v];
+        digest += common::HexDigitChar(static_cast<unsigned>(v));
     }
     return digest;
 }
@@ -243,6 +246,8 @@ std::optional<std::string> ReadDigest(std::string_view text) {
 }  // namespace
 
 std::optional<ChecksumLine> ReadChecksumLine(std::string_view line) {
+    // md5sum finds the parts in the whole line, then reads each as a C string: up to a zero byte.
+    const auto text = [](std::string_view part) { return part.substr(0, part.find('\0')); };
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const bool escaped = !line.empty() && line.front() == '\\';
     if (escaped) line.remove_prefix(1);
@@ -260,13 +265,15 @@ std::optional<ChecksumLine> ReadChecksumLine(std::string_view line) {
         if (rest.empty() || rest.front() != '=') return std::nullopt;
         rest.remove_prefix(1);
         while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
-        digest = ReadDigest(rest);
-        name = escaped ? Unescaped(line.substr(0, close)) : std::string(line.substr(0, close));
+        digest = ReadDigest(text(rest));
+        const std::string_view named = text(line.substr(0, close));
+        name = escaped ? Unescaped(named) : std::string(named);
     } else {
         if (line.size() < 35 || line[32] != ' ' || (line[33] != ' ' && line[33] != '*'))
             return std::nullopt;
         digest = ReadDigest(line.substr(0, 32));
-        name = escaped ? Unescaped(line.substr(34)) : std::string(line.substr(34));
+        const std::string_view named = text(line.substr(34));
+        name = escaped ? Unescaped(named) : std::string(named);
     }
     if (!digest || !name) return std::nullopt;
     return ChecksumLine{*digest, *name};

@@ -45,7 +45,7 @@ class Record {
     Record& end_object();
 
     // Text.
-    Record& line(std::string_view text);
+    Record& line(std::string_view text, char end = '\n');
     Record& column(std::string_view label, std::string_view text);
 
     // The end of the record: the JSON object's brace and its line.
@@ -61,9 +61,18 @@ class Record {
 // The bytes of text as lower-case hexadecimal, two digits a byte.
 std::string HexBytes(std::string_view text);
 
-// md5sum's line: a name with a backslash, a newline or a carriage return is escaped (\\, \n,
-// \r) and the line starts with '\', exactly as coreutils' md5sum writes it.
-std::string Md5sumLine(std::string_view digest, std::string_view name);
+// How md5sum writes a digest: "DIGEST  NAME", "DIGEST *NAME" (-b) or "MD5 (NAME) = DIGEST"
+// (--tag); with -z the line ends with a zero byte, not a newline, and no name is escaped.
+struct Md5sumStyle {
+    bool tag = false;
+    bool binary = false;
+    bool zero = false;
+};
+
+// md5sum's line, without its end: a name with a backslash, a newline or a carriage return is
+// escaped (\\, \n, \r) and the line starts with '\', exactly as coreutils' md5sum writes it.
+std::string Md5sumLine(std::string_view digest, std::string_view name,
+                       const Md5sumStyle& style = {});
 
 // A name as md5sum --check shows it: escaped as above, with a leading '\', when it holds a
 // newline; as it is otherwise.

@@ -186,9 +186,15 @@ void ReadKey(const Parsed& parsed, KeyInUse& out) {
         return;
     }
     if (const std::optional<std::string> variable = parsed.value("--key-env")) {
-        const char* value = std::getenv(variable->c_str());
+        char* const value = std::getenv(variable->c_str());
         if (value == nullptr)
             throw Failure("key: environment variable " + QuoteArgument(*variable) + " is not set");
+        // Read once; the text goes from the environment, read or refused.
+        struct ConcealAfter {
+            const std::string& name;
+            char* value;
+            ~ConcealAfter() { ConcealEnvironmentValue(name, value); }
+        } conceal_after{*variable, value};
         out.key = KeyOfText(value, lenient);
         return;
     }
@@ -218,8 +224,8 @@ void CheckPasswordOptions(const Parsed& parsed) {
     }
     if (!parsed.has("--password-stdin") && !parsed.has("--password-file") && !IsTerminal(0)) {
         throw Failure(
-            "no password: give --password-stdin or --password-file FILE, or run on a terminal "
-            "to be prompted");
+            "the password has no source: give --password-stdin or --password-file FILE, or run "
+            "on a terminal to be prompted");
     }
 }
 
@@ -227,6 +233,8 @@ void ReadPassword(const Parsed& parsed, PasswordText& out) {
     LineSource source(parsed.value("--password-file"), "password");
     std::size_t size = 0;
     const LineRead read = source.read("Password: ", out.data(), kMaxPasswordBytes, size);
+    // One rule, whatever the source: an empty line, or a source that ends before any, is the
+    // empty password, which the library digests as it digests any other.
     out.resize(read == LineRead::kLine ? size : 0);
     const bool stdin_source = source.where() == "standard input";
     if (read == LineRead::kTooLong) {
@@ -234,16 +242,6 @@ void ReadPassword(const Parsed& parsed, PasswordText& out) {
                       (source.terminal() ? "at the prompt"
                        : stdin_source    ? "on standard input"
                                          : "in " + source.where()));
-    }
-    // One rule, whatever the source: an empty password is refused.
-    if (out.size() == 0) {
-        if (source.terminal()) throw Failure("no password entered");
-        const std::string where =
-            stdin_source ? "standard input" : "password file " + source.where();
-        if (read == LineRead::kNothing) {
-            throw Failure(stdin_source ? "no password on standard input" : where + " is empty");
-        }
-        throw Failure("no password: the first line of " + where + " is empty");
     }
     if (std::memchr(out.c_str(), '\0', out.size()) != nullptr) {
         throw Failure("the password holds a zero byte, which no client can send");

@@ -82,8 +82,9 @@ bool PasswordReadsStdin(const Parsed& parsed);
 void CheckPasswordOptions(const Parsed& parsed);
 // Reads the password: at a prompt on a terminal (any source that is a terminal), or the first
 // line of standard input or of a file. The same rules for every source: a line ends at a newline
-// (a carriage return before it is dropped), a leading UTF-8 byte-order mark is dropped, and an
-// empty password, a line beyond kMaxPasswordBytes and a zero byte are refused.
+// (a carriage return before it is dropped), a leading UTF-8 byte-order mark is dropped, an empty
+// line or an empty source is the empty password, and a line beyond kMaxPasswordBytes and a zero
+// byte are refused.
 void ReadPassword(const Parsed& parsed, PasswordText& out);
 
 }  // namespace vostrel::tool

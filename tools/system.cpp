@@ -187,9 +187,14 @@ CommandLine::CommandLine(int argc, char** argv) : argc_(argc), argv_(argv) {
     int n = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
     if (wide != nullptr) {
+        // A secret typed on the command line leaves no copy here: the array never grows (which
+        // would leave the short strings it holds in the block it frees), and each conversion is
+        // wiped.
+        arguments_.reserve(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) {
-            arguments_.push_back(Narrow(wide[i], -1).c_str());
-            // A secret typed on the command line leaves no copy here.
+            std::string narrow = Narrow(wide[i], -1);
+            arguments_.emplace_back(narrow.c_str());
+            common::SecureWipe(narrow.data(), narrow.size());
             common::SecureWipe(wide[i], std::wcslen(wide[i]) * sizeof(wchar_t));
         }
         LocalFree(static_cast<void*>(wide));
@@ -266,6 +271,62 @@ void CommandLine::conceal(std::size_t index, std::size_t offset, std::string_vie
     std::memcpy(shown_, text.data(), n);
     shown_[shown_size_ - 1] = ' ';
     common::SecureWipe(text.data(), text.size());
+#endif
+}
+
+#if defined(_WIN32)
+namespace {
+
+// The process parameters as far as the environment, which follows the command line.
+struct ParametersWithEnvironment {
+    RTL_USER_PROCESS_PARAMETERS known;
+    wchar_t* environment;
+};
+
+// Whether a wide "NAME=value" entry is of the variable (whose names ignore case on Windows).
+bool IsEntryOf(const wchar_t* entry, const std::wstring& name) {
+    return _wcsnicmp(entry, name.c_str(), name.size()) == 0 && entry[name.size()] == L'=';
+}
+
+}  // namespace
+#endif
+
+void ConcealEnvironmentValue(const std::string& name, char* value) {
+    // getenv's: the block the kernel laid out at start on Linux, the C runtime's copy on Windows.
+    common::SecureWipe(value, std::strlen(value));
+#if defined(_WIN32)
+    const std::wstring wide_name = Widen(name);
+    if (wide_name.empty()) return;
+    // The C runtime's wide copy.
+    for (wchar_t** entry = _wenviron; entry != nullptr && *entry != nullptr; ++entry) {
+        if (IsEntryOf(*entry, wide_name)) {
+            wchar_t* const text = *entry + wide_name.size() + 1;
+            common::SecureWipe(text, std::wcslen(text) * sizeof(wchar_t));
+        }
+    }
+    // The process's own block (what GetEnvironmentVariableW and other processes read): entries
+    // one after the other, ended by an empty one. The value goes, and the entries after it move
+    // over it; the end of the block they leave is wiped.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+    wchar_t* const block = reinterpret_cast<ParametersWithEnvironment*>(
+                               NtCurrentTeb()->ProcessEnvironmentBlock->ProcessParameters)
+                               ->environment;
+#pragma GCC diagnostic pop
+    if (block == nullptr) return;
+    wchar_t* end = block;
+    while (*end != L'\0') end += std::wcslen(end) + 1;
+    for (wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+        if (!IsEntryOf(entry, wide_name)) continue;
+        wchar_t* const text = entry + wide_name.size() + 1;
+        const std::size_t length = std::wcslen(text);
+        std::memmove(text, text + length,
+                     static_cast<std::size_t>(end + 1 - (text + length)) * sizeof(wchar_t));
+        end -= length;
+        common::SecureWipe(end + 1, length * sizeof(wchar_t));
+    }
+#else
+    static_cast<void>(name);
 #endif
 }
 

@@ -156,18 +156,41 @@ void OnContinue(int) {
     errno = saved_errno;
 }
 
-// The handlers, for the time of one read; a signal the tool was started with ignored stays
-// ignored.
+// Whether the signal's own action ends the process (at once, or with a core): every signal but
+// those that stop it, continue it or are ignored by default, and the two no process can catch.
+bool EndsProcess(int signal) {
+    switch (signal) {
+        case SIGKILL:
+        case SIGSTOP:
+        case SIGTSTP:
+        case SIGTTIN:
+        case SIGTTOU:
+        case SIGCONT:
+        case SIGCHLD:
+        case SIGURG:
+        case SIGWINCH:
+            return false;
+        default:
+            return true;
+    }
+}
+
+// The handlers, for the time of one read. A signal the tool was started with ignored stays
+// ignored (nohup's SIGHUP, a background job's SIGINT), but for SIGPIPE: a parent that ignores
+// it for its own writes (Python does) passes that on by accident, and a prompt that went on
+// after one would go on with no one to answer it.
 class Handlers {
   public:
     Handlers() {
         struct sigaction action {};
         sigemptyset(&action.sa_mask);
-        for (Saved& ending : saved_) {
-            sigaction(ending.signal, nullptr, &ending.action);
-            if (ending.action.sa_handler == SIG_IGN) continue;
-            action.sa_handler = OnEndingSignal;
-            sigaction(ending.signal, &action, nullptr);
+        action.sa_handler = OnEndingSignal;
+        for (int signal = 1; signal < NSIG; ++signal) {
+            Saved& ending = saved_[signal];
+            // The C library's own signals among the real-time ones refuse a new action.
+            if (!EndsProcess(signal) || sigaction(signal, nullptr, &ending.action) != 0) continue;
+            if (ending.action.sa_handler == SIG_IGN && signal != SIGPIPE) continue;
+            ending.replaced = sigaction(signal, &action, nullptr) == 0;
         }
         sigaction(SIGTSTP, nullptr, &saved_stop_);
         if (saved_stop_.sa_handler != SIG_IGN) {
@@ -178,7 +201,9 @@ class Handlers {
         sigaction(SIGCONT, &action, &saved_continue_);
     }
     ~Handlers() {
-        for (const Saved& ending : saved_) sigaction(ending.signal, &ending.action, nullptr);
+        for (int signal = 1; signal < NSIG; ++signal) {
+            if (saved_[signal].replaced) sigaction(signal, &saved_[signal].action, nullptr);
+        }
         sigaction(SIGTSTP, &saved_stop_, nullptr);
         sigaction(SIGCONT, &saved_continue_, nullptr);
     }
@@ -186,12 +211,12 @@ class Handlers {
     Handlers& operator=(const Handlers&) = delete;
 
   private:
-    // The signals that end the tool, each with the action it had.
+    // Each signal's action before, where it was replaced.
     struct Saved {
-        int signal;
-        struct sigaction action;
+        bool replaced = false;
+        struct sigaction action {};
     };
-    Saved saved_[4] = {{SIGINT, {}}, {SIGQUIT, {}}, {SIGTERM, {}}, {SIGHUP, {}}};
+    Saved saved_[NSIG];
     struct sigaction saved_stop_ {
     }, saved_continue_{};
 };

@@ -13,8 +13,10 @@ bool IsTerminal(int fd);
 
 // Shows prompt on the terminal of fd and reads one line from it with echo off. Echo is off
 // before the prompt appears and is restored on every way out: a normal return, an error, and
-// SIGINT, SIGQUIT, SIGTERM or SIGHUP (the terminal is restored, then the tool dies by the same
-// signal, so the shell sees it). SIGTSTP restores the terminal and stops; when the tool is
+// every signal whose action ends the process, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1,
+// SIGALRM and the rest (the terminal is restored, then the tool dies by the same signal, so the
+// shell sees it); one the tool was started with ignored stays ignored, but SIGPIPE, which ends
+// the prompt all the same. SIGTSTP restores the terminal and stops; when the tool is
 // continued, echo goes off again and the prompt is shown again. On a Windows console the line is
 // read as UTF-16 and stored as UTF-8, and Ctrl-C restores the console before the tool ends.
 LineRead ReadFromTerminal(int fd, const char* prompt, char* buffer, std::size_t capacity,

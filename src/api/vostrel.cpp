@@ -163,9 +163,7 @@ std::optional<Key> Key::lenient(std::string_view text) {
         // As the exports read a key text: a zero byte within the first twelve characters ends
         // it.
         pw::KeyBytes read{};
-        if (text.size() < pw::kKeyTextChars || !pw::KeyFromText(text.data(), read)) {
-            return std::nullopt;
-        }
+        if (!pw::LenientKeyFromText(text.data(), text.size(), read)) return std::nullopt;
         return Key(read);
     });
 }
@@ -173,8 +171,8 @@ std::optional<Key> Key::lenient(std::string_view text) {
 std::string Key::text() const {
     std::string text;
     for (std::uint8_t b : bytes_) {
-        text += common::kUpperHexDigits[b >> 4];
-        text += common::kUpperHexDigits[b & 15];
+        text += common::HexDigitChar(b >> 4u, true);
+        text += common::HexDigitChar(b & 15u, true);
     }
     return text;
 }
@@ -191,8 +189,12 @@ DigestText digest_text(std::string_view data, const std::optional<Key>& key) {
 }
 
 Digester::Digester(const std::optional<Key>& key) : keyed_(key.has_value()) {
-    if (key) key_ = key->bytes();
-    pw::DigestInit(ContextOf(context_), keyed_ ? key_.data() : nullptr);
+    // The keyed starting state passes through the registers on its way into the context.
+    Burned([&] {
+        if (key) key_ = key->bytes();
+        pw::DigestInit(ContextOf(context_), keyed_ ? key_.data() : nullptr);
+        return true;
+    });
 }
 
 Digester::~Digester() {
@@ -259,12 +261,16 @@ void ThrowIfRefused(pw::CredentialStatus status) {
 DigestText change_string(std::string_view name, std::string_view password,
                          const std::optional<Key>& key, std::int32_t version) {
     DigestText change;
-    ThrowIfRefused(Burned([&] {
+    const auto work = [&] {
         char text[pw::kDigestTextChars];
         const pw::CredentialStatus status = Credential(text, name, password, nullptr, key, version);
         if (status == pw::CredentialStatus::kDone) change = ToDigestText(text);
         return status;
-    }));
+    };
+    // The password form's work is the digest alone, which reaches less deep.
+    ThrowIfRefused(pw::IsJoinedForm(version)
+                       ? Burned(work)
+                       : common::Burned<frame::kPasswordFormStackBytes>(work));
     return change;
 }
 
@@ -371,13 +377,13 @@ void CheckMillis(std::optional<std::uint32_t> millis) {
     }
 }
 
-std::string FormatIso8601(std::int32_t clock_seconds, std::optional<std::uint32_t> millis, bool utc,
+std::string FormatIso8601(std::int32_t seconds, std::optional<std::uint32_t> millis, bool utc,
                           std::int32_t offset_hours) {
     CheckMillis(millis);
     char text[cal::kMaxIso8601Chars];
     const std::size_t n = cal::format_iso8601(
-        text, cal::breakdown(clock_seconds),
-        millis ? static_cast<std::int32_t>(*millis) : cal::kNoMillis, utc, offset_hours);
+        text, seconds, millis ? static_cast<std::int32_t>(*millis) : cal::kNoMillis, utc,
+        offset_hours);
     return {text, n};
 }
 
@@ -449,7 +455,7 @@ std::string FormatIso8601Local(const TimeU& time, bool with_millis) {
                     std::to_string(offset < 0 ? -offset : offset) +
                     " hours has no ISO 8601 text (RFC 3339 offsets run from -23:59 to +23:59)");
     }
-    return FormatIso8601(time.local_seconds(),
+    return FormatIso8601(time.seconds,
                          with_millis ? std::optional<std::uint32_t>(f.millis) : std::nullopt, false,
                          offset);
 }
@@ -462,6 +468,16 @@ std::string format_iso8601_local(const TimeU& time) {
 
 std::string format_iso8601_local_seconds(const TimeU& time) {
     return FormatIso8601Local(time, false);
+}
+
+TimeU TimeU::parse_goto_time(std::string_view text) {
+    const cal::Iso8601Moment m = ReadIso8601(text);
+    if (m.millis != cal::kNoMillis) {
+        std::string message = "\"";
+        message.append(text).append("\" ").append(cal::kGotoFractionReason);
+        throw Error(message);
+    }
+    return {cal::kGotoFlag, m.seconds};
 }
 
 CivilTime parse_iso8601(std::string_view text) {

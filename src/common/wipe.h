@@ -29,19 +29,21 @@ inline void SecureWipe(T& object) {
 // On x86 and ARM64 the burn is a leaf written in assembly (no frame, no spill, nothing the
 // compiler lays out), clearing the caller-saved registers of the platform's convention and
 // nothing the caller keeps:
-// - x86-64 System V: XMM0-XMM15 (and XMM16-XMM31 where AVX-512 exists, for the C library's
-//   copies use them), RAX, RCX, RDX, RSI, RDI, R8-R11;
+// - x86-64 System V: XMM0-XMM15, whole YMM registers where AVX exists (the C library's copies
+//   leave data in their upper halves), XMM16-XMM31 where AVX-512 exists (its copies use them
+//   too), RAX, RCX, RDX, RSI, RDI, R8-R11;
 // - x86-64 Windows: XMM0-XMM5 (XMM6-XMM15 belong to the caller), RAX, RCX, RDX, R8-R11;
 // - i386: XMM0-XMM7, EAX, ECX, EDX;
 // - ARM64: V0-V7 and V16-V31, the upper halves of V8-V15 (their lower halves belong to the
 //   caller), X0-X17 (X18 is the platform's).
 // The registers go first, so that an interrupt taken during the stack stores saves nothing of
 // the work. The stack is cleared from the 16-byte boundary at or below the return address down
-// by Bytes, in aligned 16-byte stores four a round (the processor retires two a cycle; a loop of
-// one store a round cost the short change string a tenth of its time), and the last 16 bytes
-// below the return address by one more store. Elsewhere (WebAssembly) the burn is an ordinary
-// function that clears an array. Bytes stays under a page: stores that far below the stack
-// pointer reach at most the guard page below it, which Windows grows the stack by.
+// by Bytes, in aligned 16-byte stores four a round (a loop of one store a round cost the short
+// change string a tenth of its time), and the last 16 bytes below the return address by one more
+// store; natively, where the processor has AVX, in 32-byte stores (below). Elsewhere
+// (WebAssembly) the burn is an ordinary function that clears an array. Bytes stays under a page:
+// stores that far below the stack pointer reach at most the guard page below it, which Windows
+// grows the stack by.
 namespace burn {
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -63,31 +65,62 @@ namespace burn {
 #endif
 
 #if defined(__x86_64__) && !defined(_WIN32)
-// Whether the processor has XMM16-XMM31 (AVX-512VL), read once when the library is loaded.
-inline const bool kHasUpperVectorRegisters = [] {
+// What the processor has beyond SSE2, read once when the library is loaded: 0 nothing, 1 AVX
+// (the YMM registers: upper halves to clear, 32-byte stores), 2 AVX-512VL too (XMM16-XMM31).
+inline const unsigned kVectorLevel = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512vl") != 0;
+    if (__builtin_cpu_supports("avx512vl") != 0) return 2u;
+    return __builtin_cpu_supports("avx") != 0 ? 1u : 0u;
 }();
 
+// With AVX the stack is cleared in 32-byte stores, four a round after one pair when the count
+// is an odd number of 64-byte blocks: a processor that retires one store a cycle whatever its
+// width (AMD's Zen 3) clears 1152 bytes in 11.7 ns so, against 22.5 in 16-byte stores. The
+// 32 bytes below the return address take one more store, as the 16 do without AVX.
 [[gnu::naked, gnu::noinline]] inline void ClearRegistersAndStack(std::size_t /*bytes*/,
-                                                                 bool /*upper_vectors*/) {
+                                                                 unsigned /*vector_level*/) {
     __asm__(R"(
-        testb %sil, %sil
-        jz 1f
+        cmpl $1, %esi
+        jb 1f
+        je 3f
         .irp r, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31
         vpxord %xmm\r, %xmm\r, %xmm\r
         .endr
+    3:
         # The VEX forms clear whole registers, upper halves included.
         .irp r, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
         vpxor %xmm\r, %xmm\r, %xmm\r
         .endr
+        vmovdqu %ymm0, -32(%rsp)
+        movq %rsp, %rax
+        andq $-32, %rax
+        movq %rax, %rdx
+        subq %rdi, %rdx
+        testl $64, %edi
+        jz 4f
+        vmovdqa %ymm0, (%rdx)
+        vmovdqa %ymm0, 32(%rdx)
+        addq $64, %rdx
+    4:
+        cmpq %rax, %rdx
+        jae 6f
+    5:
+        vmovdqa %ymm0, (%rdx)
+        vmovdqa %ymm0, 32(%rdx)
+        vmovdqa %ymm0, 64(%rdx)
+        vmovdqa %ymm0, 96(%rdx)
+        addq $128, %rdx
+        cmpq %rax, %rdx
+        jb 5b
+    6:
+        vzeroupper
         jmp 2f
     1:
         .irp r, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
         pxor %xmm\r, %xmm\r
         .endr
-    2:
         )" VOSTREL_BURN_STACK("q", "rsp", "rax", "rdx", "%rdi") R"(
+    2:
         .irp r, eax, ecx, edx, esi, edi, r8d, r9d, r10d, r11d
         xorl %\r, %\r
         .endr
@@ -95,7 +128,7 @@ inline const bool kHasUpperVectorRegisters = [] {
     )");
 }
 inline void Burn(std::size_t bytes) {
-    ClearRegistersAndStack(bytes, kHasUpperVectorRegisters);
+    ClearRegistersAndStack(bytes, kVectorLevel);
 }
 
 #elif defined(__x86_64__) || defined(__i386__)

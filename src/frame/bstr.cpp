@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/constant_time.h"
 #include "common/wipe.h"
 #include "frame/platform.h"
 
@@ -23,8 +24,10 @@ extern "C" {
 
 BSTR SysAllocString(const OLECHAR* text) {
     if (text == nullptr) return nullptr;
+    // The scan for the terminating zero unit learns the string's length, which is public (a
+    // result string's is always 16): the one look at its units, which may be a digest text.
     std::size_t units = 0;
-    while (text[units] != 0) ++units;
+    while (vostrel::common::Declassify(text[units] != 0)) ++units;
     const std::size_t bytes = units * sizeof(OLECHAR);
     if (bytes > UINT32_MAX - kPrefix - sizeof(OLECHAR)) return nullptr;
     auto* block = static_cast<unsigned char*>(std::malloc(kPrefix + bytes + sizeof(OLECHAR)));

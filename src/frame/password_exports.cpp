@@ -8,6 +8,7 @@
 // Each export does its work in a function of its own and then burns the stack that work used:
 // the key, the credential text, the first digest and their copies in the core's frames go with
 // it, so no buffer of the work is wiped by name.
+#include "common/constant_time.h"
 #include "common/wipe.h"
 #include "frame/platform.h"
 #include "frame/stack_depth.h"
@@ -18,16 +19,26 @@ namespace {
 
 namespace pw = vostrel::password;
 
+// The length of a C text. Finding the end of a zero-terminated text is the one step of the
+// exports that looks at a secret byte: it learns where the first zero byte is, which is the
+// text's length and public. Everything after it is constant time in the texts' bytes.
 std::size_t Length(const char* text) {
     std::size_t n = 0;
-    while (text[n] != '\0') ++n;
+    while (vostrel::common::Declassify(text[n] != '\0')) ++n;
+    return n;
+}
+
+// The same scan for a key text, which is read to its terminator or its twelfth character.
+std::size_t KeyTextLength(const char* text) {
+    std::size_t n = 0;
+    while (n < pw::kKeyTextChars && vostrel::common::Declassify(text[n] != '\0')) ++n;
     return n;
 }
 
 // Upper-cases a text in place and returns its length.
 std::size_t UpperCaseInPlace(char* text) {
-    std::size_t n = 0;
-    for (; text[n] != '\0'; ++n) text[n] = pw::UpperCase(text[n]);
+    const std::size_t n = Length(text);
+    for (std::size_t i = 0; i < n; ++i) text[i] = pw::UpperCase(text[i]);
     return n;
 }
 
@@ -37,7 +48,7 @@ class EdgeKey {
     // False when a non-null key text ends within its first twelve characters.
     bool read(const char* keyText) {
         if (keyText == nullptr) return true;
-        present_ = pw::KeyFromText(keyText, bytes_);
+        present_ = pw::LenientKeyFromText(keyText, KeyTextLength(keyText), bytes_);
         return present_;
     }
     const pw::KeyBytes* get() const { return present_ ? &bytes_ : nullptr; }
@@ -107,6 +118,11 @@ BSTR VOSTREL_CALL EncryptPasswordString(char* name, char* password, int32_t chal
 
 BSTR VOSTREL_CALL EncryptPasswordChangeString(char* name, char* password, const char* keyText,
                                               int32_t version) {
+    // The password form's work is the digest alone, which reaches less deep.
+    if (!pw::IsJoinedForm(version)) {
+        return vostrel::common::BurnedCall<vostrel::frame::kPasswordFormStackBytes, ChangeString>(
+            name, password, keyText, version);
+    }
     return vostrel::common::BurnedCall<vostrel::frame::kSecretStackBytes, ChangeString>(
         name, password, keyText, version);
 }

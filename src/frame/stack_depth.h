@@ -37,4 +37,27 @@ inline constexpr std::size_t kSecretStackBytes = 768;
 inline constexpr std::size_t kSecretStackBytes = 1152;
 #endif
 
+// The change string of the password form (no name is read, no challenge answered) is the digest
+// of the password, whose frames reach less deep: its entries burn this much. Measured as above,
+// on that path alone: builds with VOSTREL_PASSWORD_FORM_BURN_BYTES set to each depth, against
+// which the wipe tests (their password-form cases, and the depth test) run twice; the burn is
+// the first clean depth and a margin of 128 bytes. Where it is not measured (after a change of
+// toolchain, measure again), the depth of the whole work.
+#if defined(VOSTREL_PASSWORD_FORM_BURN_BYTES)  // set by a build that measures the depth
+inline constexpr std::size_t kPasswordFormStackBytes = VOSTREL_PASSWORD_FORM_BURN_BYTES;
+#elif defined(VOSTREL_STACK_BURN_BYTES)
+inline constexpr std::size_t kPasswordFormStackBytes = kSecretStackBytes;
+#elif defined(__x86_64__) && !defined(_WIN32) && defined(__OPTIMIZE__) && \
+    !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// x86-64: the exports' password form reaches 544 bytes by its frame sizes (its call, the digest,
+// the transform); the wipe tests find it clean from 576 and leave secrets with 512.
+inline constexpr std::size_t kPasswordFormStackBytes = 704;
+#elif defined(_WIN32) && defined(__i386__) && defined(__OPTIMIZE__)
+// i686 (MinGW-w64 GCC 12): the wipe tests leave secrets with 448 bytes, and the depth test finds
+// the work deeper than a burn of 512 and within one of 576.
+inline constexpr std::size_t kPasswordFormStackBytes = 704;
+#else
+inline constexpr std::size_t kPasswordFormStackBytes = kSecretStackBytes;
+#endif
+
 }  // namespace vostrel::frame

@@ -141,18 +141,30 @@ void TransformBlocks(std::uint32_t* state, const std::uint8_t* blocks, std::size
     common::SecureWipe(x);
 }
 
-// The 32 characters of the digest text, no terminator.
+// The 32 characters of the text of 16 digest bytes, no terminator: every nibble of the 16 at
+// once in one vector (SSE2 on x86, NEON on ARM64), each turned into '0' + n, plus 'a' - '0' - 10
+// where n > 9. Arithmetic only: a digest's nibbles index nothing and steer nothing.
 void EncodeHex(char* out, const std::uint8_t* digest) {
-    for (std::size_t i = 0; i < kDigestBytes; ++i)
-        std::memcpy(out + 2 * i, &common::kLowerHexPairs[digest[i]], 2);
+    using Bytes = std::uint8_t __attribute__((vector_size(16)));
+    Bytes v;
+    std::memcpy(&v, digest, sizeof v);
+    const Bytes high = v >> 4, low = v & 15;
+    const Bytes first =
+        __builtin_shufflevector(high, low, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const Bytes second = __builtin_shufflevector(high, low, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28,
+                                                 13, 29, 14, 30, 15, 31);
+    const auto digits = [](Bytes n) {
+        return n + '0' + (reinterpret_cast<Bytes>(n > 9) & ('a' - '0' - 10));
+    };
+    const Bytes text[2] = {digits(first), digits(second)};
+    std::memcpy(out, text, sizeof text);
 }
 
-// The same text straight from the chaining words, least significant byte first.
+// The same text straight from the chaining words, least significant byte first (the bytes of
+// the digest in memory on a little-endian host, which every target of the library is).
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
 void EncodeStateHex(char* out, const std::uint32_t* state) {
-    for (std::size_t i = 0; i < kDigestBytes; ++i) {
-        const auto byte = static_cast<std::uint8_t>(state[i / 4] >> (8 * (i % 4)));
-        std::memcpy(out + 2 * i, &common::kLowerHexPairs[byte], 2);
-    }
+    EncodeHex(out, reinterpret_cast<const std::uint8_t*>(state));
 }
 
 void EncodeState(std::uint8_t* digest, const std::uint32_t* state) {

@@ -1,5 +1,7 @@
 #include "password/password.h"
 
+#include <cstring>
+
 #include "common/hex.h"
 
 namespace vostrel::password {
@@ -59,11 +61,19 @@ void FirstDigestText(char* out, const CredentialTexts& texts, CredentialForm for
 
 void LoginAnswerText(char* out, const char* first_digest_text, std::uint32_t challenge,
                      const KeyBytes* key) {
-    char challenge_text[8 + kDigestTextChars];
-    for (int i = 0; i < 8; ++i)
-        challenge_text[i] = common::kUpperHexDigits[(challenge >> (28 - 4 * i)) & 0xFu];
-    for (std::size_t i = 0; i < kDigestTextChars; ++i)
-        challenge_text[8 + i] = UpperCase(first_digest_text[i]);
+    // "%08X" of the challenge: its bytes from the most significant, two digits each.
+    alignas(16) char challenge_text[8 + kDigestTextChars];
+    const std::uint64_t digits = common::HexDigitsOfBytes(__builtin_bswap32(challenge), true);
+    std::memcpy(challenge_text, &digits, sizeof digits);  // a little-endian host's byte order
+    // The first digest text in upper case, sixteen characters at a time: its characters are
+    // 0-9 and a-f, and a letter (above '9') moves down by 32.
+    using Bytes = std::uint8_t __attribute__((vector_size(16)));
+    for (std::size_t i = 0; i < kDigestTextChars; i += sizeof(Bytes)) {
+        Bytes c;
+        std::memcpy(&c, first_digest_text + i, sizeof c);
+        c -= reinterpret_cast<Bytes>(c > '9') & 32;
+        std::memcpy(challenge_text + 8 + i, &c, sizeof c);
+    }
     MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(challenge_text),
                    sizeof challenge_text, key);
 }

@@ -11,8 +11,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "common/characters.h"
+#include "common/constant_time.h"
 #include "password/digest.h"
 
 namespace vostrel::password {
@@ -28,32 +31,67 @@ constexpr bool IsJoinedForm(std::int32_t version) {
     return version > kJoinedFormAbove;
 }
 
-// ASCII a-z to A-Z; every other byte, 0x80-0xFF included, unchanged. No locale.
+// ASCII a-z to A-Z; every other byte, 0x80-0xFF included, unchanged. No locale, and no branch:
+// a password's characters steer nothing.
 constexpr char UpperCase(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
+    // A comparison's value, not a branch: it moves a-z down by 32 (0x20).
+    const auto byte = static_cast<unsigned char>(c);
+    const auto lower = static_cast<unsigned char>(byte - 'a') < 26u;
+    return static_cast<char>(byte - (static_cast<unsigned>(lower) << 5));
 }
 
 // A zero byte ends a text at the C ABI, so no client can send one in a name or a password: the
-// edges that take texts with a length refuse such a text rather than digest it.
+// edges that take texts with a length refuse such a text rather than digest it. Every byte is
+// read; the verdict is the caller's to make public.
 constexpr bool HoldsZeroByte(Text text) {
-    for (std::size_t i = 0; i < text.size; ++i) {
-        if (text.data[i] == '\0') return true;
+    // Eight bytes at a time: (v - 0x01..01) & ~v & 0x80..80 is nonzero exactly when a byte of v
+    // is zero. A text of eight bytes or more ends with the word of its last eight (which may
+    // overlap the one before); a shorter one is read byte by byte, each byte above 255 less one
+    // only when zero.
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    const auto word = [&text](std::size_t at) {
+        std::uint64_t v = 0;
+        if (std::is_constant_evaluated()) {
+            for (std::size_t k = 0; k < 8; ++k)
+                v |= std::uint64_t{static_cast<unsigned char>(text.data[at + k])} << (8 * k);
+        } else {
+            std::memcpy(&v, text.data + at, sizeof v);  // the byte order does not matter here
+        }
+        return (v - kOnes) & ~v & (kOnes << 7);
+    };
+    std::uint64_t zero = 0;
+    if (text.size < 8) {
+        for (std::size_t i = 0; i < text.size; ++i)
+            zero |= (std::uint64_t{static_cast<unsigned char>(text.data[i])} - 1u) >> 8;
+        return zero != 0;
     }
-    return false;
+    for (std::size_t i = 0; text.size - i > 8; i += 8) zero |= word(i);
+    return (zero | word(text.size - 8)) != 0;
 }
 
-// The characters of a digest text: lower-case hexadecimal digits.
+static_assert(HoldsZeroByte({"0123456789abcde\0", 16}) && HoldsZeroByte({"\0", 1}) &&
+              HoldsZeroByte({"01234567\0", 9}) &&
+              !HoldsZeroByte({"\x01\x80\xFF"
+                              "23456789",
+                              11}) &&
+              !HoldsZeroByte({"", 0}));
+
+// The characters of a digest text: lower-case hexadecimal digits (all ones when c is one).
+constexpr std::uint32_t DigestTextCharMask(char c) {
+    const unsigned byte = static_cast<unsigned char>(c);
+    return common::ByteInRange(byte, '0', '9') | common::ByteInRange(byte, 'a', 'f');
+}
 constexpr bool IsDigestTextChar(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    return DigestTextCharMask(c) != 0;
 }
 
 // Whether a text is a digest text as a client sends it: 32 lower-case hexadecimal characters.
+// Every character is read and the verdict, which the caller acts on, made public once.
 constexpr bool IsDigestText(const char* text, std::size_t size) {
     if (size != kDigestTextChars) return false;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (!IsDigestTextChar(text[i])) return false;
-    }
-    return true;
+    std::uint32_t all = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) all &= DigestTextCharMask(text[i]);
+    return common::Declassify(all != 0);
 }
 
 // What is wrong with a text given as a client's answer, the one judgement that every edge's
@@ -74,6 +112,7 @@ struct AnswerTextProblem {
 
 constexpr AnswerTextProblem AnswerTextProblemOf(const char* text, std::size_t size) {
     if (IsDigestText(text, size)) return {AnswerTextFault::kNone, 0};
+    // What is wrong, and where, is the message's: found once the text is known to be no answer.
     const std::size_t characters = common::CountCharacters(text, size);
     if (characters != kDigestTextChars) return {AnswerTextFault::kLength, characters};
     // A character beyond ASCII is no digit, so the first byte that is none starts the first
@@ -147,12 +186,23 @@ template <typename ReadTexts>
     const CredentialTexts texts = read(form);
     if (!texts.present) return CredentialStatus::kTextMissing;
     if (!texts.zero_terminated) {
-        if (form.reads_name && HoldsZeroByte(texts.name)) return CredentialStatus::kNameHoldsZero;
-        if (HoldsZeroByte(texts.password)) return CredentialStatus::kPasswordHoldsZero;
+        // Both texts are read whole and the refusal, the name's first, made public once.
+        const std::uint32_t name_zero =
+            form.reads_name ? static_cast<std::uint32_t>(HoldsZeroByte(texts.name)) : 0u;
+        const auto password_zero = static_cast<std::uint32_t>(HoldsZeroByte(texts.password));
+        const std::uint32_t refusal = common::Declassify(
+            name_zero * static_cast<std::uint32_t>(CredentialStatus::kNameHoldsZero) |
+            (password_zero & (name_zero ^ 1u)) *
+                static_cast<std::uint32_t>(CredentialStatus::kPasswordHoldsZero));
+        if (refusal != 0) return static_cast<CredentialStatus>(refusal);
     }
     // The first digest text of a login stays in the caller's frame (this one is inlined into
     // it), beside the answer, as deep as the steps' own frames reach and no deeper.
-    if (challenge == nullptr) {
+    if (challenge == nullptr && !form.reads_name) {
+        // The password form's change string is the digest of the password: its frames alone.
+        MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(texts.password.data),
+                       texts.password.size, key);
+    } else if (challenge == nullptr) {
         FirstDigestText(out, texts, form, key);
     } else {
         char first[kDigestTextChars];

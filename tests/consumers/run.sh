@@ -33,13 +33,35 @@ for archive in "$dist"/*.zip "$dist"/*.tar.gz; do
   listing=$(contents "$archive")
   needed=(README.md LICENSE docs/INTEROP.md include/VostrelLib.h)
   case $archive in
-    *win32.zip | *win64.zip | *winarm64.zip) needed+=(bindings/dotnet/VostrelLib.cs bindings/pascal/VostrelLib.pas) ;;
+    *win32.zip | *win64.zip) needed+=(bindings/dotnet/VostrelLib.cs bindings/pascal/VostrelLib.pas
+                                      bin/vostrel.exe docs/vostrel.txt) ;;
+    *winarm64.zip) needed+=(bindings/dotnet/VostrelLib.cs bindings/pascal/VostrelLib.pas) ;;
     *) needed+=(include/vostrel/vostrel.hpp share/man/man1/vostrel.1) ;;
   esac
   for path in "${needed[@]}"; do
     grep -qxF "$path" <<<"$listing" || { echo "$(basename "$archive") lacks $path"; exit 1; }
   done
   echo "ok   $(basename "$archive"): ${needed[*]}"
+  # Unpacked, it holds every file its README names in the archive's folder of dist/, every link
+  # and every picture.
+  name=$(basename "$archive") name=${name%.zip} name=${name%.tar.gz}
+  world=${name##*-} && [ "$world" != x86_64 ] || world=linux
+  rm -rf "$work/archives" && mkdir -p "$work/archives"
+  case $archive in
+    *.zip) python3 -m zipfile -e "$archive" "$work/archives" ;;
+    *) tar -xzf "$archive" -C "$work/archives" ;;
+  esac
+  python3 "$here/archive_readme.py" "$work/archives/$name" "$world" >"$work/out" ||
+    { cat "$work/out"; echo "$(basename "$archive") lacks what its README names"; exit 1; }
+  echo "ok   $(basename "$archive"): the $(wc -l <"$work/out") paths its README names"
+  # vostrel.exe's manual: the man page's text, as plain text (no terminal's escapes or overstrikes).
+  manual=$work/archives/$name/docs/vostrel.txt
+  if [ -f "$manual" ]; then
+    if ! grep -q '^       vostrel login \[--name NAME\]' "$manual" || grep -q $'[\b\e]' "$manual"; then
+      echo "$(basename "$archive"): docs/vostrel.txt is not the manual as text"; exit 1
+    fi
+    echo "ok   $(basename "$archive"): docs/vostrel.txt, the tool's manual"
+  fi
 done
 
 echo "== find_package(Vostrel) against dist/linux"
@@ -64,6 +86,28 @@ echo "== a C++ peer through pkg-config vostrel++, at the compiler's own language
 c++ -Wall -Werror -o "$work/peer" "$here/cmake/peer.cpp" $(pkg-config --cflags --libs vostrel++) \
    -Wl,-rpath,"$dist/linux/lib"
 "$work/peer"
+
+echo "== the C++ peer at C++17 and C++20 with g++ and clang++ (clang 14's default is C++14)"
+for compiler in g++ clang++; do
+  for level in c++17 c++20; do
+    # shellcheck disable=SC2046
+    $compiler -Wall -Wextra -Werror $(pkg-config --cflags vostrel++) -std=$level \
+      -o "$work/peer-$compiler-$level" "$here/cmake/peer.cpp" $(pkg-config --libs vostrel++) \
+      -Wl,-rpath,"$dist/linux/lib"
+    check "$compiler -std=$level" "peer: all checks passed" "$work/peer-$compiler-$level"
+  done
+  # Below C++17 the header stops at once, with one line that names the standard it needs.
+  status=0
+  echo '#include <vostrel/vostrel.hpp>' |
+    $compiler -std=c++14 -x c++ -fsyntax-only -I"$dist/linux/include" - 2>"$work/c++14.err" ||
+    status=$?
+  errors=$(awk '/error:/ { n++ } END { print n + 0 }' "$work/c++14.err")
+  if [ "$status" -eq 0 ] || [ "$errors" -ne 1 ] || ! grep -q 'needs C++17 or later' "$work/c++14.err"; then
+    echo "FAIL $compiler -std=c++14: expected one error naming C++17, got status $status:"
+    cat "$work/c++14.err"; exit 1
+  fi
+  echo "ok   $compiler -std=c++14 stops with one line"
+done
 
 echo "== VostrelLib.h in C++11, natively and for both MinGW targets"
 for compiler in c++ i686-w64-mingw32-g++ x86_64-w64-mingw32-g++; do
