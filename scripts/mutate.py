@@ -40,7 +40,7 @@ ROOT = Path(__file__).resolve().parent.parent
 WORK = ROOT / "build" / "mutants"
 # What a worker's copy needs to build the native library, the tool and the tests.
 TREE = ["CMakeLists.txt", "CMakePresets.json", "LICENSE", "README.md", "cmake", "src", "include",
-        "tools", "tests", "docs"]
+        "tools", "tests", "docs", "bench"]
 DEFAULT_FILES = ["src/*.cpp", "src/*.h", "tools/*.cpp", "tools/*.h"]
 # Built only for Windows: no native test can see them.
 NOT_NATIVE = {"src/frame/entry.cpp", "src/frame/freestanding.cpp"}
