@@ -171,11 +171,13 @@ def missing_feature(mutant: Mutant, features: set[str]) -> str | None:
 def run(cmd: list[str], cwd: Path, timeout: int, log: Path | None = None) -> bool:
     """Whether the command succeeds; its output goes to log when one is given. The command runs
     in a process group of its own, which a timeout ends whole: a mutant that loops forever in a
-    program that a test started leaves nothing running on the machine."""
+    program that a test started leaves nothing running on the machine. The group stays in this
+    session: a session of its own would make the test runner its leader, and the terminal a test
+    opens for the tool that runner's controlling terminal, with the tool in the background."""
     out = open(log, "wb") if log else subprocess.DEVNULL
     try:
         with subprocess.Popen(cmd, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out,
-                              stderr=subprocess.STDOUT, start_new_session=True) as process:
+                              stderr=subprocess.STDOUT, process_group=0) as process:
             try:
                 return process.wait(timeout=timeout) == 0
             except subprocess.TimeoutExpired:
