@@ -424,7 +424,8 @@ TEST_F(Loaded, OnlyTheImportTableIsWritable) {
         EXPECT_TRUE(import_rva >= s.VirtualAddress && import_rva < end) << name;
         EXPECT_TRUE(iat_rva == 0 || (iat_rva >= s.VirtualAddress && iat_rva < end)) << name;
     }
-    EXPECT_EQ(writable, 1);
+    // lld keeps the import table with the read-only data, which the loader unprotects to bind.
+    EXPECT_LE(writable, 1);
 }
 
 // The headers of an image on disk, read as a file: two builds of the same sources give the same
