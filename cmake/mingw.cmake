@@ -19,11 +19,10 @@ set(CMAKE_RANLIB /usr/lib/llvm-16/bin/llvm-ranlib CACHE FILEPATH "")
 set(CMAKE_DLLTOOL ${VOSTREL_MINGW_TRIPLE}-dlltool CACHE FILEPATH "")
 
 # GCC's start files (crtbegin.o registers the i386 DWARF unwind tables that its exceptions need),
-# its C++ headers and its libraries; winpthreads under the -posix runtime.
-string(APPEND CMAKE_C_FLAGS_INIT " -B${vostrel_gcc_lib}")
-string(APPEND CMAKE_CXX_FLAGS_INIT " -B${vostrel_gcc_lib} -nostdinc++"
-       " -isystem ${vostrel_gcc_lib}/include/c++"
-       " -isystem ${vostrel_gcc_lib}/include/c++/${VOSTREL_MINGW_TRIPLE}")
+# its C++ headers and its libraries; winpthreads under the -posix runtime. After the processor
+# baseline of the including file, if any.
+set(CMAKE_C_FLAGS_INIT "${VOSTREL_BASELINE_FLAGS} -B${vostrel_gcc_lib}")
+set(CMAKE_CXX_FLAGS_INIT "${VOSTREL_BASELINE_FLAGS} -B${vostrel_gcc_lib} -nostdinc++ -isystem ${vostrel_gcc_lib}/include/c++ -isystem ${vostrel_gcc_lib}/include/c++/${VOSTREL_MINGW_TRIPLE}")
 # The C++ flags reach the link too, where -nostdinc++ means nothing.
 set(vostrel_link_flags "-fuse-ld=lld -L${vostrel_gcc_lib} -Wno-unused-command-line-argument")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${vostrel_link_flags} -pthread")
