@@ -586,12 +586,14 @@ TEST(Images, TheDllAndTheToolCarryNoLinkTime) {
     }
 }
 
-// The tool is marked as the DLL is: relocatable, its data never executed, on x64 placed anywhere
-// in the 64-bit address space, and on i386 installing no structured exception handler. Its own
-// code carries the stack protector (the DLL links no runtime that could report a failure).
+// The tool is marked as the DLL is: relocatable, its data never executed, its indirect calls
+// checked by Control Flow Guard, on x64 placed anywhere in the 64-bit address space, and on i386
+// installing no structured exception handler (tests/pe_review.py reads the rest of the marks).
+// Its own code carries the stack protector (the DLL links no runtime that could report a
+// failure).
 TEST(Images, TheToolIsMarkedAsTheDllIs) {
     constexpr WORD kMarks = IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE |
-                            IMAGE_DLLCHARACTERISTICS_NX_COMPAT
+                            IMAGE_DLLCHARACTERISTICS_NX_COMPAT | IMAGE_DLLCHARACTERISTICS_GUARD_CF
 #if defined(_WIN64)
                             | IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA
 #endif

@@ -209,10 +209,10 @@ static void export_directory(void) {
     check(nt()->FileHeader.Machine == IMAGE_FILE_MACHINE_ARM64, "machine", "0xAA64");
     check((nt()->OptionalHeader.DllCharacteristics &
            (IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE | IMAGE_DLLCHARACTERISTICS_NX_COMPAT |
-            IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA)) ==
+            IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA | IMAGE_DLLCHARACTERISTICS_GUARD_CF)) ==
               (IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE | IMAGE_DLLCHARACTERISTICS_NX_COMPAT |
-               IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA),
-          "hardening marks", "DYNAMIC_BASE, NX_COMPAT, HIGH_ENTROPY_VA");
+               IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA | IMAGE_DLLCHARACTERISTICS_GUARD_CF),
+          "hardening marks", "DYNAMIC_BASE, NX_COMPAT, HIGH_ENTROPY_VA, GUARD_CF");
     check(dir->Base == 1, "export directory", "ordinal base 1");
     check(dir->NumberOfFunctions == 14, "export directory", "fourteen functions");
     check(dir->NumberOfNames == 14, "export directory", "fourteen names");
