@@ -333,7 +333,7 @@ class Loaded : public ::testing::Test {
     }
 
     // Calls every export through the thunk, and checks what each gives.
-    static void CallEveryExport() {
+    static void call_every_export() {
         char name[] = "alice";
         char password[] = "secret";
         const char key[] = "01ABBA1045EF";  // the standard initial state: the unkeyed digests
@@ -344,8 +344,7 @@ class Loaded : public ::testing::Test {
         std::uint32_t info = 0;
         std::int32_t seconds = 0;
         auto free_string = [](std::uint64_t result) {
-            // NOLINTNEXTLINE(performance-no-int-to-ptr): the register an export returned its BSTR
-            // in
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the BSTR an export returned
             SysFreeString(reinterpret_cast<BSTR>(static_cast<std::uintptr_t>(result)));
         };
 
@@ -400,10 +399,9 @@ class Loaded : public ::testing::Test {
             }
             if (e.ordinal == 5 || e.ordinal == 6) {
                 ASSERT_NE(static_cast<std::uintptr_t>(result), 0u) << e.name;
-                // NOLINTNEXTLINE(performance-no-int-to-ptr): the register an export returned its
-                // BSTR in
-                const auto* text =
-                    reinterpret_cast<const char*>(static_cast<std::uintptr_t>(result));
+                const auto address = static_cast<std::uintptr_t>(result);
+                // NOLINTNEXTLINE(performance-no-int-to-ptr): the BSTR an export returned
+                const auto* text = reinterpret_cast<const char*>(address);
                 EXPECT_EQ(std::string(text, 32), e.ordinal == 5
                                                      ? "6c4484351fe04fb914ba86170581bedb"
                                                      : "d5d5b69c98e0af7058863bf1916af44e");
@@ -699,7 +697,7 @@ TEST_F(Loaded, NonLeafExportsHaveUnwindData) {
 
 TEST_F(Loaded, EveryExportKeepsTheConvention) {
     ASSERT_NE(dll_module, nullptr);
-    CallEveryExport();
+    call_every_export();
 }
 
 // The Control Flow Guard fields of IMAGE_LOAD_CONFIG_DIRECTORY32/64, from
@@ -720,6 +718,7 @@ class Moved : public Loaded {
         const IMAGE_NT_HEADERS* headers = HeadersOf(image);
         if (headers == nullptr) return;
         preferred = static_cast<std::uintptr_t>(headers->OptionalHeader.ImageBase);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the address the image asks for
         reserved = VirtualAlloc(reinterpret_cast<void*>(preferred),
                                 headers->OptionalHeader.SizeOfImage, MEM_RESERVE, PAGE_NOACCESS);
         dll_module = LoadLibraryA("VostrelLib.dll");
@@ -730,7 +729,7 @@ class Moved : public Loaded {
         if (reserved != nullptr) VirtualFree(reserved, 0, MEM_RELEASE);
         reserved = nullptr;
     }
-    static bool InImage(std::uint64_t address) {
+    static bool in_image(std::uint64_t address) {
         const auto start = reinterpret_cast<std::uintptr_t>(dll_module);
         return address >= start && address - start < nt()->OptionalHeader.SizeOfImage;
     }
@@ -747,22 +746,22 @@ TEST_F(Moved, LoadsElsewhereWithItsAddressesRelocated) {
     ASSERT_NE(dll_module, nullptr) << "VostrelLib.dll cannot be moved: error " << load_error;
     EXPECT_NE(reinterpret_cast<std::uintptr_t>(dll_module), preferred);
     for (const Export& e : kExports)
-        EXPECT_TRUE(InImage(reinterpret_cast<std::uintptr_t>(proc(e.ordinal)))) << e.name;
+        EXPECT_TRUE(in_image(reinterpret_cast<std::uintptr_t>(proc(e.ordinal)))) << e.name;
     // The load configuration's pointers are absolute addresses: moved with the image.
     const DWORD config_rva = directory(IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG).VirtualAddress;
     ASSERT_NE(config_rva, 0u);
     const auto* guard = at<GuardConfig>(config_rva + kGuardConfigOffset);
-    ASSERT_TRUE(InImage(guard->check_function_pointer));
+    ASSERT_TRUE(in_image(guard->check_function_pointer));
     // NOLINTNEXTLINE(performance-no-int-to-ptr): the address the load configuration holds
     const auto* check = reinterpret_cast<const std::uintptr_t*>(guard->check_function_pointer);
-    EXPECT_TRUE(InImage(*check));
-    EXPECT_TRUE(InImage(guard->function_table));
+    EXPECT_TRUE(in_image(*check));
+    EXPECT_TRUE(in_image(guard->function_table));
     EXPECT_GT(guard->function_count, 0u);
 }
 
 TEST_F(Moved, EveryExportKeepsTheConventionAndItsResults) {
     ASSERT_NE(dll_module, nullptr) << "VostrelLib.dll cannot be moved: error " << load_error;
-    CallEveryExport();
+    call_every_export();
 }
 
 }  // namespace
