@@ -78,9 +78,8 @@ Checked Check(const Parsed& parsed) {
     const std::string encoding_name = parsed.value("--encoding").value_or("utf-8");
     const std::optional<Encoding> encoding = FindEncoding(encoding_name);
     if (!encoding) {
-        throw Failure("encoding " + QuoteArgument(encoding_name) +
-                      " is not known here: expected utf-8 or a code page of vostrel --help "
-                      "(such as cp1252, iso-8859-2, koi8-r)");
+        throw Failure("encoding " + QuoteArgument(encoding_name) + " " +
+                      codepage::kUnknownEncodingReason);
     }
     c.encoding = *encoding;
     if (c.joined && !parsed.has("--name")) {

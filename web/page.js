@@ -31,6 +31,15 @@ function refuse(output, text) {
   output.classList.add("problem");
 }
 
+// What to type next, before anything is wrong: not a warning.
+const prompt = show;
+
+// A text as the page quotes it: between double quotes, with every character that is not printable
+// ASCII (a no-break space, a control) written as its code point.
+function quoted(text) {
+  return JSON.stringify(text).replace(/[^\x20-\x7e]/gu, (c) => `\\u{${c.codePointAt(0).toString(16).toUpperCase()}}`);
+}
+
 // The package's message, without the name of the function that refused.
 function reason(e, fn) {
   return fn && e.message.startsWith(`${fn}: `) ? e.message.slice(fn.length + 2) : e.message;
@@ -42,12 +51,15 @@ function refusal(e) {
   throw e;
 }
 
-/** The integer a person typed: decimal with a sign, or hexadecimal after 0x. Its range is the
- *  package's to check. */
+/** The integer a person typed, as the tool reads one: decimal, or hexadecimal after 0x, with an
+ *  optional minus sign and nothing else (no plus, no space). A BigInt, exact at any size: its
+ *  range is the package's to check. */
 function readInteger(text, what) {
-  const t = text.trim();
-  if (/^[+-]?[0-9]+$/.test(t) || /^0x[0-9a-f]+$/i.test(t)) return Number(BigInt(t));
-  throw new TypeError(`${what}: "${t}" is not a number: decimal, or hexadecimal after 0x`);
+  if (/^-?(?:0[xX][0-9a-fA-F]+|[0-9]+)$/.test(text)) {
+    return text.startsWith("-") ? -BigInt(text.slice(1)) : BigInt(text);
+  }
+  throw new TypeError(`${what}: ${quoted(text)} is not a number: decimal, or hexadecimal after ` +
+                      "0x, with no sign but a minus and no space");
 }
 
 // ---- the strings ----------------------------------------------------------------------------
@@ -68,7 +80,7 @@ function updateStrings() {
   const { key, problem: keyProblem } = readKey();
   let problem = keyProblem;
   let version;
-  if (problem === undefined && $("version").value.trim() !== "") {
+  if (problem === undefined && $("version").value !== "") {
     try {
       version = readInteger($("version").value, "version");
     } catch (e) {
@@ -80,9 +92,14 @@ function updateStrings() {
   else if (keyProblem !== undefined) refuse($("key-read"), keyProblem);
   else show($("key-read"), "no key");
 
-  const options = { key, version };
+  const options = { key, version, encoding: $("encoding").value };
   if (problem !== undefined) {
     for (const id of ["login", "change", "verdict"]) refuse($(id), problem);
+    return;
+  }
+  // Nothing typed yet: no string of the empty text.
+  if (name === "" && password === "") {
+    for (const id of ["login", "change", "verdict"]) prompt($(id), "enter a name and a password");
     return;
   }
   try {
@@ -92,8 +109,12 @@ function updateStrings() {
   }
 
   let challenge;
+  if ($("challenge").value === "") {
+    prompt($("login"), "enter the challenge");
+    prompt($("verdict"), "enter the challenge");
+    return;
+  }
   try {
-    if ($("challenge").value.trim() === "") throw new TypeError("enter the challenge");
     challenge = readInteger($("challenge").value, "challenge");
     show($("login"), v.loginAnswer(name, password, challenge, options));
   } catch (e) {
@@ -104,10 +125,18 @@ function updateStrings() {
   }
   const answer = $("answer").value;
   if (answer === "") {
-    refuse($("verdict"), "enter a client's answer");
+    prompt($("verdict"), "enter a client's answer");
     return;
   }
   try {
+    // A space pasted with the answer is not the client's: said, with the verdict without it.
+    const bare = answer.trim();
+    if (bare !== answer) {
+      const right = bare !== "" && v.verifyLoginAnswer(name, password, challenge, bare, options);
+      refuse($("verdict"), "malformed: a space before or after the answer, which no client's " +
+        `answer holds; without it, ${right ? "match" : "mismatch"}`);
+      return;
+    }
     if (v.verifyLoginAnswer(name, password, challenge, answer, options)) {
       show($("verdict"), "match: this is the answer the client should send");
       return;
@@ -212,15 +241,18 @@ function updateRecord() {
   const rows = $("decoded-rows");
   rows.replaceChildren();
   const text = $("bytes").value;
+  $("read-as-help").textContent = READ_HELP[$("read-as").value];
   let result;
+  const empty = text.trim() === "";
   try {
-    if (text.trim() === "") throw new TypeError("enter the bytes of a record");
+    if (empty) throw new TypeError("enter the bytes of a record");
     const bytes = records.readHex(text);
-    result = records.decode($("read-as").value, bytes, $("byte-order").value === "little");
+    result = records.decode($("read-as").value, bytes, $("byte-order").value);
   } catch (e) {
     problem.textContent = reason(refusal(e));
+    problem.classList.toggle("problem", !empty);
     problem.hidden = false;
-    $("bytes").setAttribute("aria-invalid", text.trim() === "" ? "false" : "true");
+    $("bytes").setAttribute("aria-invalid", String(!empty));
     drawPicture(null);
     return;
   }
@@ -266,11 +298,20 @@ const FIELD_INPUTS = Object.fromEntries(INFO_FIELDS.map((field) => {
   $("reverse-inputs").append(box);
   return [field, input.id];
 }));
+const GOTO_WORDS = "two 32-bit words, the info word first, then the seconds";
+const READ_HELP = {
+  time_u: "Two 32-bit words, the info word first, then the seconds.",
+  bigtime: "One 64-bit word.",
+  info: "One 32-bit word.",
+  time_t: "One signed 32-bit word.",
+  goto: `The pair GetSwappedGotoTime writes: ${GOTO_WORDS}.`,
+};
 const WRITE_HELP = {
-  time_u: "The moment's UTC seconds and millis, with flags, dst_hours and zone_hours.",
+  time_u: "The moment's UTC seconds and millis, with flags, dst_hours and zone_hours; an offset in " +
+    "the moment must be zone_hours + dst_hours.",
   info: "The info word of flags, dst_hours, zone_hours and millis.",
-  time_t: "The moment's seconds.",
-  goto: "The moment's UTC date and time, as GetSwappedGotoTime builds its pair.",
+  time_t: "The moment's seconds, whole.",
+  goto: `The moment's UTC date and time to the whole second, as GetSwappedGotoTime builds its pair: ${GOTO_WORDS}.`,
 };
 let lastBytes = null;
 
@@ -284,7 +325,7 @@ function updateReverse() {
   for (const [field, id] of Object.entries(FIELD_INPUTS)) {
     const input = $(id);
     input.disabled = !reads.fields.includes(field);
-    if (input.disabled || input.value.trim() === "" || problem !== undefined) continue;
+    if (input.disabled || input.value === "" || problem !== undefined) continue;
     try {
       fields[field] = readInteger(input.value, fieldName(field));
     } catch (e) {
@@ -293,17 +334,22 @@ function updateReverse() {
   }
   lastBytes = null;
   $("decode-these").disabled = true;
+  if (problem === undefined && reads.moment && $("moment").value === "") {
+    for (const id of ["words", "bytes-little", "bytes-big"]) prompt($(id), id === "words" ? "enter a moment" : "—");
+    return;
+  }
   try {
     if (problem !== undefined) throw new TypeError(problem);
     const words = records.build(kind, $("moment").value, fields);
-    const little = records.writeWords(kind, words, true);
+    const little = records.writeWords(kind, words, "little");
     show($("words"), records.wordsText(kind, words));
     show($("bytes-little"), records.hexText(little));
-    show($("bytes-big"), records.hexText(records.writeWords(kind, words, false)));
+    show($("bytes-big"), records.hexText(records.writeWords(kind, words, "big")));
     lastBytes = { kind, text: records.hexText(little) };
     $("decode-these").disabled = false;
   } catch (e) {
-    refuse($("words"), reason(refusal(e), "parseIso8601"));
+    const fn = ["parseIso8601", "TimeU.gotoTime"].find((f) => e.message.startsWith(`${f}: `));
+    refuse($("words"), reason(refusal(e), fn));
     refuse($("bytes-little"), "—");
     refuse($("bytes-big"), "—");
   }
@@ -329,7 +375,9 @@ for (const fact of document.querySelectorAll("[data-fact=default-version]")) {
 }
 $("version").value = hexNumber(v.DEFAULT_VERSION);
 $("strings").addEventListener("submit", (e) => e.preventDefault());
-for (const id of ["name", "password", "challenge", "key", "lenient", "version", "answer"]) {
+// The encodings the package writes, the core's list: UTF-8 first.
+for (const { name, label } of v.ENCODINGS) $("encoding").append(new Option(label, name));
+for (const id of ["name", "password", "encoding", "challenge", "key", "lenient", "version", "answer"]) {
   $(id).addEventListener("input", updateStrings);
 }
 for (const id of ["bytes", "read-as", "byte-order"]) $(id).addEventListener("input", updateRecord);

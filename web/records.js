@@ -4,18 +4,30 @@
 // every text comes from the package: nothing here decides what a word holds.
 import {
   BigTime, GOTO_FLAG, InfoWord, TimeU, dateFromSeconds, formatIso8601Local, formatIso8601Utc,
-  parseIso8601,
+  parseIso8601, parseIso8601Offset,
 } from "./vostrel/vostrel.js";
 
-// What each choice of "Read as" and "Write as" is made of, in the order the words come: a
-// time_u and GetSwappedGotoTime's pair are the two words TimeU takes, its info word, then its
-// seconds.
+// What each choice of "Read as" and "Write as" is: its name, and how the package reads it from
+// a capture's bytes and writes it as bytes (a time_u and GetSwappedGotoTime's pair are the
+// package's TimeU, the info word first, then the seconds). A time_t is one signed 32-bit word.
+const TIME_T_BYTES = Int32Array.BYTES_PER_ELEMENT;
+function timeTWord(bytes, byteorder) {
+  if (bytes.length !== TIME_T_BYTES) {
+    throw new RangeError(`${bytes.length} bytes, expected exactly ${TIME_T_BYTES}`);
+  }
+  return new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength).getUint32(0, byteorder === "little");
+}
+function timeTBytes(seconds, byteorder) {
+  const bytes = new Uint8Array(TIME_T_BYTES);
+  new DataView(bytes.buffer).setInt32(0, seconds, byteorder === "little");
+  return bytes;
+}
 export const KINDS = {
-  time_u: { name: "a time_u", words: [32, 32] },
-  bigtime: { name: "a bigtime", words: [64] },
-  info: { name: "an info word", words: [32] },
-  time_t: { name: "a time_t", words: [32] },
-  goto: { name: "GetSwappedGotoTime's pair", words: [32, 32] },
+  time_u: { name: "a time_u", read: (b, o) => TimeU.fromBytes(b, o) },
+  bigtime: { name: "a bigtime", read: (b, o) => BigTime.fromBytes(b, o) },
+  info: { name: "an info word", read: (b, o) => InfoWord.fromBytes(b, o) },
+  time_t: { name: "a time_t", read: timeTWord },
+  goto: { name: "GetSwappedGotoTime's pair", read: (b, o) => TimeU.fromBytes(b, o) },
 };
 
 // The info word's fields, named as the package's InfoWord names them.
@@ -46,12 +58,21 @@ export function fieldText(field, value) {
 }
 
 /** The bytes of a hexadecimal text: pairs of digits, with spaces, colons or none between them,
- *  and 0x before a group if it has one. */
+ *  and 0x before a group if it has one. Each group is whole bytes: single digits apart ("8 0 1 5")
+ *  are refused, not joined into bytes. */
 export function readHex(text) {
-  const groups = text.trim().split(/[\s:,]+/).filter((g) => g !== "");
-  const digits = groups.map((g) => g.replace(/^0x/i, "")).join("");
+  const groups = text.trim().split(/[\s:,]+/).filter((g) => g !== "").map((g) => g.replace(/^0x/i, ""));
+  const digits = groups.join("");
   const bad = digits.search(/[^0-9a-fA-F]/);
-  if (bad >= 0) throw new TypeError(`"${digits[bad]}" is not a hexadecimal digit`);
+  // The character itself, a pair of surrogates included.
+  if (bad >= 0) {
+    throw new TypeError(`"${String.fromCodePoint(digits.codePointAt(bad))}" is not a hexadecimal digit`);
+  }
+  const odd = groups.findIndex((g) => g.length % 2 !== 0);
+  if (groups.length > 1 && odd >= 0) {
+    throw new TypeError(`group ${odd + 1}, "${groups[odd]}", is no whole bytes: a byte is two ` +
+      "hexadecimal digits");
+  }
   if (digits.length % 2 !== 0) {
     throw new TypeError(`${digits.length} hexadecimal digits: a byte is two, so one is missing`);
   }
@@ -64,35 +85,24 @@ export function hexText(bytes) {
   return Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join(" ");
 }
 
-/** The words of a kind read from bytes in a byte order: numbers (unsigned) for 32 bits, a BigInt
- *  for 64. */
-export function readWords(kind, bytes, little) {
-  const sizes = KINDS[kind].words;
-  const expected = sizes.reduce((sum, bits) => sum + bits / 8, 0);
-  if (bytes.length !== expected) {
-    throw new RangeError(`${KINDS[kind].name} is ${expected} bytes; these are ${bytes.length}`);
+/** What a kind reads from bytes in a byte order ("little" or "big"): the package's record (a
+ *  TimeU, BigTime or InfoWord), or a time_t's word. */
+export function readRecord(kind, bytes, byteorder) {
+  try {
+    return KINDS[kind].read(bytes, byteorder);
+  } catch (e) {
+    // "a time_u: 3 bytes, expected exactly 8"
+    if (!(e instanceof RangeError)) throw e;
+    throw new RangeError(`${KINDS[kind].name}: ${e.message.replace(/^[A-Za-z]+\.fromBytes: /, "")}`);
   }
-  const data = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  let at = 0;
-  return sizes.map((bits) => {
-    const w = bits === 32 ? data.getUint32(at, little) : data.getBigUint64(at, little);
-    at += bits / 8;
-    return w;
-  });
 }
 
-/** The bytes of a kind's words (numbers, signed or unsigned, or a BigInt) in a byte order. */
-export function writeWords(kind, words, little) {
-  const sizes = KINDS[kind].words;
-  const bytes = new Uint8Array(sizes.reduce((sum, bits) => sum + bits / 8, 0));
-  const data = new DataView(bytes.buffer);
-  let at = 0;
-  sizes.forEach((bits, i) => {
-    if (bits === 32) data.setUint32(at, words[i] >>> 0, little);
-    else data.setBigUint64(at, words[i], little);
-    at += bits / 8;
-  });
-  return bytes;
+/** The bytes of a kind's words (as build gives them) in a byte order, as the package writes
+ *  its records. */
+export function writeWords(kind, words, byteorder) {
+  if (kind === "info") return InfoWord.unpack(words[0]).toBytes(byteorder);
+  if (kind === "time_t") return timeTBytes(words[0], byteorder);
+  return new TimeU(words[0], words[1]).toBytes(byteorder);
 }
 
 // ---- decoding -------------------------------------------------------------------------------
@@ -122,10 +132,11 @@ function orNote(notes, f, fallback) {
 }
 
 // The rows of a time_u: its moment in UTC and in its own local time, the words and the fields.
-function recordRows(record, secondsWord, notes) {
+// fromWord: the seconds were a word of the capture, whose two's complement a negative count is.
+function recordRows(record, fromWord, notes) {
   const f = record.fields;
-  if (secondsWord !== undefined && secondsWord !== record.seconds) {
-    notes.push(`the seconds word ${hex32(secondsWord)} is the signed count ${record.seconds}`);
+  if (fromWord && record.seconds < 0) {
+    notes.push(`the seconds word ${hex32(record.seconds)} is the signed count ${record.seconds}`);
   }
   // A record whose millis no time has is given to the whole second.
   const millisOk = orNote(notes, () => {
@@ -153,28 +164,28 @@ function recordRows(record, secondsWord, notes) {
 /** What the bytes hold, read as kind: { rows: [[label, text]], notes, picture } where picture
  *  is { info } (a 32-bit word), { bigtime } or null. TypeError or RangeError when the bytes are
  *  not such a record. */
-export function decode(kind, bytes, little) {
-  const words = readWords(kind, bytes, little);
+export function decode(kind, bytes, byteorder) {
+  const read = readRecord(kind, bytes, byteorder);
   const notes = [];
   let rows;
   let picture = null;
   if (kind === "info") {
-    const fields = InfoWord.unpack(words[0]);
-    orNote(notes, () => new InfoWord(fields).pack(), null);
-    rows = [["Info word", hex32(words[0])], ...fieldRows(fields),
+    const fields = read;
+    const word = fields.pack();
+    rows = [["Info word", hex32(word)], ...fieldRows(fields),
       ["Offset", `${signedText(fields.offsetHours)} hours (zone_hours + dst_hours)`]];
-    picture = { info: words[0] };
+    picture = { info: word };
   } else if (kind === "time_t") {
-    const record = TimeU.fromDate(dateFromSeconds(words[0] | 0));
-    if (words[0] !== record.seconds) {
-      notes.push(`the word ${hex32(words[0])} is the signed count ${record.seconds}`);
+    const record = TimeU.fromDate(dateFromSeconds(read | 0));
+    if (read !== record.seconds) {
+      notes.push(`the word ${hex32(read)} is the signed count ${record.seconds}`);
     }
     rows = [["UTC", formatIso8601Utc(record.seconds, record.fields.millis)],
       ["Clock", clockText(record.local())],
       ["time_t", String(record.seconds)],
       ["time_u", `info ${hex32(record.info)}, seconds ${record.seconds}`]];
   } else if (kind === "bigtime") {
-    const big = new BigTime(words[0]);
+    const big = read;
     const record = big.timeU();
     if (BigInt(record.seconds) !== big.wholeSeconds) {
       notes.push(`the bigtime counts ${big.wholeSeconds} seconds, more than a 32-bit time_t ` +
@@ -182,12 +193,11 @@ export function decode(kind, bytes, little) {
     }
     rows = [["bigtime", `${hex64(big.value)} (${big.value})`],
       ["Whole seconds", String(big.wholeSeconds)],
-      ...recordRows(record, undefined, notes)];
+      ...recordRows(record, false, notes)];
     picture = { bigtime: big };
   } else {
-    // TimeU takes its seconds as the signed count they are.
-    const record = new TimeU(words[0], words[1] | 0);
-    rows = recordRows(record, words[1], notes);
+    const record = read;
+    rows = recordRows(record, true, notes);
     if (kind === "goto") {
       const made = TimeU.gotoTime(dateFromSeconds(record.seconds));
       rows.unshift(["Goto time", made.info === record.info ? "yes"
@@ -208,14 +218,31 @@ export const WRITES = {
   goto: { moment: true, fields: [] },
 };
 
-/** The words of a kind built from a moment (an ISO 8601 text) and info word fields (numbers;
- *  those left out take the package's defaults). */
+/** The words of a kind built from a moment (an ISO 8601 text) and info word fields (integers;
+ *  those left out take the package's defaults). What the kind cannot hold of the moment is
+ *  refused, never dropped: a fraction of a second in a time_t or a goto time, an offset that is
+ *  not the time_u's own. */
 export function build(kind, momentText, fields) {
   if (kind === "info") return [new InfoWord(fields).pack()];
-  if (momentText.trim() === "") throw new TypeError("enter a moment");
-  const date = parseIso8601(momentText.trim());
-  if (kind === "time_t") return [TimeU.fromDate(date).seconds];
-  const record = kind === "goto" ? TimeU.gotoTime(date) : TimeU.fromDate(date, fields);
+  const date = parseIso8601(momentText);
+  if (kind === "time_t") {
+    if (date.getTime() % 1000 !== 0) {
+      throw new RangeError(`${JSON.stringify(momentText)} has a fraction of a second, which a time_t cannot hold`);
+    }
+    return [TimeU.fromDate(date).seconds];
+  }
+  if (kind === "goto") {
+    const record = TimeU.gotoTime(date);
+    return [record.info, record.seconds];
+  }
+  const record = TimeU.fromDate(date, fields);
+  const offset = parseIso8601Offset(momentText);
+  const hours = record.fields.offsetHours;
+  if (offset !== null && offset !== 60 * hours) {
+    throw new RangeError(`the moment is written at the offset ${momentText.slice(-6)}, but the ` +
+      `record's zone_hours + dst_hours is ${signedText(hours)} hours: give the fields of that ` +
+      "offset, or the moment in UTC");
+  }
   return [record.info, record.seconds];
 }
 

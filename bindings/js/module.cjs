@@ -1,5 +1,5 @@
 // The WebAssembly core for the CommonJS entry: read from the file beside this one and compiled
-// synchronously, which Node allows for a module this small. It imports nothing.
+// synchronously, which Node allows for a module of any size. It imports nothing.
 "use strict";
 const { readFileSync } = require("node:fs");
 const { join } = require("node:path");

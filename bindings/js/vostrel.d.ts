@@ -2,8 +2,16 @@
 
 /** A text: a string (encoded as the call's encoding says) or bytes, taken as they are. */
 export type Text = string | Uint8Array | ArrayBufferView | ArrayBuffer;
-/** "utf-8" (the default) or "latin1". */
-export type Encoding = "utf-8" | "utf8" | "latin1" | "latin-1" | "iso-8859-1";
+/** The name of one of the library's encodings (ENCODINGS): "utf-8" (the default), "cpN" or
+ *  "windows-N" for each code page N, or another of its names ("latin1", "iso-8859-2", "koi8-r",
+ *  "shift_jis"...); case is ignored. Any other name is a TypeError. */
+export type Encoding = string;
+/** An integer: a number, or a BigInt (read exactly, at any size). */
+export type Integer = number | bigint;
+/** A byte order, as Python's int.from_bytes names it. */
+export type ByteOrder = "little" | "big";
+/** Bytes: a Uint8Array, any other typed array or view (its bytes), or an ArrayBuffer. */
+export type Bytes = Uint8Array | ArrayBufferView | ArrayBuffer;
 /** A Key, or a key text read strictly (Key.parse); null or undefined for none. */
 export type KeyLike = Key | string | null | undefined;
 
@@ -11,9 +19,13 @@ export interface PasswordOptions {
   key?: KeyLike;
   /** A signed 32-bit version; 0x104001 when absent. Above 0x104000 the name and the password are
    *  upper-cased and joined, at or below it the password alone is digested. */
-  version?: number;
+  version?: Integer;
   encoding?: Encoding;
 }
+
+/** The library's encodings, as the tool and the Python package write them: UTF-8 first, then
+ *  every code page. */
+export const ENCODINGS: readonly { readonly name: string; readonly label: string }[];
 
 /** The version a current client sends (0x104001), as the library defines it. */
 export const DEFAULT_VERSION: number;
@@ -44,11 +56,11 @@ export class Key {
  *  versions where it plays no part. */
 export function changeString(name: Text | null, password: Text, options?: PasswordOptions): string;
 /** The answer to a login challenge (signed or unsigned 32 bits). */
-export function loginAnswer(name: Text | null, password: Text, challenge: number,
+export function loginAnswer(name: Text | null, password: Text, challenge: Integer,
                             options?: PasswordOptions): string;
 /** Whether answer (a string, or the bytes a client sent) is the client's correct answer,
  *  compared in constant time; false for any other answer, a malformed one included. */
-export function verifyLoginAnswer(name: Text | null, password: Text, challenge: number,
+export function verifyLoginAnswer(name: Text | null, password: Text, challenge: Integer,
                                   answer: string | ArrayBufferView, options?: PasswordOptions): boolean;
 /** What is wrong with a client's answer text, as the tool says it ("answer: 31 characters, ...",
  *  "answer: character 1 is upper-case; ..."), or null for 32 lower-case hexadecimal characters. */
@@ -67,14 +79,18 @@ export class Digester {
 
 /** The fields of a time_u info word. */
 export class InfoWord {
-  constructor(fields?: { flags?: number; dstHours?: number; zoneHours?: number; millis?: number });
+  constructor(fields?: { flags?: Integer; dstHours?: Integer; zoneHours?: Integer; millis?: Integer });
   readonly flags: number;
   readonly dstHours: number;
   readonly zoneHours: number;
   readonly millis: number;
-  static unpack(word: number): InfoWord;
+  static unpack(word: Integer): InfoWord;
+  /** The fields of the word in 4 bytes of a capture. */
+  static fromBytes(bytes: Bytes, byteorder: ByteOrder): InfoWord;
   /** The word of the fields: unpack(word).pack() is word. */
   pack(): number;
+  /** The word's 4 bytes. */
+  toBytes(byteorder: ByteOrder): Uint8Array;
   readonly offsetHours: number;
 }
 
@@ -88,20 +104,29 @@ export interface LocalTime {
 
 /** The 8-byte record: an info word and UTC seconds (signed 32 bits). */
 export class TimeU {
-  constructor(info: number, seconds: number);
+  constructor(info: Integer, seconds: Integer);
   readonly info: number;
   readonly seconds: number;
   readonly fields: InfoWord;
   readonly localSeconds: number;
   toDate(): Date;
   local(): LocalTime;
-  static fromDate(date: Date, options?: { zoneHours?: number; dstHours?: number; flags?: number }): TimeU;
+  static fromDate(date: Date, options?: { zoneHours?: Integer; dstHours?: Integer; flags?: Integer }): TimeU;
+  /** RangeError for a Date with a fraction of a second: a goto time is to the whole second. */
   static gotoTime(date: Date): TimeU;
+  /** The record in 8 bytes of a capture: the info word, then the seconds, each in the byte order. */
+  static fromBytes(bytes: Bytes, byteorder: ByteOrder): TimeU;
+  /** The record's 8 bytes, as fromBytes reads them. */
+  toBytes(byteorder: ByteOrder): Uint8Array;
 }
 
 /** Milliseconds since 1970 shifted left by 16, an info word's low half below. */
 export class BigTime {
   constructor(value: bigint);
+  /** The bigtime in 8 bytes of a capture. */
+  static fromBytes(bytes: Bytes, byteorder: ByteOrder): BigTime;
+  /** The bigtime's 8 bytes. */
+  toBytes(byteorder: ByteOrder): Uint8Array;
   readonly value: bigint;
   readonly wholeSeconds: bigint;
   readonly fields: InfoWord;
@@ -110,8 +135,10 @@ export class BigTime {
   local(): LocalTime;
 }
 
-export function dateFromSeconds(seconds: number): Date;
+export function dateFromSeconds(seconds: Integer): Date;
 export function secondsFromDate(date: Date): number;
-export function formatIso8601Utc(seconds: number, millis?: number | null): string;
+export function formatIso8601Utc(seconds: Integer, millis?: Integer | null): string;
 export function formatIso8601Local(record: TimeU): string;
 export function parseIso8601(text: string): Date;
+/** The offset the text writes (+HH:MM or -HH:MM) in minutes ahead of UTC; null for Z or none. */
+export function parseIso8601Offset(text: string): number | null;

@@ -2,8 +2,8 @@
 // them, a constant-time check of a client's answer, and the time records, computed by the
 // library's own core compiled to WebAssembly, so the results are the DLL's, bit for bit.
 //
-// Texts are strings, encoded as UTF-8 (or as Latin-1 with { encoding: "latin1" }), or
-// Uint8Arrays, taken as they are and never written. Every input is copied into the module's
+// Texts are strings, encoded as UTF-8 or in a code page of the library's ({ encoding: "cp1252" }),
+// or Uint8Arrays, taken as they are and never written. Every input is copied into the module's
 // memory for the call and cleared there when it returns or throws; the stack the core used is
 // cleared too.
 // A JavaScript string cannot be cleared by anyone: pass a Uint8Array that you fill with zeros
@@ -22,20 +22,39 @@ import { core } from "./module.js";
 function readContract() {
   const words = new DataView(core.memory.buffer);
   const memory = new Uint8Array(core.memory.buffer);
-  const contract = {};
+  const contract = Object.create(null);
   for (let at = core.vostrel_contract(); words.getUint32(at, true) !== 0; at += 8) {
-    const name = words.getUint32(at, true);
-    let end = name;
-    while (memory[end] !== 0) ++end;
-    contract[String.fromCharCode(...memory.subarray(name, end))] = words.getInt32(at + 4, true);
+    contract[cText(memory, words.getUint32(at, true))] = words.getInt32(at + 4, true);
   }
-  // A name the module does not give is a package built against another module: refuse to load.
+    return checked(contract);
+}
+
+// A name the module does not give is a package built against another module: refuse to load.
+function checked(contract) {
   return new Proxy(contract, {
     get(target, name) {
       if (!Object.hasOwn(target, name)) throw new Error(`vostrel: the module lacks ${String(name)}`);
       return target[name];
     },
   });
+}
+
+// The C text at an address of the module's memory (ASCII).
+function cText(memory, at) {
+  let end = at;
+  while (memory[end] !== 0) ++end;
+  return String.fromCharCode(...memory.subarray(at, end));
+}
+
+// The core's sentences, as pairs of a name and a text (C texts), ended by a null name.
+function readTexts() {
+  const words = new DataView(core.memory.buffer);
+  const memory = new Uint8Array(core.memory.buffer);
+  const texts = Object.create(null);
+  for (let at = core.vostrel_texts(); words.getUint32(at, true) !== 0; at += 8) {
+    texts[cText(memory, words.getUint32(at, true))] = cText(memory, words.getUint32(at + 4, true));
+  }
+  return checked(texts);
 }
 
 const {
@@ -45,12 +64,15 @@ const {
   kTmSec, kTmMin, kTmHour, kTmMday, kTmMon, kTmYear, kTmWday, kTmYday, kTmWords,
   kTimeUInfo, kTimeUSeconds, kTimeUWords, kInfoFlags, kInfoDstHours, kInfoZoneHours, kInfoMillis,
   kInfoWords, kIsoYear, kIsoMonth, kIsoDay, kIsoHour, kIsoMinute, kIsoSecond, kIsoMillis,
-  kIsoSeconds, kIsoMonthDays, kIsoWords, kIsoNone, kIsoPattern, kIsoBadMonth, kIsoBadDay,
+  kIsoSeconds, kIsoMonthDays, kIsoWords, kIsoHasOffset, kIsoOffsetMinutes, kIsoNone, kIsoPattern,
+  kIsoBadMonth, kIsoBadDay,
   kIsoBadHour, kIsoBadMinute, kIsoBadSecond, kIsoBadOffset,
   kDefaultVersion, kJoinedFormAbove, kKeyBytes, kKeyTextChars, kDigestBytes, kDigestTextChars,
   kContextBytes, kGotoFlag, kFlagsMask, kDstMask, kZoneMask, kMillisShift, kMillisPerSecond,
-  kMaxIso8601OffsetHours, kNoMillis,
+  kMaxIso8601OffsetHours, kNoMillis, kEncodingUnknown, kUnwritable, kEncodingTextAt,
+  kRecordBytesAt, kInfoWordBytes, kBigTimeBytes, kTimeUBytes,
 } = readContract();
+const { kGotoFractionReason, kUnknownEncodingReason } = readTexts();
 
 /** The version a current client sends. */
 export const DEFAULT_VERSION = kDefaultVersion;
@@ -113,6 +135,24 @@ function words(count) {
   return result;
 }
 
+// ---- encodings ------------------------------------------------------------------------------
+
+function encodingText(size) {
+  const text = latin1(resultAt + kEncodingTextAt, size);
+  clearResult(kEncodingTextAt, size);
+  return text;
+}
+
+/** The library's encodings, as the tool and the Python package write them: UTF-8, then every code
+ *  page, each with its name ("cp1252") and its label ("cp932 (shift_jis)", the name and its
+ *  others). */
+export const ENCODINGS = Object.freeze(Array.from({ length: core.vostrel_encoding_count() }, (_, i) =>
+  Object.freeze({ name: encodingText(core.vostrel_encoding_name(i)),
+    label: encodingText(core.vostrel_encoding_label(i)) })));
+
+// An encoding as a call uses it: the core's number for it (0 is UTF-8) and the name as given.
+const UTF8 = Object.freeze({ index: 0, name: ENCODINGS[0].name });
+
 // ---- checking arguments ---------------------------------------------------------------------
 
 function typeName(value) {
@@ -126,9 +166,12 @@ function typeName(value) {
   return "object";
 }
 
-// An options object (or the fields of a record): undefined for none; every name known.
+// An options object (or the fields of a record): undefined for none; every name known. The
+// values of its own properties, each read once, in an object with no prototype: an inherited
+// property (Object.prototype.version, say) is no option.
 function checkOptions(options, allowed, what, noun = "option") {
-  if (options === undefined) return {};
+  const own = Object.create(null);
+  if (options === undefined) return own;
   if (options === null || typeof options !== "object") {
     throw new TypeError(`${what}: ${noun}s must be an object, not ${typeName(options)}`);
   }
@@ -136,18 +179,22 @@ function checkOptions(options, allowed, what, noun = "option") {
     if (!allowed.includes(name)) {
       throw new TypeError(`${what}: unknown ${noun} "${name}" (expected ${allowed.join(", ")})`);
     }
+    own[name] = options[name];
   }
-  return options;
+  return own;
 }
 
+// An integer given as a number or a BigInt (exact at any size, as a person types it), as a
+// number in [low, high].
 function integer(value, what, low, high) {
-  if (typeof value !== "number" || !Number.isInteger(value)) {
+  const big = typeof value === "bigint";
+  if (!big && (typeof value !== "number" || !Number.isInteger(value))) {
     throw new TypeError(`${what}: expected an integer, not ${typeName(value)}`);
   }
-  if (value < low || value > high) {
+  if (big ? value < BigInt(low) || value > BigInt(high) : value < low || value > high) {
     throw new RangeError(`${what} ${value} is out of range: expected ${low} to ${high}`);
   }
-  return value;
+  return Number(value);
 }
 
 const INT32_MIN = -0x80000000, INT32_MAX = 0x7FFFFFFF;
@@ -166,13 +213,25 @@ function version(value) {
   return value === undefined ? kDefaultVersion : signed(value, "version");
 }
 
+// The encoding of a name, as the core finds it; UTF-8 when none is given.
 function encoding(value) {
-  if (value === undefined) return "utf-8";
-  const name = typeof value === "string" ? value.toLowerCase() : value;
-  if (name === "utf-8" || name === "utf8") return "utf-8";
-  if (name === "latin1" || name === "latin-1" || name === "iso-8859-1") return "latin1";
-  throw new TypeError(`encoding ${typeof value === "string" ? JSON.stringify(value) : typeName(value)}` +
-                      " is not supported: expected \"utf-8\" or \"latin1\"");
+  if (value === undefined) return UTF8;
+  if (typeof value !== "string") {
+    throw new TypeError(`encoding: expected a name such as "cp1252", not ${typeName(value)}`);
+  }
+  // One byte a character, any beyond ASCII a byte that no name holds.
+  const index = withScratch(value.length, (at) => {
+    const memory = view();
+    for (let i = 0; i < value.length; ++i) {
+      const code = value.charCodeAt(i);
+      memory[at + i] = code > 0x7F ? 0xFF : code;
+    }
+    return core.vostrel_encoding_find(at, value.length);
+  });
+  if (index === kEncodingUnknown) {
+    throw new TypeError(`encoding ${JSON.stringify(value)} ${kUnknownEncodingReason}`);
+  }
+  return index === 0 ? UTF8 : { index, name: value };
 }
 
 // The built-in accessors of typed arrays, data views and buffers: a caller's subclass may
@@ -192,14 +251,18 @@ const isView = ArrayBuffer.isView;
 // The name of a typed array's kind ("Uint8Array"), from the built-in getter: true of an array of
 // another realm (a vm context, a frame) too, and no subclass can change it.
 const typedKind = accessor(typedArray, Symbol.toStringTag);
+// A built-in method that refuses a typed array whose buffer was detached, or shrank below it (a
+// resizable buffer): the length and offset accessors give 0 for such an array, as for an empty one.
+const typedKeys = typedArray.keys;
 
 // A text as a call reads it: a string, or the package's own Uint8Array over the caller's bytes.
 // Read through the built-in accessors alone, so no getter, species or method of the caller's runs.
 function source(text, what) {
   if (typeof text === "string") return text;
-  // A buffer that was transferred (detached) holds no bytes: it is refused, never read as empty.
-  const detached = () =>
-    new TypeError(`${what}: its buffer was detached (transferred), so it has no bytes to read`);
+  // A buffer that was transferred (detached), or a resizable one that shrank below the view,
+  // holds none of the view's bytes: it is refused, never read as empty.
+  const detached = () => new TypeError(`${what}: its buffer was detached (transferred) or ` +
+                                       "resized below the view, so it has no bytes to read");
   const over = (buffer, offset, length) => {
     try {
       return new Uint8Array(buffer, offset, length);
@@ -222,6 +285,11 @@ function source(text, what) {
       }
       return over(buffer, offset, length);
     }
+    try {
+      typedKeys.call(text);
+    } catch {
+      throw detached();
+    }
     return over(typedBuffer.call(text), typedOffset.call(text), typedLength.call(text));
   }
   for (const byteLength of [bufferLength, sharedLength]) {
@@ -235,10 +303,10 @@ function source(text, what) {
   throw new TypeError(`${what}: expected a string or a Uint8Array, not ${typeName(text)}`);
 }
 
-// The most bytes a text (a source) can take in the module's memory.
-function capacity(text, how) {
-  if (typeof text !== "string") return text.length;
-  return how === "latin1" ? text.length : 3 * text.length;
+// The most bytes a text (a source) can take in the module's memory: a string is written in UTF-8
+// first, and a code page takes no more bytes than that.
+function capacity(text) {
+  return typeof text === "string" ? 3 * text.length : text.length;
 }
 
 // Whether a string holds no lone surrogate, which UTF-8 cannot encode. No regular expression:
@@ -258,20 +326,37 @@ function wellFormed(text) {
 
 const encoder = new TextEncoder();
 
-// Writes a text (a source) into memory at at; returns its length in bytes.
+// Writes a text (a source) into memory at at, a string in the encoding how; returns its length in
+// bytes. A string in a code page is written there in UTF-8, then by the core in the code page, in
+// place: memory is the module's.
 function put(text, memory, at, what, how) {
   if (typeof text !== "string") {
     memory.set(text, at);
     return text.length;
   }
-  if (how === "latin1") {
-    for (let i = 0; i < text.length; ++i) {
-      const code = text.charCodeAt(i);
-      if (code > 0xFF) throw new TypeError(`${what}: character ${i + 1} cannot be written in latin1`);
-      memory[at + i] = code;
-    }
-    return text.length;
+  const size = putUtf8(text, memory, at, what);
+  if (how.index === 0) return size;
+  const written = core.vostrel_encode(how.index, at, size);
+  if (written === kUnwritable) {
+    const bad = words(kBadChar + 1)[kBadChar];
+    throw new TypeError(`${what}: character ${bad} cannot be written in ${how.name}`);
   }
+  return written;
+}
+
+// A string's bytes in an encoding, in an array of their own (which the caller clears).
+function encodedBytes(text, what, how) {
+  if (how.index === 0) {
+    if (!wellFormed(text)) throw new TypeError(`${what}: holds a lone surrogate, which UTF-8 cannot encode`);
+    return encoder.encode(text);
+  }
+  return withScratch(capacity(text), (at) => {
+    const size = put(text, view(), at, what, how);
+    return view().slice(at, at + size);
+  });
+}
+
+function putUtf8(text, memory, at, what) {
   // A short text of ASCII alone, the usual name or password, is written as it is read.
   if (text.length <= 64) {
     let i = 0;
@@ -374,7 +459,7 @@ export class Key {
     if (typeof given === "string" && (given.charCodeAt(units - 1) & 0xFC00) === 0xD800) ++units;
     const head = typeof given === "string" ? given.slice(0, units) : given.subarray(0, kKeyTextChars);
     const status = withScratch(3 * units, (at) =>
-      core.vostrel_key_lenient(at, put(head, view(), at, "key", "utf-8")));
+      core.vostrel_key_lenient(at, put(head, view(), at, "key", UTF8)));
     if (status === kKeyUnread) {
       throw new TypeError("key: a zero or the end within its first twelve characters: the DLL " +
                           "reads no key from such a text");
@@ -454,7 +539,7 @@ function credentialCall(what, name, password, options, extra, call) {
   const p = source(password, "password");
   const key = callKey(keyOption, what);
   try {
-    const total = capacity(n, how) + capacity(p, how) + kKeyBytes + extra;
+    const total = capacity(n) + capacity(p) + kKeyBytes + extra;
     const status = withScratch(total, (at) => {
       const memory = view();
       const nameSize = put(n, memory, at, "name", how);
@@ -621,7 +706,16 @@ export class Digester {
     this.#check("update");
     const how = encoding(encodingName);
     const text = source(data, "data");
-    const most = capacity(text, how);
+    if (typeof text === "string" && how.index !== 0) {
+      // A code page's bytes come from the module: they are absorbed as bytes.
+      const encoded = encodedBytes(text, "data", how);
+      try {
+        return this.update(encoded);
+      } finally {
+        encoded.fill(0);
+      }
+    }
+    const most = capacity(text);
     if (this.#context === null && this.#pendingSize + most <= PENDING_MOST) {
       const size = this.#pendingSize + most;
       if (this.#pending === null || this.#pending.length < size) {
@@ -643,17 +737,9 @@ export class Digester {
     if (typeof text === "string") {
       // A long text is encoded once, into an array that is cleared whatever happens, then read
       // in windows.
-      if (how === "utf-8" && !wellFormed(text)) {
-        throw new TypeError("data: holds a lone surrogate, which UTF-8 cannot encode");
-      }
       let encoded = null;
       try {
-        if (how === "utf-8") {
-          encoded = encoder.encode(text);
-        } else {
-          encoded = new Uint8Array(text.length);
-          put(text, encoded, 0, "data", how);
-        }
+        encoded = encodedBytes(text, "data", how);
         return this.update(encoded);
       } finally {
         encoded?.fill(0);
@@ -729,12 +815,12 @@ export function digest(data, options) {
   const keyOption = o.key, encodingOption = o.encoding;
   const how = encoding(encodingOption);
   const text = source(data, "data");
-  const most = capacity(text, how);
+  const most = capacity(text);
   const key = callKey(keyOption, "digest");
   try {
     if (most > WINDOW) {
       const d = new Digester(key === null ? undefined : { key: keyOf(key.bytes) });
-      return d.update(text, how).digest("hex");
+      return d.update(text, how.name).digest("hex");
     }
     withScratch(kKeyBytes + most, (at) => {
       const memory = view();
@@ -750,6 +836,38 @@ export function digest(data, options) {
 }
 
 // ---- time -----------------------------------------------------------------------------------
+
+// Records as bytes: the core reads and writes each record's layout.
+
+// Whether a byte order, named as Python's int.from_bytes names it, is little-endian.
+function byteOrder(value, what) {
+  if (value === "little") return true;
+  if (value === "big") return false;
+  throw new TypeError(`${what}: byteorder must be "little" or "big", not ` +
+                      (typeof value === "string" ? JSON.stringify(value) : typeName(value)));
+}
+
+// Runs read(at, little) over a copy of a record's count bytes in the module's memory.
+function fromBytes(data, byteorder, count, what, read) {
+  const little = byteOrder(byteorder, what);
+  if (typeof data === "string") throw new TypeError(`${what}: expected a Uint8Array, not string`);
+  const given = source(data, what);
+  if (given.length !== count) {
+    throw new RangeError(`${what}: ${given.length} bytes, expected exactly ${count}`);
+  }
+  return withScratch(count, (at) => {
+    view().set(given, at);
+    return read(at, little);
+  });
+}
+
+// The count bytes of a record the core wrote, moved into a new array.
+function resultBytes(count) {
+  const at = resultAt + kRecordBytesAt;
+  const out = view().slice(at, at + count);
+  clearResult(kRecordBytesAt, count);
+  return out;
+}
 
 // The ranges of an info word's fields, from the core's masks.
 const ZONE_LOW = -((kZoneMask + 1) / 2), ZONE_HIGH = (kZoneMask + 1) / 2 - 1;
@@ -774,6 +892,20 @@ export class InfoWord {
     const w = words(kInfoWords);
     return new InfoWord({ flags: w[kInfoFlags], dstHours: w[kInfoDstHours],
       zoneHours: w[kInfoZoneHours], millis: w[kInfoMillis] });
+  }
+
+  /** The fields of an info word in the kInfoWordBytes (4) bytes of a capture, in the byte order
+   *  "little" or "big". */
+  static fromBytes(data, byteorder) {
+    return fromBytes(data, byteorder, kInfoWordBytes, "InfoWord.fromBytes", (at, little) =>
+      InfoWord.unpack(core.vostrel_info_from_bytes(at, little) >>> 0));
+  }
+
+  /** The word's bytes, as fromBytes reads them. */
+  toBytes(byteorder) {
+    const little = byteOrder(byteorder, "InfoWord.toBytes");
+    core.vostrel_info_to_bytes(this.pack(), little);
+    return resultBytes(kInfoWordBytes);
   }
 
   /** The word: every field as it was given, so unpack(word).pack() is word. */
@@ -849,9 +981,32 @@ export class TimeU {
     return new TimeU(info, secondsOfTime(ms));
   }
 
-  /** The goto time of a UTC date and time, as GetSwappedGotoTime builds it. */
+  /** The goto time of a UTC date and time, as GetSwappedGotoTime builds it: to the whole second,
+   *  so a Date with a fraction of a second is a RangeError. */
   static gotoTime(date) {
-    return new TimeU(kGotoFlag, secondsFromDate(date));
+    const ms = time(date, "TimeU.gotoTime");
+    if (ms % 1000 !== 0) {
+      throw new RangeError(`TimeU.gotoTime: ${new Date(ms).toISOString()} ${kGotoFractionReason}`);
+    }
+    return new TimeU(kGotoFlag, secondsOfTime(ms));
+  }
+
+  /** The record in kTimeUBytes (8) bytes of a capture: the info word, then the seconds, each in
+   *  the byte order "little" or "big". */
+  static fromBytes(data, byteorder) {
+    return fromBytes(data, byteorder, kTimeUBytes, "TimeU.fromBytes", (at, little) => {
+      core.vostrel_time_u_from_bytes(at, little);
+      const w = words(kTimeUWords);
+      return new TimeU(w[kTimeUInfo] >>> 0, w[kTimeUSeconds]);
+    });
+  }
+
+  /** The record's bytes, as fromBytes reads them. */
+  toBytes(byteorder) {
+    const little = byteOrder(byteorder, "TimeU.toBytes");
+    const t = new TimeU(this.info, this.seconds);
+    core.vostrel_time_u_to_bytes(t.info, t.seconds, little);
+    return resultBytes(kTimeUBytes);
   }
 }
 
@@ -866,6 +1021,20 @@ export class BigTime {
     }
     this.value = value;
     Object.freeze(this);
+  }
+
+  /** The bigtime in the kBigTimeBytes (8) bytes of a capture, in the byte order "little" or
+   *  "big". */
+  static fromBytes(data, byteorder) {
+    return fromBytes(data, byteorder, kBigTimeBytes, "BigTime.fromBytes", (at, little) =>
+      new BigTime(BigInt.asUintN(64, core.vostrel_bigtime_from_bytes(at, little))));
+  }
+
+  /** The bigtime's bytes, as fromBytes reads them. */
+  toBytes(byteorder) {
+    const little = byteOrder(byteorder, "BigTime.toBytes");
+    core.vostrel_bigtime_to_bytes(BigInt.asIntN(64, new BigTime(this.value).value), little);
+    return resultBytes(kBigTimeBytes);
   }
 
   /** The record: seconds wrap modulo 2^32 into a signed 32-bit count. */
@@ -961,6 +1130,16 @@ export function formatIso8601Local(record) {
   return iso8601(record.localSeconds, millis, false, f.offsetHours);
 }
 
+/** The offset an ISO 8601 text writes (+HH:MM or -HH:MM), in minutes ahead of UTC; null for "Z"
+ *  or no zone, which are UTC. TypeError or RangeError as parseIso8601 for a text it refuses. */
+export function parseIso8601Offset(text) {
+  parseIso8601(text);
+  withScratch(3 * text.length, (at) =>
+    core.vostrel_parse_iso8601(at, put(text, view(), at, "text", UTF8)));
+  const w = words(kIsoWords);
+  return w[kIsoHasOffset] === 1 ? w[kIsoOffsetMinutes] : null;
+}
+
 const MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August",
   "September", "October", "November", "December"];
 
@@ -973,7 +1152,7 @@ export function parseIso8601(text) {
     throw new TypeError(`parseIso8601: expected a string, not ${typeName(text)}`);
   }
   const error = withScratch(3 * text.length, (at) =>
-    core.vostrel_parse_iso8601(at, put(text, view(), at, "text", "utf-8")));
+    core.vostrel_parse_iso8601(at, put(text, view(), at, "text", UTF8)));
   const w = words(kIsoWords);
   const bad = (what) => `bad date and time ${JSON.stringify(text)}: ${what}`;
   switch (error) {

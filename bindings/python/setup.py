@@ -14,9 +14,8 @@ def library_sources(*groups):
     return ["csrc/" + path for group, path in lines if group in groups]
 
 
-# The extension's own files, the library's code pages, and the core with the C++ API.
-SOURCES = sorted(glob("src/*.cpp")) + ["csrc/codepage/code_pages.cpp"] + \
-    library_sources("core", "api")
+# The extension's own files, and the library's core, C++ API and code pages.
+SOURCES = sorted(glob("src/*.cpp")) + library_sources("core", "api", "codepage")
 
 setup(
     ext_modules=[

@@ -5,6 +5,7 @@
 // (calendar.h) turns the seconds they carry into dates.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vostrel::time {
@@ -19,6 +20,10 @@ struct InfoFields {
 
 // TIME_U_GOTO_FLAG: the one flag the library sets, on a goto time.
 inline constexpr std::uint32_t kGotoFlag = 0x80u;
+// A goto time is to the whole second: a moment with a fraction of one is refused, never rounded,
+// with this reason after the moment.
+inline constexpr char kGotoFractionReason[] =
+    "has a fraction of a second, which a goto time cannot hold: give YYYY-MM-DDTHH:MM:SS";
 
 // Where each field lies in the word.
 inline constexpr unsigned kDstShift = 8, kZoneShift = 10, kMillisShift = 16;
@@ -145,6 +150,51 @@ static_assert([] {
         if (!(split_bigtime(v) == split_bigtime_by_division(v))) return false;
     }
     return true;
+}());
+
+// ---- the records as bytes, as a capture holds them
+
+// An info word is one 32-bit word, a bigtime one 64-bit word, and a time_u two 32-bit words, the
+// info word first; each word's bytes come in the byte order of the host that wrote them.
+inline constexpr std::size_t kInfoWordBytes = 4, kBigTimeBytes = 8, kTimeUBytes = 8;
+inline constexpr std::size_t kTimeUInfoAt = 0, kTimeUSecondsAt = 4;
+
+// The word of `count` bytes, least significant first when little, else most significant first.
+constexpr std::uint64_t word_from_bytes(const std::uint8_t* bytes, std::size_t count, bool little) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < count; ++i) word = word << 8 | bytes[little ? count - 1 - i : i];
+    return word;
+}
+
+// The `count` bytes of word, in the byte order word_from_bytes reads.
+constexpr void word_to_bytes(std::uint64_t word, std::uint8_t* out, std::size_t count,
+                             bool little) {
+    for (std::size_t i = 0; i < count; ++i, word >>= 8)
+        out[little ? i : count - 1 - i] = static_cast<std::uint8_t>(word & 0xFFu);
+}
+
+constexpr TimeUWords time_u_from_bytes(const std::uint8_t (&bytes)[kTimeUBytes], bool little) {
+    return {static_cast<std::uint32_t>(word_from_bytes(bytes + kTimeUInfoAt, 4, little)),
+            static_cast<std::int32_t>(
+                static_cast<std::uint32_t>(word_from_bytes(bytes + kTimeUSecondsAt, 4, little)))};
+}
+
+constexpr void time_u_to_bytes(const TimeUWords& record, std::uint8_t (&out)[kTimeUBytes],
+                               bool little) {
+    word_to_bytes(record.info, out + kTimeUInfoAt, 4, little);
+    word_to_bytes(static_cast<std::uint32_t>(record.seconds), out + kTimeUSecondsAt, 4, little);
+}
+
+static_assert([] {
+    const std::uint8_t little[kTimeUBytes] = {0x80, 0x15, 0x7B, 0x00, 0xFF, 0xFF, 0xFF, 0xFF};
+    const std::uint8_t big[kTimeUBytes] = {0x00, 0x7B, 0x15, 0x80, 0x80, 0x00, 0x00, 0x00};
+    const TimeUWords a = time_u_from_bytes(little, true), b = time_u_from_bytes(big, false);
+    std::uint8_t back[kTimeUBytes] = {};
+    time_u_to_bytes(b, back, false);
+    bool same = true;
+    for (std::size_t i = 0; i < kTimeUBytes; ++i) same = same && back[i] == big[i];
+    return a.info == 0x007B1580u && a.seconds == -1 && b.info == 0x007B1580u &&
+           b.seconds == INT32_MIN && same;
 }());
 
 }  // namespace vostrel::time

@@ -110,7 +110,7 @@ const pasted = (words, little) => (little ? bytesOf(words, true)
 
 test("every control and result has its visible label, the password input is not stored", async () => {
   const { page, context } = await open();
-  for (const label of ["Name", "Password", "Challenge", "Key", "Read the key as the DLL does",
+  for (const label of ["Name", "Password", "Encoding", "Challenge", "Key", "Read the key as the DLL does",
     "Version", "Login answer", "Change string", "Answer", "Verdict", "Bytes", "Read as",
     "Byte order", "Decoded", "Write as", "Moment", "Words", "Bytes, little-endian",
     "Bytes, big-endian"]) {
@@ -125,7 +125,10 @@ test("every control and result has its visible label, the password input is not 
   assert.match(await password.getAttribute("autocomplete"), /^(off|new-password)$/);
   assert.equal(await field(page, "Key").getAttribute("autocomplete"), "off");
   assert.deepEqual(await field(page, "Read as").locator("option").allInnerTexts(),
-    ["time_u", "bigtime", "info word", "time_t", "GetSwappedGotoTime's pair"]);
+    ["time_u", "bigtime", "info word", "time_t", "GetSwappedGotoTime's pair (info, seconds)"]);
+  // The encodings are the package's, the core's list, UTF-8 first and chosen.
+  assert.deepEqual(await field(page, "Encoding").locator("option").allInnerTexts(), pkg.ENCODINGS.map((e) => e.label));
+  assert.equal(await field(page, "Encoding").inputValue(), "utf-8");
   assert.deepEqual(await field(page, "Byte order").locator("option").allInnerTexts(),
     ["little-endian", "big-endian"]);
   assert.equal(await field(page, "Version").inputValue(), `0x${pkg.DEFAULT_VERSION.toString(16)}`);
@@ -142,6 +145,9 @@ const STRINGS = [
   { name: "", password: "Secret", challenge: "-1", version: "0x104000" },
   { name: "zoë", password: "pässwörd", challenge: "0", version: "-5" },
   { name: "CAROL", password: "x", challenge: "2147483648", key: "FFFFFFFFFFFF", version: "1065000" },
+  { name: "\u00e5lice", password: "\u20ac-pw", challenge: "7", encoding: "cp1252" },
+  { name: "\u0416\u0430\u043d\u043d\u0430", password: "pw", challenge: "7", encoding: "cp20866" },
+  { name: "zo\u00eb", password: "p\u00e4ss", challenge: "9", key: "0123456789AB", encoding: "cp28591" },
 ];
 
 async function fillStrings(page, c) {
@@ -151,6 +157,7 @@ async function fillStrings(page, c) {
   await field(page, "Key").fill(c.key ?? "");
   await field(page, "Read the key as the DLL does").setChecked(c.lenient === true);
   await field(page, "Version").fill(c.version ?? `0x${pkg.DEFAULT_VERSION.toString(16)}`);
+  await field(page, "Encoding").selectOption(c.encoding ?? "utf-8");
 }
 
 function toolArgs(c) {
@@ -159,6 +166,7 @@ function toolArgs(c) {
   if (c.key) args.push("--key", c.key);
   if (c.lenient) args.push("--lenient-key");
   if (c.version) args.push("--version", c.version);
+  if (c.encoding) args.push("--encoding", c.encoding);
   return args;
 }
 
@@ -196,7 +204,6 @@ test("the verdict on a client's answer is the native tool's", async () => {
       [`${right}0`, 1, "malformed"],
       [`${right.slice(0, 31)}g`, 1, "malformed"],
       [`${right.slice(0, 31)}\u00e9`, 1, "malformed"],
-      [`${right} `, 1, "malformed"],
     ];
     for (const [answer, status, verdict] of cases) {
       await field(page, "Answer").fill(answer);
@@ -246,6 +253,74 @@ test("a refusal is the package's, and the native tool refuses the same inputs", 
   await context.close();
 });
 
+test("numbers are read as the tool reads them: no plus, no space, exact at any size", async () => {
+  const { page, context } = await open();
+  for (const [change, shown] of [
+    [{ challenge: "+5" }, 'challenge: "+5" is not a number'],
+    [{ challenge: "5\u00a0" }, 'challenge: "5\\u{A0}" is not a number'],
+    [{ challenge: " 5" }, 'challenge: " 5" is not a number'],
+    [{ challenge: "0x" }, 'challenge: "0x" is not a number'],
+    [{ version: "+5" }, 'version: "+5" is not a number'],
+    [{ version: "5\u00a0" }, 'version: "5\\u{A0}" is not a number'],
+    [{ challenge: "18446744073709551617" },
+      "challenge 18446744073709551617 is out of range: expected -2147483648 to 4294967295"],
+    [{ challenge: "-0x80000001" }, "challenge -2147483649 is out of range: expected -2147483648 to 4294967295"],
+  ]) {
+    const c = { ...STRINGS[0], ...change };
+    await fillStrings(page, c);
+    assert.ok((await text(page, "Login answer")).startsWith(shown), `${JSON.stringify(c)}: ${await text(page, "Login answer")}`);
+    assert.equal(await field(page, "Login answer").getAttribute("class"), "mono problem");
+    assert.equal(vostrel(["login", "--challenge", c.challenge, ...toolArgs(c)], c.password).status, 2, JSON.stringify(c));
+  }
+  // What the tool reads, the page reads: a minus, hexadecimal in either case.
+  for (const challenge of ["-1", "0XFFFFFFFF", "-0x1", "000123"]) {
+    const c = { ...STRINGS[0], challenge };
+    await fillStrings(page, c);
+    assert.equal(await text(page, "Login answer"), vostrel(["login", "--challenge", challenge, ...toolArgs(c)], c.password).out, challenge);
+  }
+  await context.close();
+});
+
+test("the encoding is the tool's: the same bytes, the same refusals", async () => {
+  const { page, context } = await open();
+  const c = { name: "\u00e5lice", password: "\u0113", challenge: "7", encoding: "cp1252" };
+  await fillStrings(page, c);
+  assert.equal(await text(page, "Change string"), "password: character 1 cannot be written in cp1252");
+  assert.equal(vostrel(["change", ...toolArgs(c)], c.password).status, 2);
+  // The name the other surfaces refuse is not offered.
+  assert.equal(await field(page, "Encoding").locator("option[value='latin-1']").count(), 0);
+  assert.equal(vostrel(["change", ...toolArgs({ ...c, encoding: "latin-1" })], "pw").status, 2);
+  await context.close();
+});
+
+test("before anything is typed nothing is shown in red, and no string of the empty text", async () => {
+  const { page, context } = await open();
+  assert.equal(await page.locator(".problem:visible").count(), 0,
+    await page.locator(".problem:visible").allInnerTexts().then((t) => t.join(" / ")));
+  assert.equal(await text(page, "Change string"), "enter a name and a password");
+  assert.equal(await text(page, "Login answer"), "enter a name and a password");
+  await field(page, "Password").fill("secret");
+  assert.equal(await text(page, "Change string"), vostrel(["change", "--name", "", "--password-stdin"], "secret").out);
+  assert.equal(await text(page, "Login answer"), "enter the challenge");
+  assert.equal(await page.locator(".problem:visible").count(), 0);
+  await context.close();
+});
+
+test("a pasted answer with a space around it is refused with the reason, and the verdict without it", async () => {
+  const { page, context } = await open();
+  const c = STRINGS[0];
+  await fillStrings(page, c);
+  const right = vostrel(["login", "--challenge", c.challenge, ...toolArgs(c)], c.password).out;
+  for (const [answer, without] of [[`${right} `, "match"], [` ${right}\n`, "match"], [` ${right.slice(1)}`, "mismatch"]]) {
+    await field(page, "Answer").fill(answer);
+    assert.equal(await text(page, "Verdict"), "malformed: a space before or after the answer, which no " +
+      `client's answer holds; without it, ${without}`, JSON.stringify(answer));
+    // The tool, given the same text, gives no match either.
+    assert.equal(vostrel(["verify", "--challenge", c.challenge, "--answer", answer, ...toolArgs(c)], c.password).status, 1);
+  }
+  await context.close();
+});
+
 // ---- records --------------------------------------------------------------------------------
 
 const GOTO = vostrel(["time", "--json", "goto", "2000-02-29T12:30:15"]);
@@ -274,7 +349,7 @@ function toolDecode({ kind, words }) {
 }
 
 const KIND_LABELS = { time_u: "time_u", bigtime: "bigtime", info: "info word", time_t: "time_t",
-  goto: "GetSwappedGotoTime's pair" };
+  goto: "GetSwappedGotoTime's pair (info, seconds)" };
 
 test("records in both byte orders decode as the native tool decodes them", async () => {
   const { page, context } = await open();
@@ -365,10 +440,14 @@ test("bytes that are no such record are refused with the reason", async () => {
   const { page, context } = await open();
   const problem = page.locator("#decoded-problem");
   for (const [kind, bytes, reason] of [
-    ["time_u", "80 15 7b", "a time_u is 8 bytes; these are 3"],
-    ["info word", "80 15 7b 00 01", "an info word is 4 bytes; these are 5"],
-    ["bigtime", "80 15 7b 00 00 0d bb 3", "15 hexadecimal digits: a byte is two, so one is missing"],
+    ["time_u", "80 15 7b", "a time_u: 3 bytes, expected exactly 8"],
+    ["info word", "80 15 7b 00 01", "an info word: 5 bytes, expected exactly 4"],
+    ["time_t", "80 15 7b", "a time_t: 3 bytes, expected exactly 4"],
+    ["bigtime", "80157b00000dbb3", "15 hexadecimal digits: a byte is two, so one is missing"],
+    ["bigtime", "80 15 7b 00 00 0d bb 3", "group 8, \"3\", is no whole bytes: a byte is two hexadecimal digits"],
+    ["time_u", "8 0 1 5 7 b 0 0 0 c b b 3 8 0 0", "group 1, \"8\", is no whole bytes: a byte is two hexadecimal digits"],
     ["time_t", "80 15 zz 00", "\"z\" is not a hexadecimal digit"],
+    ["time_t", "80 15 \u{1F600} 00", "\"\u{1F600}\" is not a hexadecimal digit"],
   ]) {
     await field(page, "Read as").selectOption({ label: kind });
     await field(page, "Bytes").fill(bytes);
@@ -388,7 +467,7 @@ test("a moment or fields come out as the native tool's words, in both byte order
     assert.equal(await field(page, "Read as").inputValue(), kind);
   };
   const goto = JSON.parse(GOTO.out);
-  await field(page, "Write as").selectOption({ label: "GetSwappedGotoTime's pair" });
+  await field(page, "Write as").selectOption({ label: KIND_LABELS.goto });
   await field(page, "Moment").fill("2000-02-29T12:30:15Z");
   assert.equal(await text(page, "Words"), `info ${hex32(goto.info)}, seconds ${goto.seconds}`);
   await check([goto.info, goto.seconds], "goto");
@@ -427,6 +506,62 @@ test("a moment or fields come out as the native tool's words, in both byte order
   await field(page, "Write as").selectOption({ label: "time_u" });
   await field(page, "Moment").fill("2000-02-30T00:00:00Z");
   assert.match(await text(page, "Words"), /there is no day 30 in February 2000/);
+  await context.close();
+});
+
+test("what a record cannot hold of a moment is refused, saying so, never dropped", async () => {
+  const { page, context } = await open();
+  const refused = async (what) => {
+    assert.equal(await field(page, "Words").getAttribute("class"), "mono problem", what);
+    assert.equal(await text(page, "Bytes, little-endian"), "—", what);
+  };
+  // A goto time with a fraction: the package's refusal in the core's words, as the tool refuses it.
+  await field(page, "Write as").selectOption({ label: KIND_LABELS.goto });
+  await field(page, "Moment").fill("2000-02-29T12:30:15.5Z");
+  const sentence = (() => {
+    try { pkg.TimeU.gotoTime(new Date("2000-02-29T12:30:15.5Z")); } catch (e) { return e.message.replace(/^TimeU.gotoTime: /, ""); }
+    return assert.fail("the package took a fraction");
+  })();
+  assert.equal(await text(page, "Words"), sentence);
+  await refused("goto");
+  const native = vostrel(["time", "goto", "2000-02-29T12:30:15.5Z"]);
+  assert.equal(native.status, 2);
+  assert.ok(native.err.endsWith(sentence.replace(/^\S+ /, "")), native.err);
+  await field(page, "Write as").selectOption({ label: "time_t" });
+  assert.match(await text(page, "Words"), /has a fraction of a second, which a time_t cannot hold/);
+  await refused("time_t");
+  // A time_u whose offset is not the moment's.
+  await field(page, "Write as").selectOption({ label: "time_u" });
+  await field(page, "Moment").fill("2000-02-29T17:30:15+05:00");
+  assert.match(await text(page, "Words"), /offset \+05:00, but the record's zone_hours \+ dst_hours is 0 hours/);
+  await refused("time_u");
+  await made(page, "zone_hours").fill("4");
+  await made(page, "dst_hours").fill("1");
+  const native5 = toolJson(["--as", "time_t", "951827415"]);
+  assert.match(await text(page, "Words"), new RegExp(`seconds ${native5.time_t}$`));
+  await page.getByRole("button", { name: "Decode these bytes" }).click();
+  assert.equal(await decodedRow(page, "Local"), "2000-02-29T17:30:15.000+05:00");
+  await context.close();
+});
+
+test("the choices' option texts are whole at 1280 pixels, and say the pair's word order", async () => {
+  const { page, context } = await open({ viewport: { width: 1280, height: 900 } });
+  for (const label of ["Read as", "Write as"]) {
+    await field(page, label).selectOption({ label: KIND_LABELS.goto });
+    const room = await field(page, label).evaluate((select) => {
+      const style = getComputedStyle(select);
+      const context2d = document.createElement("canvas").getContext("2d");
+      context2d.font = style.font;
+      const textWidth = context2d.measureText(select.selectedOptions[0].text).width;
+      // The arrow takes about 1.5em of the inner width.
+      const inner = select.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) -
+        1.5 * parseFloat(style.fontSize);
+      return inner - textWidth;
+    });
+    assert.ok(room >= 0, `${label}: the option text is ${-room} pixels too wide`);
+  }
+  assert.match(await page.locator("#read-as-help").innerText(), /the info word first, then the seconds/);
+  assert.match(await page.locator("#write-as-help").innerText(), /the info word first, then the seconds/);
   await context.close();
 });
 
@@ -475,9 +610,11 @@ async function useEverything(page) {
     await field(page, "Byte order").selectOption({ label: "big-endian" });
     await field(page, "Bytes").fill(pasted(r.words, false));
   }
-  for (const kind of ["time_u", "info word", "time_t", "GetSwappedGotoTime's pair"]) {
+  for (const kind of ["time_u", "info word", "time_t", KIND_LABELS.goto]) {
     await field(page, "Write as").selectOption({ label: kind });
-    if (await field(page, "Moment").isEnabled()) await field(page, "Moment").fill("2000-02-29T12:30:15.5Z");
+    // A fraction where the record holds one; a goto time and a time_t refuse it.
+    const moment = kind === "time_u" ? "2000-02-29T12:30:15.5Z" : "2000-02-29T12:30:15Z";
+    if (await field(page, "Moment").isEnabled()) await field(page, "Moment").fill(moment);
     for (const f of ["flags", "dst_hours", "zone_hours", "millis"]) {
       if (await made(page, f).isEnabled()) await made(page, f).fill("1");
     }
@@ -590,7 +727,7 @@ test("every control is reached by the keyboard, with a visible focus, and works 
     assert.ok(focused.outline !== "none" && focused.width >= 2, `${focused.id}: no visible focus`);
     order.push(focused.id);
   }
-  assert.deepEqual(order, ["name", "password", "challenge", "key", "lenient", "version", "answer",
+  assert.deepEqual(order, ["name", "password", "encoding", "challenge", "key", "lenient", "version", "answer",
     "bytes", "read-as", "byte-order", "write-as", "moment", "field-flags", "field-dstHours",
     "field-zoneHours"]);
   // Typed, not filled: the results follow the keys.
@@ -598,6 +735,7 @@ test("every control is reached by the keyboard, with a visible focus, and works 
   await page.keyboard.type("alice");
   await page.keyboard.press("Tab");
   await page.keyboard.type("secret");
+  await page.keyboard.press("Tab");  // the encoding, left at UTF-8
   await page.keyboard.press("Tab");
   await page.keyboard.type("0x1234ABCD");
   assert.equal(await text(page, "Login answer"),

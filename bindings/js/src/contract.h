@@ -1,13 +1,14 @@
 // The contract between the WebAssembly module and the package's JavaScript, written once: the
 // statuses the entries return, where each result lies in the result area, the ISO 8601 error
-// numbers and the constants the package needs. The module exports all of it by name
-// (vostrel_contract), so the JavaScript reads every number from the module and agrees on none by
-// position or by a literal.
+// numbers, the constants the package needs and the core's sentences it gives. The module exports
+// all of it by name (vostrel_contract, vostrel_texts), so the JavaScript reads every number and
+// sentence from the module and agrees on none by position or by a literal.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "codepage/code_pages.h"
 #include "password/digest.h"
 #include "password/key_text.h"
 #include "password/password.h"
@@ -24,26 +25,32 @@ enum Status : std::int32_t {
     kNameHoldsZero = static_cast<std::int32_t>(password::CredentialStatus::kNameHoldsZero),
     // a zero byte in the password
     kPasswordHoldsZero = static_cast<std::int32_t>(password::CredentialStatus::kPasswordHoldsZero),
-    kWrongAnswer = 10,  // verify: not the right answer (a malformed one included)
-    kKeyLength = 11,    // strict key: not twelve characters
-    kKeyNotHex = 12,    // strict key: a character that is no hexadecimal digit (kBadChar)
-    kKeyUnread = 13,    // lenient key: a zero byte or the end within the first twelve
+    kWrongAnswer = 10,      // verify: not the right answer (a malformed one included)
+    kKeyLength = 11,        // strict key: not twelve characters
+    kKeyNotHex = 12,        // strict key: a character that is no hexadecimal digit (kBadChar)
+    kKeyUnread = 13,        // lenient key: a zero byte or the end within the first twelve
+    kEncodingUnknown = -1,  // an encoding's name: none of the library's
+    kUnwritable = -2,       // encode: a character the code page lacks (its number in kBadChar)
 };
 
 // The result area: bytes, and 32-bit words from its start.
 inline constexpr std::size_t kResultBytes = 64;
 enum ResultLayout : std::int32_t {
-    kDigestAt = 0,       // the 16 bytes of a digest
-    kDigestTextAt = 16,  // the 32 characters of a digest text or a password string
-    kKeyAt = 0,          // the six bytes of a key read
-    kKeyTextAt = 0,      // the twelve characters of a key's text
-    kIsoTextAt = 0,      // an ISO 8601 text
-    kBadChar = 0,        // word: the position (from 0) of a key text's first bad character
-    kAnswerAt = 0,       // word: an answer text's count or place of characters (its fault's)
+    kDigestAt = 0,        // the 16 bytes of a digest
+    kDigestTextAt = 16,   // the 32 characters of a digest text or a password string
+    kKeyAt = 0,           // the six bytes of a key read
+    kKeyTextAt = 0,       // the twelve characters of a key's text
+    kIsoTextAt = 0,       // an ISO 8601 text
+    kBadChar = 0,         // word: the position (from 0) of a key text's first bad character
+    kAnswerAt = 0,        // word: an answer text's count or place of characters (its fault's)
+    kEncodingTextAt = 0,  // an encoding's name or label
+    kRecordBytesAt = 0,   // the bytes of a record written
 };
 static_assert(kDigestTextAt >= static_cast<std::int32_t>(vostrel::password::kDigestBytes) &&
               kDigestTextAt + vostrel::password::kDigestTextChars <= kResultBytes &&
-              vostrel::time::kMaxIso8601Chars <= kResultBytes);
+              vostrel::time::kMaxIso8601Chars <= kResultBytes &&
+              vostrel::codepage::kEncodingLabelChars <= kResultBytes &&
+              vostrel::time::kTimeUBytes <= kResultBytes);
 
 // The words of a breakdown, in struct tm's order and counts (month from 0, year from 1900).
 enum TmWord : std::int32_t {
@@ -117,6 +124,12 @@ inline constexpr std::uint32_t kGotoFlag = time::kGotoFlag, kFlagsMask = time::k
                                kMillisPerSecond = time::kMillisPerSecond;
 inline constexpr std::int32_t kMaxIso8601OffsetHours = time::kMaxIso8601OffsetHours,
                               kNoMillis = time::kNoMillis;
+inline constexpr std::size_t kInfoWordBytes = time::kInfoWordBytes,
+                             kBigTimeBytes = time::kBigTimeBytes, kTimeUBytes = time::kTimeUBytes;
+
+// The core's sentences that the package gives: each a reason, after the input it is about.
+inline constexpr const char* kGotoFractionReason = time::kGotoFractionReason;
+inline constexpr const char* kUnknownEncodingReason = codepage::kUnknownEncodingReason;
 
 }  // namespace vostrel::wasm
 
@@ -139,5 +152,9 @@ inline constexpr std::int32_t kMaxIso8601OffsetHours = time::kMaxIso8601OffsetHo
     X(kDefaultVersion) X(kJoinedFormAbove) X(kKeyBytes) X(kKeyTextChars) X(kDigestBytes)           \
     X(kDigestTextChars) X(kContextBytes)                                                           \
     X(kGotoFlag) X(kFlagsMask) X(kDstMask) X(kZoneMask) X(kMillisShift) X(kMillisPerSecond)        \
-    X(kMaxIso8601OffsetHours) X(kNoMillis)
+    X(kMaxIso8601OffsetHours) X(kNoMillis)                                                         \
+    X(kEncodingUnknown) X(kUnwritable) X(kEncodingTextAt) X(kRecordBytesAt)                             \
+    X(kInfoWordBytes) X(kBigTimeBytes) X(kTimeUBytes)
+// Every sentence of the contract, as the module exports them (each a C text).
+#define VOSTREL_WASM_TEXTS(X) X(kGotoFractionReason) X(kUnknownEncodingReason)
 // clang-format on

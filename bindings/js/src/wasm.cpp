@@ -14,6 +14,7 @@
 
 #include "contract.h"
 
+#include "codepage/code_pages.h"
 #include "common/constant_time.h"
 #include "common/hex.h"
 #include "common/wipe.h"
@@ -55,6 +56,15 @@ struct ContractEntry {
 #define VOSTREL_CONTRACT_ENTRY(name) {#name, static_cast<std::int32_t>(vostrel::wasm::name)},
 constexpr ContractEntry kContract[] = {VOSTREL_WASM_CONTRACT(VOSTREL_CONTRACT_ENTRY){nullptr, 0}};
 #undef VOSTREL_CONTRACT_ENTRY
+
+// The contract's sentences by name: pairs of a name and a text (C texts), ended by a null name.
+struct TextEntry {
+    const char* name;
+    const char* text;
+};
+#define VOSTREL_TEXT_ENTRY(name) {#name, vostrel::wasm::name},
+constexpr TextEntry kTexts[] = {VOSTREL_WASM_TEXTS(VOSTREL_TEXT_ENTRY){nullptr, nullptr}};
+#undef VOSTREL_TEXT_ENTRY
 
 template <auto Work, typename... Args>
 auto Burned(Args... args) {
@@ -199,6 +209,20 @@ void PutWords(const std::int32_t* words, std::size_t count) {
     std::memcpy(g_result, words, count * sizeof *words);
 }
 
+// Writes a UTF-8 text in place in the code page of encoding `index`: the size written, or
+// kUnwritable with the number of the first character the code page lacks in the word kBadChar
+// (the text then wiped). A code page takes no more bytes for a character than UTF-8 does, and
+// each character is read before its bytes are written, so the text can be its own output.
+std::int32_t EncodeInPlace(std::size_t index, char* text, std::size_t size) {
+    std::size_t bad = 0;
+    const auto written = vostrel::codepage::Encode(
+        {text, size}, vostrel::codepage::CodePageOf(index), text, size, bad);
+    if (written) return static_cast<std::int32_t>(*written);
+    const auto at = static_cast<std::int32_t>(bad);
+    std::memcpy(g_result + 4 * kBadChar, &at, sizeof at);
+    return kUnwritable;
+}
+
 }  // namespace
 
 // The module's exports are C names, lower_case with a vostrel_ prefix, as the package reads them.
@@ -225,6 +249,11 @@ VOSTREL_EXPORT(vostrel_result) unsigned char* vostrel_result() {
 // null name.
 VOSTREL_EXPORT(vostrel_contract) const void* vostrel_contract() {
     return kContract;
+}
+
+// The contract's sentences: pairs of a name's address and a text's, ended by a null name.
+VOSTREL_EXPORT(vostrel_texts) const void* vostrel_texts() {
+    return kTexts;
 }
 
 // ---- the password strings (results: at kDigestTextAt); kNameHoldsZero, kPasswordHoldsZero
@@ -385,6 +414,84 @@ std::int32_t vostrel_parse_iso8601(const char* text, std::size_t size) {
         m.error >= cal::Iso8601Error::kDay ? cal::days_in_month(m.year - 1900, m.month - 1) : 0;
     PutWords(words, kIsoWords);
     return static_cast<std::int32_t>(m.error);
+}
+
+// ---- the encodings (0 is UTF-8, then the code pages)
+
+VOSTREL_EXPORT(vostrel_encoding_count) std::size_t vostrel_encoding_count() {
+    return vostrel::codepage::EncodingCount();
+}
+
+// The encoding a name gives, or kEncodingUnknown.
+VOSTREL_EXPORT(vostrel_encoding_find)
+std::int32_t vostrel_encoding_find(const char* name, std::size_t size) {
+    const std::size_t index = vostrel::codepage::FindEncodingIndex({name, size});
+    return index == vostrel::codepage::kNoEncoding ? kEncodingUnknown
+                                                   : static_cast<std::int32_t>(index);
+}
+
+// The name ("cp1252") of an encoding at kEncodingTextAt; its length.
+VOSTREL_EXPORT(vostrel_encoding_name) std::size_t vostrel_encoding_name(std::size_t index) {
+    char name[vostrel::codepage::kEncodingLabelChars];
+    const std::size_t size = vostrel::codepage::EncodingName(index, name);
+    std::memcpy(ResultText(kEncodingTextAt), name, size);
+    return size;
+}
+
+// The name and other names ("cp932 (shift_jis)") of an encoding at kEncodingTextAt; its length.
+VOSTREL_EXPORT(vostrel_encoding_label) std::size_t vostrel_encoding_label(std::size_t index) {
+    char label[vostrel::codepage::kEncodingLabelChars];
+    const std::size_t size = vostrel::codepage::EncodingLabel(index, label);
+    std::memcpy(ResultText(kEncodingTextAt), label, size);
+    return size;
+}
+
+// A name's or a password's UTF-8 text written in place in an encoding (EncodeInPlace).
+VOSTREL_EXPORT(vostrel_encode)
+std::int32_t vostrel_encode(std::size_t index, char* text, std::size_t size) {
+    return Burned<EncodeInPlace>(index, text, size);
+}
+
+// ---- the records as bytes (little: least significant byte first)
+
+VOSTREL_EXPORT(vostrel_time_u_from_bytes)
+void vostrel_time_u_from_bytes(const std::uint8_t* bytes, bool little) {
+    std::uint8_t record[cal::kTimeUBytes];
+    std::memcpy(record, bytes, sizeof record);
+    const cal::TimeUWords t = cal::time_u_from_bytes(record, little);
+    std::int32_t words[kTimeUWords];
+    words[kTimeUInfo] = static_cast<std::int32_t>(t.info);
+    words[kTimeUSeconds] = t.seconds;
+    PutWords(words, kTimeUWords);
+}
+
+// The kTimeUBytes bytes of a time_u at kRecordBytesAt.
+VOSTREL_EXPORT(vostrel_time_u_to_bytes)
+void vostrel_time_u_to_bytes(std::uint32_t info, std::int32_t seconds, bool little) {
+    std::uint8_t record[cal::kTimeUBytes];
+    cal::time_u_to_bytes({info, seconds}, record, little);
+    std::memcpy(g_result + kRecordBytesAt, record, sizeof record);
+}
+
+VOSTREL_EXPORT(vostrel_bigtime_from_bytes)
+std::uint64_t vostrel_bigtime_from_bytes(const std::uint8_t* bytes, bool little) {
+    return cal::word_from_bytes(bytes, cal::kBigTimeBytes, little);
+}
+
+// The kBigTimeBytes bytes of a bigtime at kRecordBytesAt.
+VOSTREL_EXPORT(vostrel_bigtime_to_bytes)
+void vostrel_bigtime_to_bytes(std::uint64_t value, bool little) {
+    cal::word_to_bytes(value, g_result + kRecordBytesAt, cal::kBigTimeBytes, little);
+}
+
+VOSTREL_EXPORT(vostrel_info_from_bytes)
+std::uint32_t vostrel_info_from_bytes(const std::uint8_t* bytes, bool little) {
+    return static_cast<std::uint32_t>(cal::word_from_bytes(bytes, cal::kInfoWordBytes, little));
+}
+
+// The kInfoWordBytes bytes of an info word at kRecordBytesAt.
+VOSTREL_EXPORT(vostrel_info_to_bytes) void vostrel_info_to_bytes(std::uint32_t word, bool little) {
+    cal::word_to_bytes(word, g_result + kRecordBytesAt, cal::kInfoWordBytes, little);
 }
 
 // NOLINTEND(readability-identifier-naming)

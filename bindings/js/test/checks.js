@@ -286,7 +286,10 @@ check("wrong arguments are TypeError or RangeError, in the package's words, neve
     [() => v.loginAnswer("alice", new Uint8Array([65, 0, 66]), 1), TypeError, /password holds a zero/],
     [() => v.changeString("alice", `${secret}\uD800`), TypeError, /lone surrogate/],
     [() => v.changeString("alice", `${secret}€`, { encoding: "latin1" }), TypeError, /character 14 cannot be written in latin1/],
-    [() => v.changeString("alice", secret, { encoding: "cp1252" }), TypeError, /encoding "cp1252" is not supported/],
+    [() => v.changeString("alice", secret, { encoding: "u8" }), TypeError, /encoding "u8" is not known: expected utf-8 or a code page/],
+    [() => v.changeString("alice", secret, { encoding: "latin-1" }), TypeError, /encoding "latin-1" is not known/],
+    [() => v.changeString("alice", secret, { encoding: 1252 }), TypeError, /encoding: expected a name such as "cp1252", not number/],
+    [() => v.changeString("alice", `${secret}\u0113`, { encoding: "cp1252" }), TypeError, /password: character 14 cannot be written in cp1252/],
     [() => v.changeString("alice", secret, { Key: "0123456789AB" }), TypeError, /unknown option "Key"/],
     [() => v.changeString("alice", secret, "0123456789AB"), TypeError, /options must be an object, not string/],
     [() => v.changeString("alice", 42), TypeError, /password: expected a string or a Uint8Array, not number/],
@@ -409,7 +412,10 @@ check("a refused text leaves no copy in an array the package made", (v, env) => 
       () => new v.Digester().update(`${secret}€`, "latin1"),
       () => v.digest(`${secret}€`, { encoding: "latin1" }),
       () => new v.Digester().update("Zebra-Quartz-917€", "latin1"),
-    ]) throwsError(call, TypeError, /cannot be written in latin1/, String(call));
+      () => v.changeString("alice", `${secret}\u0113`, { encoding: "cp1252" }),
+    ]) throwsError(call, TypeError, /cannot be written in (latin1|cp1252)/, String(call));
+    // A text the digester keeps, so that the watch is seen to work.
+    new v.Digester().update("another text €", "cp1252").digest();
   }, env);
   const left = made.filter((a) => contains(a, ascii("Zebra-Quartz-917")));
   equal(left.length, 0, "arrays holding the refused text");
@@ -433,6 +439,158 @@ check("a key given as text leaves no copy of its bytes in an array the package m
   equal(left.length, 20, "arrays still holding the key");
 });
 
+// A view of size bytes from offset, whose resizable buffer then shrank a byte below its end.
+function shrunk(View, size = 8, offset = 0) {
+  const buffer = new ArrayBuffer(size, { maxByteLength: 2 * size });
+  const view = new View(buffer, offset, (size - offset) / (View.BYTES_PER_ELEMENT ?? 1));
+  buffer.resize(size - 1);
+  return view;
+}
+
+check("a view over a resizable buffer that shrank below it is refused as a detached one", (v) => {
+  if (typeof ArrayBuffer.prototype.resize !== "function") {
+    // Node 18 has no resizable buffers; what has them must refuse such a view.
+    equal(new ArrayBuffer(8, { maxByteLength: 16 }).resizable, undefined, "a resizable buffer without resize");
+    return;
+  }
+  const right = v.loginAnswer("alice", "secret", 7);
+  // A length-tracking view whose start the buffer no longer reaches.
+  const tracking = () => {
+    const buffer = new ArrayBuffer(8, { maxByteLength: 16 });
+    const view = new Uint8Array(buffer, 4);
+    buffer.resize(2);
+    return view;
+  };
+  const refused = /its buffer was detached \(transferred\) or resized below the view/;
+  const cases = [
+    [() => v.changeString("alice", shrunk(Uint8Array)), /^changeString|^password/],
+    [() => v.changeString(shrunk(Uint8Array), "secret"), /^name/],
+    [() => v.changeString("alice", tracking()), /^password/],
+    [() => v.loginAnswer("alice", shrunk(Uint16Array), 7), /^password/],
+    [() => v.verifyLoginAnswer("alice", "secret", 7, shrunk(Uint8Array, 32)), /^answer/],
+    [() => v.verifyLoginAnswer("alice", shrunk(Uint8Array), 7, right), /^password/],
+    [() => new v.Key(shrunk(Uint8Array, 6)), /^Key/],
+    [() => v.Key.lenient(shrunk(Uint8Array, 12)), /^key/],
+    [() => v.digest(shrunk(Uint8Array)), /^data/],
+    [() => v.digest(shrunk(DataView, 8, 2)), /^data/],
+    [() => new v.Digester().update(shrunk(Uint8Array, 8, 4)), /^data/],
+    [() => v.TimeU.fromBytes(shrunk(Uint8Array, 8), "little"), /^TimeU.fromBytes/],
+  ];
+  for (const [call, who] of cases) {
+    const e = throwsError(call, TypeError, refused, String(call));
+    if (!who.test(e.message)) fail(`${call}: the message "${e.message}" names another input`);
+  }
+  // A view the buffer still holds is read as it is, after the buffer grew or shrank.
+  const buffer = new ArrayBuffer(6, { maxByteLength: 16 });
+  const whole = new Uint8Array(buffer);
+  whole.set(ascii("secret"));
+  buffer.resize(16);
+  buffer.resize(6);
+  equal(v.loginAnswer("alice", whole, 7), right, "a length-tracking view");
+});
+
+check("inherited properties are no options: a polluted Object.prototype changes no result", (v) => {
+  const key = v.Key.parse("0123456789AB");
+  const calls = () => [
+    v.changeString("alice", "pw\u00e9"), v.changeString("alice", "pw\u00e9", {}),
+    v.loginAnswer("alice", "secret", 7), v.loginAnswer("alice", "secret", 7, { key }),
+    v.verifyLoginAnswer("alice", "secret", 7, v.loginAnswer("alice", "secret", 7, { version: 0x104001 })),
+    v.digest("abc\u00e9"), new v.Digester().update("abc").digest("hex"),
+    JSON.stringify(v.TimeU.fromDate(new Date(951827415123))), new v.InfoWord().pack(), new v.InfoWord({}).pack(),
+  ].map(String);
+  const clean = calls();
+  const polluted = { version: 0, key: "FFFFFFFFFFFF", encoding: "cp1252", flags: 0x80, dstHours: 1,
+    zoneHours: 5, millis: 999 };
+  for (const [name, value] of Object.entries(polluted)) Object.prototype[name] = value;
+  let dirty;
+  try {
+    dirty = calls();
+  } finally {
+    for (const name of Object.keys(polluted)) delete Object.prototype[name];
+  }
+  clean.forEach((result, i) => equal(dirty[i], result, `call ${i} with a polluted prototype`));
+});
+
+check("each option is read once, and only the options object's own", (v) => {
+  const reads = {};
+  const options = Object.create({ version: 0 });
+  for (const [name, value] of [["key", "0123456789AB"], ["version", 0x104001], ["encoding", "cp1252"]]) {
+    Object.defineProperty(options, name, { enumerable: true, get() { reads[name] = (reads[name] ?? 0) + 1; return value; } });
+  }
+  equal(v.changeString("alice", "\u20ac", options), v.changeString("alice", new Uint8Array([0x80]), { key: "0123456789AB" }), "result");
+  equal(JSON.stringify(reads), JSON.stringify({ key: 1, version: 1, encoding: 1 }), "reads");
+});
+
+check("a goto time is to the whole second: a Date with a fraction is refused, in the core's words", (v) => {
+  equal(v.TimeU.gotoTime(new Date("2000-02-29T12:30:15Z")).seconds, 951827415, "whole second");
+  for (const text of ["2000-02-29T12:30:15.500Z", "2000-02-29T12:30:15.001Z", "1969-12-31T23:59:59.999Z"]) {
+    throwsError(() => v.TimeU.gotoTime(new Date(text)), RangeError,
+      new RegExp(`^TimeU.gotoTime: ${text.replace(/\./g, "\\.")} has a fraction of a second, which a goto time cannot hold`), text);
+  }
+});
+
+check("records from a capture's bytes and back, in either byte order", (v) => {
+  const t = v.TimeU.fromBytes(new Uint8Array([0x80, 0x15, 0x7B, 0x00, 0xFF, 0xFF, 0xFF, 0xFF]), "little");
+  equal(`${t.info} ${t.seconds}`, `${0x7B1580} -1`, "time_u, little-endian");
+  const b = v.TimeU.fromBytes(new Uint8Array([0x00, 0x7B, 0x15, 0x80, 0x80, 0x00, 0x00, 0x00]), "big");
+  equal(`${b.info} ${b.seconds}`, `${0x7B1580} -2147483648`, "time_u, big-endian");
+  equal(Array.from(b.toBytes("little")).join(","), "128,21,123,0,0,0,0,128", "time_u to bytes");
+  const big = v.BigTime.fromBytes(new Uint8Array([0x80, 0x15, 0x7B, 0xE0, 0xA6, 0x9A, 0xDD, 0x00]), "little");
+  equal(big.value, (951782400123n << 16n) | 0x1580n, "bigtime, little-endian");
+  equal(Array.from(big.toBytes("big")).join(","), "0,221,154,166,224,123,21,128", "bigtime to bytes");
+  equal(v.BigTime.fromBytes(new Uint8Array(8).fill(0xFF), "big").value, 0xFFFFFFFFFFFFFFFFn, "bigtime 2^64 - 1");
+  const info = v.InfoWord.fromBytes(new Uint8Array([0x00, 0x7B, 0x15, 0x80]).buffer, "big");
+  equal(`${info.flags} ${info.dstHours} ${info.zoneHours} ${info.millis}`, "128 1 5 123", "info word");
+  equal(Array.from(info.toBytes("little")).join(","), "128,21,123,0", "info word to bytes");
+  // Against DataView, on random words.
+  const next = random(11);
+  for (let i = 0; i < 200; ++i) {
+    const bytes = randomBytes(next, 8);
+    const data = new DataView(bytes.buffer);
+    for (const [order, little] of [["little", true], ["big", false]]) {
+      const r = v.TimeU.fromBytes(bytes, order);
+      equal(`${r.info} ${r.seconds}`, `${data.getUint32(0, little)} ${data.getInt32(4, little)}`, `time_u ${i} ${order}`);
+      equal(v.BigTime.fromBytes(bytes, order).value, data.getBigUint64(0, little), `bigtime ${i} ${order}`);
+      equal(v.InfoWord.fromBytes(bytes.subarray(0, 4), order).pack(), data.getUint32(0, little), `info ${i} ${order}`);
+      equal(Array.from(r.toBytes(order)).join(), Array.from(bytes).join(), `time_u back ${i} ${order}`);
+    }
+  }
+  const cases = [
+    [() => v.TimeU.fromBytes(new Uint8Array(7), "little"), RangeError, /^TimeU.fromBytes: 7 bytes, expected exactly 8$/],
+    [() => v.InfoWord.fromBytes(new Uint8Array(8), "big"), RangeError, /^InfoWord.fromBytes: 8 bytes, expected exactly 4$/],
+    [() => v.BigTime.fromBytes(new Uint8Array(8), "network"), TypeError, /byteorder must be "little" or "big", not "network"/],
+    [() => v.BigTime.fromBytes(new Uint8Array(8)), TypeError, /byteorder must be "little" or "big", not undefined/],
+    [() => v.TimeU.fromBytes("0123456789ab", "little"), TypeError, /expected a Uint8Array, not string/],
+    [() => new v.TimeU(0, 0).toBytes("LITTLE"), TypeError, /TimeU.toBytes: byteorder must be/],
+  ];
+  for (const [call, type, pattern] of cases) throwsError(call, type, pattern, String(call));
+});
+
+check("the encodings are the library's: every code page, by the core's names", (v) => {
+  const names = v.ENCODINGS.map((e) => e.name);
+  equal(names[0], "utf-8", "UTF-8 first");
+  for (const name of ["cp437", "cp932", "cp1252", "cp20866", "cp28591", "cp28605"]) {
+    equal(names.includes(name), true, name);
+  }
+  equal(v.ENCODINGS.find((e) => e.name === "cp932").label, "cp932 (shift_jis)", "a label");
+  // Every name and its windows-N form writes what a Uint8Array of the code page's bytes digests.
+  for (const { name } of v.ENCODINGS) {
+    equal(v.digest("abc", { encoding: name }), referenceDigest(ascii("abc")), `ASCII in ${name}`);
+    if (name !== "utf-8") equal(v.digest("abc", { encoding: name.replace("cp", "Windows-") }), referenceDigest(ascii("abc")), name);
+  }
+  const writes = [["cp1252", "\u20ac\u00e9", [0x80, 0xE9]], ["cp932", "\u9ad9", [0xFB, 0xFC]],
+    ["koi8-r", "\u0416", [0xF6]], ["ISO-8859-2", "\u017d", [0xAE]], ["shift_jis", "\uff71", [0xB1]]];
+  for (const [name, text, bytes] of writes) {
+    const expected = referenceDigest(Uint8Array.from(bytes));
+    equal(v.digest(text, { encoding: name }), expected, `digest in ${name}`);
+    equal(new v.Digester().update(text, name).digest("hex"), expected, `Digester in ${name}`);
+    // A long text goes through the digester's windows.
+    const long = text.repeat(40000);
+    const longBytes = Uint8Array.from({ length: 40000 * bytes.length }, (_, i) => bytes[i % bytes.length]);
+    equal(v.digest(long, { encoding: name }), referenceDigest(longBytes), `a long text in ${name}`);
+  }
+});
+
 // The calls of tests/hostile_cases.json, in the package's terms.
 const HOSTILE_CALLS = {
   change_string: (v, a, o) => v.changeString(a.name, a.password, o),
@@ -453,7 +611,6 @@ const HOSTILE_CALLS = {
   time_u_local_millis: (v, a) => new v.TimeU(a.info, a.seconds).local().millis,
   bigtime_millis: (v, a) => new v.BigTime(BigInt(a.value)).fields.millis,
 };
-const PACKAGE_ENCODINGS = ["utf-8", "utf8", "latin1", "latin-1", "iso-8859-1"];
 
 check("the shared table of hostile and edge cases: the answers and refusals of every surface", (v, env) => {
   let ran = 0;
@@ -462,9 +619,6 @@ check("the shared table of hostile and edge cases: the answers and refusals of e
     const call = HOSTILE_CALLS[c.call];
     if (!call) fail(`${c.id}: the table's call ${c.call} is not known here`);
     const a = c.args;
-    // The package writes UTF-8 and Latin-1 only: another code page's answers are not its own,
-    // while its refusal of that code page is the refusal the table expects.
-    if (a.encoding !== undefined && !PACKAGE_ENCODINGS.includes(a.encoding) && !c.expect.refused) continue;
     const options = {};
     for (const name of ["key", "version", "encoding"]) if (a[name] !== undefined) options[name] = a[name];
     let got;
@@ -507,6 +661,8 @@ check("no password, credential text, first digest or key is left in the module's
     "a zero character": () => { try { v.changeString(name, `${password}\u0000`, { key }); } catch { /* expected */ } },
     "a bad encoding": () => { try { v.changeString(name, `${password}€`, { key, encoding: "latin1" }); } catch { /* expected */ } },
     "a non-ASCII password": () => v.changeString(name, `${password}${"é".repeat(40)}`, { key }),
+    "a code page": () => v.changeString(name, `${password}\u20ac`, { key, encoding: "cp1252" }),
+    "a refused code page": () => { try { v.changeString(name, `${password}\u0113`, { key, encoding: "cp1252" }); } catch { /* expected */ } },
     "a malformed answer": () => v.verifyLoginAnswer(name, password, 1, "0", { key }),
     "an answer's problem": () => v.answerTextProblem(first.toUpperCase()),
     "a refused digest": () => { try { v.digest(`${password}\uD800`); } catch { /* expected */ } },

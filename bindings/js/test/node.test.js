@@ -14,12 +14,12 @@ const vostrel = await import("vostrel");
 const table = readFileSync(process.env.VOSTREL_TABLE, "utf8").split("\n");
 const hostile = JSON.parse(readFileSync(process.env.VOSTREL_HOSTILE, "utf8"));
 
-test("the module imports nothing and is a few tens of KiB", async () => {
+test("the module imports nothing and is under 300 KiB, most of it the code pages' tables", async () => {
   // The module as installed, beside the package's files (the tests run from the install folder).
   const bytes = readFileSync(new URL("../node_modules/vostrel/vostrel.wasm", import.meta.url));
   const module = new WebAssembly.Module(bytes);
   assert.deepEqual(WebAssembly.Module.imports(module), []);
-  assert.ok(bytes.length < 64 * 1024, `${bytes.length} bytes`);
+  assert.ok(bytes.length < 300 * 1024, `${bytes.length} bytes`);
 });
 
 test("the package exports its API only: no internal entry, no executable file", async () => {

@@ -18,10 +18,7 @@ codepage::Encoding EncodingArg(PyObject* name) {
     std::optional<codepage::Encoding> found;
     if (text) found = codepage::FindEncoding(*text);
     if (!found) {
-        PyErr_Format(PyExc_LookupError,
-                     "encoding %R is not known: expected utf-8 or a code page (such as cp1252, "
-                     "latin1, iso-8859-2, koi8-r or shift_jis)",
-                     name);
+        PyErr_Format(PyExc_LookupError, "encoding %R %s", name, codepage::kUnknownEncodingReason);
         throw Raised{};
     }
     return *found;
