@@ -1009,9 +1009,10 @@ def terminal_ending_signal_cases():
     for number, ignored, expected in rows:
         master, slave = pty.openpty()
 
+        # The action set either way: a test runner started in the background by a shell without
+        # job control has SIGINT and SIGQUIT ignored, and so would the tool.
         def start(number=number, ignored=ignored):
-            if ignored:
-                signal.signal(number, signal.SIG_IGN)
+            signal.signal(number, signal.SIG_IGN if ignored else signal.SIG_DFL)
 
         p = subprocess.Popen(COMMAND + LOGIN, stdin=slave, stdout=subprocess.PIPE, stderr=slave,
                              env=environment({}), preexec_fn=start)
