@@ -521,8 +521,8 @@ std::vector<WatchedApiCall> WatchedApiCalls() {
 // the work put there. After a password export, called as a host calls it, every one is zero but
 // the result register, on every path. The C++ API's entries are called through a function of the
 // test's, whose own return may write a scratch register (a pointer, an argument popped): there
-// none keeps its pattern and none holds a piece of a secret. Run twice, the second time in the
-// opposite order.
+// none keeps its pattern (that none holds a secret, ApiFunctionsLeaveNoSecretInTheRegisters
+// checks). Run twice, the second time in the opposite order.
 TEST(Wipe, EveryEntryLeavesTheRegistersTheBurnClaimsClear) {
 #if defined(__x86_64__) || defined(__i386__)
     const unsigned level = vostrel::test::VectorLevel();
@@ -537,9 +537,6 @@ TEST(Wipe, EveryEntryLeavesTheRegistersTheBurnClaimsClear) {
     const vostrel::test::RegisterRecord given = RegisterPatterns();
     const std::optional<vostrel::Key> key = vostrel::Key::parse(kKeyText);
     const Secrets api = SecretsOf("Mallory", "Tr0ub4dor&3horse", kChallenge, true);
-    // The answer that verify_login_answer is given is the caller's, and public.
-    std::vector<std::string> secrets = api.all();
-    secrets.erase(std::find(secrets.begin(), secrets.end(), api.answer));
     const std::vector<WatchedApiCall> calls = WatchedApiCalls();
     for (int pass = 0; pass < 2; ++pass) {
         for (const ExportCase& c : InPassOrder(ExportCases(), pass)) {
@@ -567,12 +564,6 @@ TEST(Wipe, EveryEntryLeavesTheRegistersTheBurnClaimsClear) {
                 if (round == 1) {
                     EXPECT_EQ(UnclearedRegisters(claimed, after, given, true, true), "")
                         << c.what << ", pass " << pass + 1;
-                    const std::vector<std::string> left = vostrel::test::PiecesIn(after, secrets);
-                    std::string shown;
-                    for (const std::string& n : left) (shown += ' ') += vostrel::test::Shown(n);
-                    EXPECT_TRUE(left.empty())
-                        << left.size() << " secrets in the registers:" << shown << " (" << c.what
-                        << ", pass " << pass + 1 << ")";
                 }
             }
         }
