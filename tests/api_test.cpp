@@ -137,6 +137,7 @@ TEST(Key, ParseErrorsCountCharacters) {
         {"0123456789\xC3", "key: 11 characters"},
         {"0123456789\xC3\x80\x80", "key: character 11 is not hexadecimal"},
         {"0123456789\xC3\x80\x80\x80", "key: 13 characters"},
+        {"0123456789A\xF0\x9F\x98\x80\x80", "key: 13 characters"},  // a stray byte past four
         // The first and last lead byte of each length, and the bytes just beyond them.
         {"0123456789A\xC2\xA0", "key: character 12 is not hexadecimal"},
         {"0123456789A\xDF\xBF", "key: character 12 is not hexadecimal"},
