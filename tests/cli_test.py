@@ -823,7 +823,8 @@ def on_terminal(args, typed):
                 break
             shown += chunk
         if not typed_yet and b"Password: " in shown:
-            os.write(master, typed)
+            while typed:
+                typed = typed[os.write(master, typed):]
             typed_yet = True
         if typed_yet and p.poll() is not None and not ready:
             break
@@ -852,6 +853,21 @@ def terminal_cases():
         shown, out, status = on_terminal(LOGIN, typed)
         problems[name] = [] if status == 0 and out == login(b"alice", b"", 0x1234ABCD) + "\n" \
             and "vostrel:" not in shown else [f"exit {status}, stdout {out!r}, terminal {shown!r}"]
+    # The terminal passes at most 4095 bytes of a line and drops the rest: a line that long may
+    # have been cut, and is refused as one too long; one byte shorter is read whole.
+    for name, typed, expected in [
+            ("a line beyond the terminal's limit is refused", b"x" * 5000, None),
+            ("a line of the terminal's limit is refused", b"x" * 4095, None),
+            ("the longest line the terminal passes whole", b"x" * 4094,
+             change(b"alice", b"x" * 4094) + "\n")]:
+        shown, out, status = on_terminal(CHANGE_CMD, typed + b"\n")
+        if expected is None:
+            ok = status == 2 and out == "" and \
+                f"vostrel: password longer than {LIMIT} bytes at the prompt" in shown
+        else:
+            ok = status == 0 and out == expected and "vostrel:" not in shown
+        problems[name] = [] if ok else [f"exit {status}, stdout {out[:80]!r}, terminal "
+                                        f"{shown[-200:]!r}"]
     return problems
 
 
