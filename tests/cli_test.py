@@ -1236,7 +1236,8 @@ def md5sum_option_cases(work):
         ["a", "b c", "nl\nname"], ["-b", "a", "nl\nname"], ["-t", "a"], ["--binary", "a"],
         ["--text", "a"], ["--tag", "a", "nl\nname"], ["-z", "a", "nl\nname"],
         ["--tag", "-z", "nl\nname"], ["-b", "-t", "a"], ["-t", "-b", "a"], ["-t", "--tag", "a"],
-        ["--tag", "-b", "a"], ["-bz", "a"], ["--zero", "a", "missing"],
+        ["--tag", "-b", "a"], ["-bz", "a"], ["-bt", "a"], ["-tb", "a"],
+        ["-tbz", "a"], ["-zbt", "a"], ["--zero", "a", "missing"],
         # --check, alone and with each option
         *[[check, list_] for check in ["-c", "--check"] for list_ in [
             "good.sums", "bad.sums", "empty-lines.sums", "no-newline.sums", "no-newline-ok.sums",

@@ -96,6 +96,7 @@ Parsed Parse(const CommandSyntax& command, CommandLine& line, std::size_t from) 
     const std::vector<std::string>& args = line.arguments();
     Parsed parsed;
     bool options_end = false;
+    std::size_t given = 0;  // options given so far, each joined flag one
     // A word the command did not expect: by its place alone when the command takes secrets.
     const auto word = [&](std::size_t i) {
         return command.takes_secrets ? "argument " + std::to_string(i)
@@ -136,13 +137,13 @@ Parsed Parse(const CommandSyntax& command, CommandLine& line, std::size_t from) 
                 if (parsed.has(flag_name))
                     throw Failure(flag_name + " is given twice" + See(command));
                 parsed.values_[flag_name] = "";
-                parsed.places_[flag_name] = i;
+                parsed.places_[flag_name] = ++given;
             }
             continue;
         }
         const std::string option(syntax->name);
         if (parsed.has(option)) throw Failure(option + " is given twice" + See(command));
-        parsed.places_[option] = i;
+        parsed.places_[option] = ++given;
         if (syntax->value_name.empty()) {
             if (equals != std::string::npos) throw Failure(name + " takes no value" + See(command));
             parsed.values_[option] = "";

@@ -48,8 +48,8 @@ class Parsed {
     // The option's value; nullopt when it was not given.
     std::optional<std::string> value(std::string_view option) const;
     const std::vector<std::string>& arguments() const { return arguments_; }
-    // Where the option was given: its argument's number, 0 when it was not given. Of options
-    // where the last one given wins.
+    // Where the option was given among the options: 1 for the first, 0 when it was not given;
+    // flags joined in one word (-bt) keep their order. Of options where the last one given wins.
     std::size_t place(std::string_view option) const;
 
   private:
