@@ -493,6 +493,22 @@ CASES = [
           "argument 1 is no global option"),
     error("a stray --word=value of a command that takes secrets",
           ["verify", "--MyS3cretPass=x"], "argument 2 is no option of verify"),
+    # A word that starts with the name of an option that takes a secret (its space or '='
+    # forgotten) holds the secret, though it has an option's shape: by its place alone, in every
+    # command and before one.
+    *[error(f"{shlex.join(words)!r} is named by its place", words, place, stdin=PW)
+      for words, place in [
+          (CHANGE_CMD + ["--key0123456789ab"], "argument 4 is no option of change"),
+          (LOGIN + ["--key0123456789ab", "--password-stdin"], "argument 6 is no option of login"),
+          (VERIFY + ["--answer", ANSWER, "-key0123456789ab"], "argument 8 is no option of verify"),
+          (["digest", "--key0123456789ab", "abc.txt"], "argument 2 is no option of digest"),
+          (["digest", "--key-file0123456789ab"], "argument 2 is no option of digest"),
+          (["swap", "--key0123456789ab"], "argument 2 is no option of swap"),
+          (["--key0123456789ab", "digest"], "argument 1 is no global option"),
+          (["--key0123456789ab", "login"], "argument 1 is no global option"),
+          (CHANGE_CMD + ["--password0123456789ab"], "argument 4 is no option of change"),
+          (["digest", "--password0123456789ab"], "argument 2 is no option of digest"),
+          (VERIFY + ["--answer0123456789ab"], "argument 6 is no option of verify")]],
     error("unknown option of a command without secrets", ["swap", "--frobnicate"],
           "unknown option '--frobnicate'"),
     error("unknown command", ["frobnicate"], "unknown command 'frobnicate'"),
