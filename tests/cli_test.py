@@ -12,6 +12,7 @@ time limit. A few cases need Linux itself (a pseudo-terminal, a memory limit, fi
 are not UTF-8) and run natively only.
 """
 import codecs
+import ctypes
 import hashlib
 import json
 import os
@@ -1377,12 +1378,30 @@ def process_cases(work):
     problems = {}
     # A key whose text no digit table of the C library holds, as KEY's is.
     key = "C0FFEE15BEEF"
-    for how, key_args, env in [("--key", ["--key", key], {}),
-                               ("--key-env", ["--key-env", "VOSTREL_TEST_KEY"],
-                                {"VOSTREL_TEST_KEY": key})]:
-        found = process_case(work, LOGIN + key_args + ["--password-stdin"], key, env)
+    # The variable twice, as execve may pass it: the first is the one read, and each goes.
+    for how, key_args, key_env in [
+            ("--key", ["--key", key], []),
+            ("--key-env", ["--key-env", "VOSTREL_TEST_KEY"], [("VOSTREL_TEST_KEY", key)]),
+            ("--key-env, the name twice", ["--key-env", "VOSTREL_TEST_KEY"],
+             [("VOSTREL_TEST_KEY", key), ("VOSTREL_TEST_KEY", "BADC0FFEE0DD")])]:
+        found = process_case(work, LOGIN + key_args + ["--password-stdin"], key, key_env)
         problems.update({f"{how}: {name}": p for name, p in found.items()})
     return problems
+
+
+def start_with_block(argv, entries):
+    """For a child, made ready before the fork: drops root and runs argv with the environment
+    block given, a name repeated as it is (a mapping cannot repeat one)."""
+    def block(words):
+        return (ctypes.c_char_p * (len(words) + 1))(*[os.fsencode(w) for w in words], None)
+    path, args, env = os.fsencode(argv[0]), block(argv), block([f"{k}={v}" for k, v in entries])
+    execve = ctypes.CDLL(None, use_errno=True).execve
+
+    def start():
+        as_nobody()
+        execve(path, args, env)
+        os._exit(127)  # the case then finds no tool waiting
+    return start
 
 
 def process_case(work, args, key, key_env):
@@ -1390,9 +1409,11 @@ def process_case(work, args, key, key_env):
                                 "no core dump", "not readable by the same user",
                                 "no copy of the key text")}
     command, env = runnable_by_nobody(work) if os.geteuid() == 0 else (COMMAND, {})
-    env.update(key_env)
+    entries = list(environment(env).items()) + key_env
+    keys = [key] + [v for _, v in key_env]
     p = subprocess.Popen(command + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                         stderr=subprocess.PIPE, env=environment(env), preexec_fn=as_nobody)
+                         stderr=subprocess.PIPE,
+                         preexec_fn=start_with_block(command + args, entries))
     try:
         deadline = time.monotonic() + 20
         while not waiting_to_read(p.pid) and time.monotonic() < deadline:
@@ -1414,9 +1435,9 @@ def process_case(work, args, key, key_env):
             with open(f"/proc/{p.pid}/environ", "rb") as f:
                 block = f.read()
             expected = b"".join(
-                k.encode() + b"=" + (b"\0" * len(v) if k in key_env else v.encode()) + b"\0"
-                for k, v in environment(env).items())
-            if key.encode() in block or sorted(block.split(b"\0")) != sorted(
+                k.encode() + b"=" + (b"\0" * len(v) if k in dict(key_env) else v.encode()) +
+                b"\0" for k, v in entries)
+            if any(k.encode() in block for k in keys) or sorted(block.split(b"\0")) != sorted(
                     expected.split(b"\0")):
                 problems["key out of the environment"].append(
                     f"/proc/<pid>/environ shows {block!r}, expected {expected!r}")
@@ -1441,7 +1462,8 @@ def process_case(work, args, key, key_env):
             with open(os.path.join(work, cores[0]), "rb") as f:
                 image = f.read()
             # Nor any piece of it (what a placeholder written over it would leave).
-            pieces = {k[i:i + 6].encode() for k in (key, key.lower()) for i in range(len(k) - 5)}
+            pieces = {k[i:i + 6].encode() for k in keys + [k.lower() for k in keys]
+                      for i in range(len(k) - 5)}
             for text in sorted(pieces):
                 if text in image:
                     problems["no copy of the key text"].append(f"the memory holds {text!r}")
