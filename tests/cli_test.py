@@ -1233,7 +1233,13 @@ def md5sum_option_cases(work):
              "missing.sums": f"{a}  missing\n{a}  gone\n".encode(),
              "some-missing.sums": f"{a}  missing\n{a}  a\n".encode(),
              "nothing.sums": b"\n# nothing\n\n",
-             "dash.sums": f"{a}  a\n{md5(b'')}  -\n".encode()}
+             "dash.sums": f"{a}  a\n{md5(b'')}  -\n".encode(),
+             # Blanks before a line, and the form with one blank: the first line without --tag's
+             # form fixes for the run whether a name follows one blank or two characters.
+             "blanks.sums": f" {a}  a\n\t{bc} *b c\n \t\\{nl}  nl\\nname\n".encode(),
+             "blanks-tag.sums": f" MD5 (a) = {a}\n\t MD5 (b c) = {bc}\n".encode(),
+             "one-blank.sums": f"{a} a\nMD5 (a) = {a}\n{bc}\tb c\n{a} *\n{a}  a\n".encode(),
+             "two-then-one.sums": f"{a}  a\n{bc} b c\n{a}\t*a\n".encode()}
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
@@ -1259,7 +1265,9 @@ def md5sum_option_cases(work):
         *[[check, list_] for check in ["-c", "--check"] for list_ in [
             "good.sums", "bad.sums", "empty-lines.sums", "no-newline.sums", "no-newline-ok.sums",
             "missing.sums", "nothing.sums", "tag.sums", "zero.sums", "tag-zero.sums",
-            "dash.sums"]],
+            "dash.sums", "blanks.sums", "blanks-tag.sums", "one-blank.sums",
+            "two-then-one.sums"]],
+        ["-c", "one-blank.sums", "good.sums"], ["-c", "good.sums", "one-blank.sums"],
         *[["-c", option, list_] for option in ["--quiet", "--status", "--strict", "--warn", "-w",
                                                "--ignore-missing"]
           for list_ in ["good.sums", "bad.sums", "empty-lines.sums", "missing.sums",
