@@ -297,7 +297,11 @@ std::vector<ClaimedRegister> ClaimedRegisters(unsigned level) {
         const std::string n = std::to_string(v);
         claimed.push_back({"XMM" + n, true, v, 0, 16});
         if (level == 1) claimed.push_back({"the upper half of YMM" + n, true, v, 16, 32});
-        if (level == 2) claimed.push_back({"ZMM" + n + " above XMM" + n, true, v, 16, 64});
+        if (level == 2) {
+            std::string above = "ZMM" + n;
+            (above += " above XMM") += n;
+            claimed.push_back({above, true, v, 16, 64});
+        }
     }
     for (const auto& [name, slot] : scalars) {
         claimed.push_back({name, false, slot, 0, sizeof(std::uintptr_t)});
