@@ -15,11 +15,12 @@ set(VOSTREL_OBJECTS $<TARGET_OBJECTS:vostrel_core> $<TARGET_OBJECTS:vostrel_expo
                     $<TARGET_OBJECTS:vostrel_bstr> $<TARGET_OBJECTS:vostrel_api>)
 set(VOSTREL_MAP ${PROJECT_SOURCE_DIR}/src/frame/libvostrel.map)
 
-# What a consumer of either library needs: the public headers and C++20 for vostrel.hpp.
+# What a consumer of either library needs: the public headers and C++17 for vostrel.hpp (the
+# library itself is built as C++20, CMAKE_CXX_STANDARD).
 function(vostrel_public_interface target)
   target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
                                               $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-  target_compile_features(${target} PUBLIC cxx_std_20)
+  target_compile_features(${target} INTERFACE cxx_std_17)
 endfunction()
 
 add_library(vostrel SHARED ${VOSTREL_OBJECTS})

@@ -15,7 +15,7 @@
  *
  * Usable from C (C99 or later) and C++11 or later: in C++ the header checks the layout of
  * time_u with static_assert, which C++98 and C++03 lack. The C++ API, vostrel/vostrel.hpp,
- * needs C++20.
+ * needs C++17 or later.
  */
 #ifndef VOSTRELLIB_H
 #define VOSTRELLIB_H

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "VostrelLib.h"
+#include "guarded_page.h"
 #include "support.h"
 #include "vostrel/vostrel.hpp"
 
@@ -134,7 +136,16 @@ TEST(Key, ParseErrorsCountCharacters) {
         {"\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80", "key: character 1 is not hexadecimal"},
         {"0123456789\xC3", "key: 11 characters"},
         {"0123456789\xC3\x80\x80", "key: character 11 is not hexadecimal"},
-        {"0123456789\xC3\x80\x80\x80", "key: 13 characters"}};
+        {"0123456789\xC3\x80\x80\x80", "key: 13 characters"},
+        // The first and last lead byte of each length, and the bytes just beyond them.
+        {"0123456789A\xC2\xA0", "key: character 12 is not hexadecimal"},
+        {"0123456789A\xDF\xBF", "key: character 12 is not hexadecimal"},
+        {"0123456789A\xC1\x80", "key: 13 characters"},
+        {"0123456789A\xE0\xA0\x80", "key: character 12 is not hexadecimal"},
+        {"0123456789A\xEF\xBF\xBF", "key: character 12 is not hexadecimal"},
+        {"0123456789A\xF0\x90\x80\x80", "key: character 12 is not hexadecimal"},
+        {"0123456789A\xF4\x8F\xBF\xBF", "key: character 12 is not hexadecimal"},
+        {"0123456789A\xF5\x80\x80\x80", "key: 15 characters"}};
     for (const Case& c : kCases) {
         try {
             (void)vostrel::Key::parse(c.text);
@@ -400,6 +411,33 @@ TEST(TimeApi, InfoWordPacksAndUnpacks) {
     }
 }
 
+// A field out of what its bits hold is named with its range: the first such field in the order
+// flags, dst_hours, zone_hours, millis, the fields before it at their largest.
+TEST(TimeApi, InfoWordNamesTheFieldOutOfRange) {
+    struct Case {
+        vostrel::InfoWord fields;
+        const char* message;
+    };
+    const Case kCases[] = {
+        {{256, 0, 0, 0}, "flags 256 out of range [0:255]"},
+        {{255, 4, 0, 0}, "dst_hours 4 out of range [0:3]"},
+        {{255, 3, 32, 0}, "zone_hours 32 out of range [-32:31]"},
+        {{255, 3, -33, 0}, "zone_hours -33 out of range [-32:31]"},
+        {{0, 0, 32, 65535}, "zone_hours 32 out of range [-32:31]"},
+        {{255, 3, 31, 65536}, "millis 65536 out of range [0:65535]"},
+    };
+    for (const Case& c : kCases) {
+        try {
+            (void)c.fields.pack();
+            ADD_FAILURE() << "no error for " << c.message;
+        } catch (const vostrel::Error& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+    EXPECT_EQ((vostrel::InfoWord{255, 3, 31, 65535}).pack(), 0xFFFF7FFFu);
+    EXPECT_EQ((vostrel::InfoWord{255, 3, -32, 0}).pack(), 0x83FFu);
+}
+
 TEST(TimeApi, RecordsAgreeWithTheExports) {
     const vostrel::BigTime big{951782400123ull << 16 | 0x1580};
     time_u u;
@@ -415,6 +453,24 @@ TEST(TimeApi, RecordsAgreeWithTheExports) {
     EXPECT_EQ(vostrel::TimeU::goto_time(vostrel::parse_iso8601("2000-02-29T12:30:15")),
               (vostrel::TimeU{info, seconds}));
     EXPECT_EQ((vostrel::TimeU{0x7F00, 0}).local_seconds(), 34 * 3600);
+}
+
+// A goto time holds whole seconds: a text with a fraction, even of nothing, is refused, never
+// dropped, and so is every text parse_iso8601_time refuses.
+TEST(TimeApi, GotoTimeOfATextRefusesAFraction) {
+    EXPECT_EQ(vostrel::TimeU::parse_goto_time("2000-02-29T13:30:15+01:00"),
+              vostrel::TimeU::goto_time(vostrel::parse_iso8601("2000-02-29T12:30:15Z")));
+    for (const char* text : {"2000-02-29T12:30:15.5Z", "2000-02-29T12:30:15.000"}) {
+        try {
+            (void)vostrel::TimeU::parse_goto_time(text);
+            ADD_FAILURE() << "no error for " << text;
+        } catch (const vostrel::Error& e) {
+            EXPECT_EQ(e.what(), "\"" + std::string(text) +
+                                    "\" has a fraction of a second, which a goto time cannot "
+                                    "hold: give YYYY-MM-DDTHH:MM:SS");
+        }
+    }
+    EXPECT_THROW((void)vostrel::TimeU::parse_goto_time("2000-02-30T00:00:00"), vostrel::Error);
 }
 
 TEST(TimeApi, FormatsIso8601) {
@@ -461,6 +517,56 @@ TEST(TimeApi, Iso8601ReadsWhatIsWritten) {
               (T{951827415 + 86340, {}, -1439}));
     EXPECT_EQ(vostrel::parse_iso8601("2000-03-01T01:30:15+13:00"),
               vostrel::parse_iso8601("2000-02-29T12:30:15"));
+}
+
+// The local text is of the record's moment at every offset that has a text, also at both ends
+// of the 32-bit range, where the clock reading lies beyond it (and local_seconds wraps): the
+// clock as std::chrono reads it, and the text reads back as the record.
+TEST(TimeApi, LocalTextIsOfTheRecordsMomentAtEveryOffset) {
+    using T = vostrel::Iso8601Time;
+    for (const std::int32_t s :
+         {INT32_MIN, INT32_MIN + 1, -1, 0, 2147480048, INT32_MAX - 1, INT32_MAX}) {
+        for (std::int32_t zone = -32; zone <= 31; ++zone) {
+            for (std::uint32_t dst = 0; dst <= 3; ++dst) {
+                const vostrel::TimeU t{vostrel::InfoWord{0, dst, zone, 999}.pack(), s};
+                const std::int32_t offset = t.fields().offset_hours();
+                if (!vostrel::iso8601_offset_writable(offset)) continue;
+                const vostrel::test::Fields c = vostrel::test::CivilOf(s + 3600LL * offset);
+                char expected[64];
+                std::snprintf(expected, sizeof expected,
+                              "%04d-%02d-%02dT%02d:%02d:%02d.999%+03d:00", c.year + 1900, c.mon + 1,
+                              c.mday, c.hour, c.min, c.sec, offset);
+                const std::string text = vostrel::format_iso8601_local(t);
+                EXPECT_EQ(text, expected) << s << " at " << offset;
+                EXPECT_EQ(vostrel::parse_iso8601_time(text), (T{s, 999, 60 * offset})) << text;
+                const std::string whole = vostrel::format_iso8601_local_seconds(t);
+                EXPECT_EQ(vostrel::parse_iso8601_time(whole), (T{s, {}, 60 * offset})) << whole;
+            }
+        }
+    }
+}
+
+// The reader reads nothing past its text: every prefix of every form, written against the end
+// of a page followed by one that cannot be touched, is read or refused.
+TEST(TimeApi, Iso8601ReadsNothingPastItsText) {
+    const vostrel::test::GuardedPage page;
+    ASSERT_TRUE(page.ok());
+    std::size_t read = 0;
+    for (const std::string_view text :
+         {"2000-02-29T12:30:15.123+06:00", "2000-02-29 12:30:15.5-23:59", "2000-02-29t12:30:15z",
+          "2000-02-29T12:30:15Z"}) {
+        for (std::size_t n = 0; n <= text.size(); ++n) {
+            char* const at = page.end() - n;
+            std::memcpy(at, text.data(), n);
+            try {
+                (void)vostrel::parse_iso8601_time({at, n});
+                ++read;
+            } catch (const vostrel::Error&) {
+            }
+        }
+    }
+    // Each form whole, and each prefix that ends after the seconds or a digit of the fraction.
+    EXPECT_EQ(read, 12u);
 }
 
 // Offsets of 24 hours or more (zone 31 with DST 3 reaches 34) have no RFC 3339 text.

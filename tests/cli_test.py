@@ -410,7 +410,7 @@ CASES = [
          Search(r"(?m)^time_t +-1$",
                 r"(?m)^note +the seconds word 0xFFFFFFFF is the signed count -1$")),
     case("local time beyond 32 bits", ["time", "0x00001F00", "2147483647"],
-         Search(r"(?m)^note        the local time is beyond a 32-bit time_t")),
+         Search(r"(?m)^note        the local clock reading is beyond a 32-bit time_t")),
     case("goto", ["time", "goto", "2000-02-29T12:30:15"], "info 0x00000080  seconds 951827415\n"),
     case("goto --json", ["time", "goto", "2000-02-29 12:30:15Z", "--json"],
          Json({"info": 128, "seconds": 951827415})),
@@ -454,9 +454,11 @@ CASES = [
     case("a local time at the lowest count", ["time", "0", "-2147483648"],
          Search(r"utc +1901-12-13T20:45:52.000Z", lacks=[r"wrapped"])),
     case("a local time past the highest count", ["time", "0x400", "2147482000"],
-         Search(r"note +the local time is beyond a 32-bit time_t")),
+         Search(r"(?m)^local +2038-01-19T03:46:40\.000\+01:00 ",
+                r"note +the local clock reading is beyond a 32-bit time_t")),
     case("a local time before the lowest count", ["time", "0xFC00", "-2147483000"],
-         Search(r"note +the local time is beyond a 32-bit time_t")),
+         Search(r"(?m)^local +1901-12-13T19:56:40\.000-01:00 ",
+                r"note +the local clock reading is beyond a 32-bit time_t")),
     error("a second 0x is no number", ["swap", "32", "0x0x10"],
           "32-bit value '0x0x10' is not a number"),
     error("swap, out of range", ["swap", "16", "65536"], "16-bit value 65536 is out of range"),
@@ -568,7 +570,9 @@ CASES = [
                                              "--password-stdin"],
          login(b"alice", b"secret", 0xFFFFFFFF) + "\n", stdin=PW),
     error("goto with a fraction of a second", ["time", "goto", "2000-02-29T12:30:15.123"],
-          "fraction of a second"),
+          "'2000-02-29T12:30:15.123' has a fraction of a second, which a goto time cannot hold"),
+    error("goto with a fraction of nothing", ["time", "goto", "2000-02-29T12:30:15.000Z"],
+          "'2000-02-29T12:30:15.000Z' has a fraction of a second"),
     # Arguments and file names in messages are quoted as coreutils quotes them: one line each.
     case("a name with a newline in a message", ["digest", "no\nsuch"], "", rc=1,
          err="^vostrel: 'no'\\$'\\\\n''such': (No such file or directory|Invalid argument)\n$"),
@@ -1528,7 +1532,7 @@ def hostile_cases():
     tool has a command for, each with the answer or the refusal every surface gives. A key's
     reading shows in the change string it keys; an ISO 8601 text in the goto time of time goto,
     which holds no fraction and so is refused for a text with one; a record's local clock in
-    time's local_clock."""
+    time's local_clock, and its local text in time's local."""
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "hostile_cases.json")
     with open(path, encoding="utf-8") as f:
         table = json.load(f)["cases"]
@@ -1578,7 +1582,7 @@ def hostile_cases():
                 refused = True
             shown = None if refused else expect["value"]["seconds"]
             runs.append((["--json", "time", "goto", a["text"]], b"", shown))
-        elif call == "time_u_local_clock":
+        elif call in ("time_u_local_clock", "format_iso8601_local"):
             runs.append((["--json", "time", str(a["info"]), str(a["seconds"])], b"",
                          expect.get("value")))
         elif call == "bigtime_millis":
@@ -1594,6 +1598,8 @@ def hostile_cases():
             elif call == "time_u_local_clock" and rc == 0:
                 c = json.loads(out)["local_clock"]
                 out = [c[k] for k in ("year", "month", "day", "hour", "minute", "second")]
+            elif call == "format_iso8601_local" and rc == 0:
+                out = json.loads(out)["local"]
             elif call == "bigtime_millis" and rc == 0:
                 out = json.loads(out)["millis"]
             if refused and rc != 2:

@@ -60,11 +60,12 @@ apt() { in_root apt-get -q -o Dpkg::Use-Pty=0 "$@"; }
 
 echo "== what a peer builds with, and what the autopkgtest needs"
 apt update >/dev/null
-# The Depends of debian/tests/control but the packages themselves, and dpkg-dev, with which
-# autopkgtest unpacks the source package: there before the packages, so that the purge's
-# listing compares what the packages left alone.
+# The Depends of debian/tests/control but the packages themselves, dpkg-dev, with which
+# autopkgtest unpacks the source package, and apt-utils, which it installs to resolve the tests'
+# dependencies: there before the packages, so that the purge's listing compares what the
+# packages left alone.
 apt install -y --no-install-recommends gcc g++ libc6-dev make cmake pkg-config man-db python3 gdb \
-  procps dpkg-dev >/dev/null
+  procps dpkg-dev apt-utils >/dev/null
 
 # What the root holds before the packages, to compare after the purge.
 listing() {

@@ -31,7 +31,7 @@ struct HostileCase {
     bool for_dll = true;
     HostileText name, password, key, text, answer;
     const char* encoding = nullptr;  // UTF-8 when none
-    HostileSigned challenge, version, seconds, millis, word, info;
+    HostileSigned challenge, version, seconds, millis, word, info, flags, dst_hours, zone_hours;
     HostileUnsigned value;
     const char* expected = nullptr;  // JSON, sorted keys and no spaces; null: refused
 };

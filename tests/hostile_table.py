@@ -14,7 +14,8 @@ import sys
 
 SURFACES = ("cxx", "dll")
 TEXTS = ("name", "password", "key", "text", "answer")
-SIGNED = ("challenge", "version", "seconds", "millis", "word", "info")
+SIGNED = ("challenge", "version", "seconds", "millis", "word", "info", "flags", "dst_hours",
+          "zone_hours")
 
 
 def c_string(data):

@@ -151,6 +151,18 @@ const std::map<std::string_view, Call>& ApiCalls() {
              if (c.millis.given) millis = Word32(c.millis, "millis");
              return Quoted(vostrel::format_iso8601_utc(Int32(c.seconds, "seconds"), millis));
          }},
+        {"format_iso8601_local",
+         [](const HostileCase& c) {
+             return Quoted(vostrel::format_iso8601_local(
+                 {Word32(c.info, "info"), Int32(c.seconds, "seconds")}));
+         }},
+        {"info_word_pack",
+         [](const HostileCase& c) {
+             const vostrel::InfoWord fields{
+                 Word32(c.flags, "flags"), Word32(c.dst_hours, "dst_hours"),
+                 Int32(c.zone_hours, "zone_hours"), Word32(c.millis, "millis")};
+             return Number(fields.pack());
+         }},
         {"info_word_repack",
          [](const HostileCase& c) {
              return Number(vostrel::InfoWord::unpack(Word32(c.word, "word")).pack());

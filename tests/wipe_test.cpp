@@ -23,6 +23,7 @@
 #endif
 
 #include "VostrelLib.h"
+#include "codepage/code_pages.h"
 #include "frame/stack_depth.h"
 #include "password/digest.h"
 #include "register_scan.h"
@@ -292,61 +293,139 @@ TEST(Wipe, VerifyingAnAnswerLeavesNoSecretOnTheStack) {
 struct ApiCall {
     const char* what;
     void (*call)(const Secrets& s, const std::optional<vostrel::Key>& key, unsigned char* out);
+    // What the caller is given, which may pass through the registers on its way: a digest text
+    // (the first, or the answer), a key. A Digester is given nothing: its state stays in the
+    // caller's storage.
+    enum class Gives { kNothing, kFirstDigest, kAnswer, kKey } gives;
 };
 
-TEST(Wipe, ApiFunctionsLeaveNoSecretOnTheStack) {
-    VOSTREL_SKIP_UNLESS_STACK_SCANS_APPLY();
+const std::vector<ApiCall>& ApiCalls() {
     using vostrel::DigestText;
     using vostrel::Key;
-    const Secrets s = SecretsOf("Mallory", "Tr0ub4dor&3horse", 0x5EC7E7, true);
-    const std::vector<std::string> needles = s.all();
-    const std::optional<vostrel::Key> key = vostrel::Key::parse(kKeyText);
-    const ApiCall kCalls[] = {
+    using Gives = ApiCall::Gives;
+    static const std::vector<ApiCall> kCalls = {
         {"change_string",
          [](const Secrets& in, const std::optional<Key>& k, unsigned char* out) {
              new (out) DigestText(vostrel::change_string(in.name, in.password, k, 0x104001));
-         }},
+         },
+         Gives::kFirstDigest},
         {"login_answer",
          [](const Secrets& in, const std::optional<Key>& k, unsigned char* out) {
              new (out)
                  DigestText(vostrel::login_answer(in.name, in.password, 0x5EC7E7, k, 0x104001));
-         }},
+         },
+         Gives::kAnswer},
         {"digest_text",
          [](const Secrets& in, const std::optional<Key>& k, unsigned char* out) {
              new (out) DigestText(vostrel::digest_text(in.joined, k));
-         }},
+         },
+         Gives::kFirstDigest},
+        {"Digester(key)",
+         [](const Secrets&, const std::optional<Key>& k, unsigned char* out) {
+             new (out) vostrel::Digester(k);
+         },
+         Gives::kNothing},
         {"Digester",
          [](const Secrets& in, const std::optional<Key>& k, unsigned char* out) {
              vostrel::Digester digester(k);
              digester.update(in.joined);
              new (out) DigestText(digester.finish());
-         }},
-        {"Key::parse", [](const Secrets&, const std::optional<Key>&,
-                          unsigned char* out) { new (out) Key(Key::parse(kKeyText)); }},
+         },
+         Gives::kFirstDigest},
+        {"Key::parse",
+         [](const Secrets&, const std::optional<Key>&, unsigned char* out) {
+             new (out) Key(Key::parse(kKeyText));
+         },
+         Gives::kKey},
         {"Key::try_parse",
          [](const Secrets&, const std::optional<Key>&, unsigned char* out) {
              new (out) std::optional<Key>(Key::try_parse(kKeyText));
-         }},
+         },
+         Gives::kKey},
         {"Key::parse_lenient",
          [](const Secrets&, const std::optional<Key>&, unsigned char* out) {
              new (out) Key(Key::parse_lenient(kKeyText));
-         }},
+         },
+         Gives::kKey},
     };
-    alignas(16) unsigned char out[64];
+    return kCalls;
+}
+
+// Where the test keeps each call's result: room for the largest, a Digester.
+struct alignas(16) ApiResult {
+    unsigned char bytes[sizeof(vostrel::Digester)];
+};
+
+// The calls in the order of a pass: the second pass runs them backwards.
+std::vector<const ApiCall*> InPassOrder(const std::vector<ApiCall>& calls, int pass) {
+    std::vector<const ApiCall*> order;
+    order.reserve(calls.size());
+    for (const ApiCall& c : calls) order.push_back(&c);
+    if (pass == 1) std::reverse(order.begin(), order.end());
+    return order;
+}
+
+TEST(Wipe, ApiFunctionsLeaveNoSecretOnTheStack) {
+    VOSTREL_SKIP_UNLESS_STACK_SCANS_APPLY();
+    const Secrets s = SecretsOf("Mallory", "Tr0ub4dor&3horse", 0x5EC7E7, true);
+    const std::vector<std::string> needles = s.all();
+    const std::optional<vostrel::Key> key = vostrel::Key::parse(kKeyText);
+    ApiResult out;
     for (int pass = 0; pass < 2; ++pass) {
-        std::vector<const ApiCall*> order;
-        for (const ApiCall& c : kCalls) order.push_back(&c);
-        if (pass == 1) std::reverse(order.begin(), order.end());
-        for (const ApiCall* c : order) {
-            c->call(s, key, out);  // the warm-up
+        for (const ApiCall* c : InPassOrder(ApiCalls(), pass)) {
+            c->call(s, key, out.bytes);  // the warm-up
             ClearStackBelow();
             CallBelowGap([&] {
-                c->call(s, key, out);
+                c->call(s, key, out.bytes);
                 return 0;
             });
             const std::vector<Found> found = FoundBelow(needles);
             EXPECT_TRUE(found.empty())
                 << c->what << ": " << Describe(found) << " (pass " << pass + 1 << ")";
+        }
+    }
+}
+
+// Right after each function of the C++ API that handles a secret returns, the registers its
+// caller does not expect preserved hold no four consecutive bytes of a secret, other than of
+// what the caller is given.
+TEST(Wipe, ApiFunctionsLeaveNoSecretInTheRegisters) {
+    if (!vostrel::test::kRegisterScansApply) GTEST_SKIP() << "no register thunk for this processor";
+    const Secrets s = SecretsOf("Mallory", "Tr0ub4dor&3horse", 0x5EC7E7, true);
+    const std::optional<vostrel::Key> key = vostrel::Key::parse(kKeyText);
+    const auto word = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    ApiResult out;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const ApiCall* c : InPassOrder(ApiCalls(), pass)) {
+            std::vector<std::string> given;
+            switch (c->gives) {
+                case ApiCall::Gives::kNothing:
+                    break;
+                case ApiCall::Gives::kFirstDigest:
+                    given = WordsOf(BytesOf(s.first));
+                    // Upper-cased, its digits alone are the text's own.
+                    given.insert(given.end(), {s.first, s.first_upper, BytesOf(s.first)});
+                    break;
+                case ApiCall::Gives::kAnswer:
+                    given = {s.answer};
+                    break;
+                case ApiCall::Gives::kKey:
+                    given = {kKeyBytes};
+                    break;
+            }
+            std::vector<std::string> needles = s.all();
+            std::erase_if(needles, [&](const std::string& n) {
+                return std::find(given.begin(), given.end(), n) != given.end();
+            });
+            c->call(s, key, out.bytes);  // the warm-up
+            const vostrel::test::RegisterRecord registers = vostrel::test::RegistersAfter(
+                reinterpret_cast<const void*>(c->call), word(&s), word(&key), word(out.bytes));
+            const std::vector<std::string> left = vostrel::test::PiecesIn(registers, needles);
+            std::string shown;
+            for (const std::string& needle : left) (shown += ' ') += vostrel::test::Shown(needle);
+            EXPECT_TRUE(left.empty())
+                << c->what << ": " << left.size() << " secrets in the registers:" << shown
+                << " (pass " << pass + 1 << ")";
         }
     }
 }
@@ -446,6 +525,7 @@ TEST(Wipe, TheBurnReachesAsDeepAsTheWorkOfEachEntry) {
         static_cast<void>(vostrel::verify_login_answer("Mallory", long_password, 7, key, 0x104001,
                                                        std::string(32, '0')));
     });
+    entries.emplace_back("Digester(key)", [&] { vostrel::Digester digester(key); });
     entries.emplace_back("Digester::update", [&] { vostrel::Digester(key).update(long_password); });
     entries.emplace_back("Key::parse", [] { static_cast<void>(vostrel::Key::parse(kKeyText)); });
     std::size_t deepest = 0;
@@ -465,6 +545,42 @@ TEST(Wipe, TheBurnReachesAsDeepAsTheWorkOfEachEntry) {
     }
     std::printf("deepest: %zu bytes; the burn: %zu bytes\n", deepest,
                 vostrel::frame::kSecretStackBytes);
+}
+
+// A password written in a code page: a conversion that fails leaves nothing of what it wrote in
+// the caller's buffer, and neither one that succeeds nor one that runs out of room leaves a copy
+// of the bytes of the character it wrote last in its frame. cp932 writes U+9AD9 as FB FC, a pair
+// found nowhere else.
+TEST(Wipe, CodePageConversionLeavesNothingBehind) {
+    const std::optional<vostrel::codepage::Encoding> cp932 =
+        vostrel::codepage::FindEncoding("cp932");
+    ASSERT_TRUE(cp932.has_value());
+    const std::string password = "Tr0ub4dor\u9ad9";                           // FB FC last
+    for (const auto& [text, capacity] : {std::pair{password + "\u00e9", 64},  // é: no bytes
+                                         std::pair{password, 10}}) {          // no room
+        std::vector<char> out(static_cast<std::size_t>(capacity), '\x55');
+        std::size_t bad = 0;
+        EXPECT_FALSE(vostrel::codepage::Encode(text, *cp932, out.data(), out.size(), bad));
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\0'), capacity) << capacity << " bytes";
+    }
+    VOSTREL_SKIP_UNLESS_STACK_SCANS_APPLY();
+    const std::vector<std::string> needles = {"\xFB\xFC"};
+    for (const std::size_t capacity : {64u, 10u}) {
+        std::vector<char> out(capacity);
+        std::size_t bad = 0;
+        const auto encode = [&] {
+            return vostrel::codepage::Encode(password, *cp932, out.data(), out.size(), bad);
+        };
+        for (int pass = 0; pass < 2; ++pass) {
+            static_cast<void>(encode());  // the warm-up
+            ClearStackBelow();
+            const std::optional<std::size_t> size = CallBelowGap(encode);
+            const std::vector<Found> found = FoundBelow(needles);
+            EXPECT_EQ(size, capacity == 64 ? std::optional<std::size_t>(11) : std::nullopt);
+            EXPECT_TRUE(found.empty())
+                << Describe(found) << " (" << capacity << " bytes, pass " << pass + 1 << ")";
+        }
+    }
 }
 
 TEST(Wipe, SecureWipeZeroesEveryByte) {

@@ -169,8 +169,10 @@ Decoded DecodeTime(const std::vector<std::string>& values, const std::optional<s
     }
     const std::int64_t local =
         static_cast<std::int64_t>(d.record.seconds) + std::int64_t{3600} * f.offset_hours();
-    if (local < INT32_MIN || local > INT32_MAX)
-        d.notes.push_back("the local time is beyond a 32-bit time_t: it wrapped modulo 2^32");
+    if (local < INT32_MIN || local > INT32_MAX) {
+        d.notes.push_back(
+            "the local clock reading is beyond a 32-bit time_t: local_clock wrapped modulo 2^32");
+    }
     if (!OffsetWritable(f)) {
         d.notes.push_back("the offset " + std::to_string(f.offset_hours()) +
                           " hours has no ISO 8601 text: the local time is given in UTC");
@@ -178,11 +180,12 @@ Decoded DecodeTime(const std::vector<std::string>& values, const std::optional<s
     return d;
 }
 
-// The moment of an ISO 8601 text. The library's message names the text between double quotes as
-// it is; here it is quoted as the tool quotes every argument, so it stays one line.
-vostrel::Iso8601Time ReadIso8601(const std::string& text) {
+// What the library reads from an ISO 8601 text. Its message names the text between double quotes
+// as it is; here it is quoted as the tool quotes every argument, so it stays one line.
+template <typename Read>
+auto ReadIso8601(const std::string& text, const Read& read) {
     try {
-        return vostrel::parse_iso8601_time(text);
+        return read(text);
     } catch (const vostrel::Error& e) {
         std::string message = e.what();
         const std::string raw = "\"" + text + "\"";
@@ -193,12 +196,8 @@ vostrel::Iso8601Time ReadIso8601(const std::string& text) {
 }
 
 void PrintGoto(const std::string& text, bool json) {
-    // A goto time is to the whole second: a fraction would be dropped, so it is refused.
-    if (ReadIso8601(text).millis) {
-        throw Failure("time goto: " + QuoteArgument(text) +
-                      " has a fraction of a second, which a goto time cannot hold: give "
-                      "YYYY-MM-DDTHH:MM:SS");
-    }
+    // A goto time is to the whole second: the library refuses a fraction, which would be dropped.
+    static_cast<void>(ReadIso8601(text, vostrel::TimeU::parse_goto_time));
     const vostrel::CivilTime t = vostrel::parse_iso8601(text);
     std::uint32_t info = 0;
     std::int32_t seconds = 0;

@@ -18,6 +18,9 @@
 //   there, and no client can send one;
 // - reads keys strictly (Key.Parse: twelve hexadecimal digits, either case) or as the DLL reads
 //   them (Key.Lenient); a short key is an ArgumentException, never a null result;
+// - checks a client's answer in constant time (VerifyLoginAnswer): the library's answer is
+//   compared with it character by character, every character whatever the first difference,
+//   and cleared after;
 // - throws on every failure (ArgumentException naming the parameter, OutOfMemoryException when
 //   the library returns no string) and frees the library's result on every path, clearing
 //   its 32 characters first; every copy it makes of a name, a password, a key or a result is
@@ -28,6 +31,7 @@
 // Encoding.RegisterProvider(CodePagesEncodingProvider.Instance) once, then
 // Encoding.GetEncoding(1252) works as on .NET Framework and Mono.
 using System;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 using System.Text;
 
@@ -223,25 +227,41 @@ namespace Vostrel
             return bytes;
         }
 
-        // The 32 characters of a result. The result is cleared before it is freed (OLE
-        // Automation's SysFreeString leaves the characters in the freed block), and so is the
-        // wrapper's own copy of them; the string returned is the caller's.
-        static string Take(IntPtr result)
+        // The 32 characters of a result, in an array of the wrapper's for the caller to clear.
+        // The result is cleared before it is freed (OLE Automation's SysFreeString leaves the
+        // characters in the freed block).
+        static byte[] TakeBytes(IntPtr result)
         {
             if (result == IntPtr.Zero)
                 throw new OutOfMemoryException("VostrelLib: the library could not allocate its result");
             byte[] text = new byte[32];
-            try
-            {
-                Marshal.Copy(result, text, 0, 32);
-                return Encoding.ASCII.GetString(text);
-            }
+            try { Marshal.Copy(result, text, 0, 32); }
             finally
             {
                 Marshal.Copy(new byte[32], 0, result, 32);
                 RawExports.SysFreeString(result);
-                Wipe(text);
             }
+            return text;
+        }
+
+        // The same as a string, which is the caller's; the wrapper's copy is cleared.
+        static string Take(IntPtr result)
+        {
+            byte[] text = TakeBytes(result);
+            try { return Encoding.ASCII.GetString(text); }
+            finally { Wipe(text); }
+        }
+
+        // Whether answer holds expected's characters, in time that depends only on the length:
+        // every character is compared and the differences gathered without a branch on them (a
+        // character beyond ASCII differs from every byte, whatever its low byte). Neither
+        // inlined nor optimised, so that the JIT cannot turn it into an early exit.
+        [MethodImpl(MethodImplOptions.NoInlining | MethodImplOptions.NoOptimization)]
+        static bool ConstantTimeEqual(byte[] expected, string answer)
+        {
+            int difference = 0;
+            for (int i = 0; i < expected.Length; ++i) difference |= expected[i] ^ answer[i];
+            return difference == 0;
         }
 
         static void Wipe(byte[] buffer)
@@ -272,6 +292,26 @@ namespace Vostrel
             finally { Wipe(n); Wipe(p); Wipe(k); }
         }
 
+        // Whether answer is the client's correct answer to challenge: false for any other text, a
+        // malformed one included. The comparison takes the same time wherever the texts differ;
+        // an answer of the wrong length is refused at once (its length is no secret). The
+        // library's answer is cleared after; its refusals are LoginAnswer's.
+        public static bool VerifyLoginAnswer(byte[] name, byte[] password, uint challenge,
+                                             string answer, Key key = null,
+                                             int version = CurrentVersion)
+        {
+            if (answer == null) throw new ArgumentNullException("answer");
+            byte[] n = NameText(name, version), p = Terminated(password, "password");
+            byte[] k = key?.Text(), expected = null;
+            try
+            {
+                expected = TakeBytes(RawExports.EncryptPasswordString(n, p, unchecked((int)challenge),
+                                                                      k, version));
+                return answer.Length == expected.Length && ConstantTimeEqual(expected, answer);
+            }
+            finally { Wipe(n); Wipe(p); Wipe(k); Wipe(expected); }
+        }
+
         // Texts in encoding (UTF-8 when null; a client under an ANSI code page sends that code
         // page's bytes). An encoding that cannot write a character is an ArgumentException.
         public static string LoginAnswer(string name, string password, uint challenge,
@@ -281,6 +321,16 @@ namespace Vostrel
             byte[] n = version > JoinedFormAbove ? Encoded(name, encoding, "name") : null;
             byte[] p = Encoded(password, encoding, "password");
             try { return LoginAnswer(n, p, challenge, key, version); }
+            finally { Wipe(n); Wipe(p); }
+        }
+
+        public static bool VerifyLoginAnswer(string name, string password, uint challenge,
+                                             string answer, Key key = null,
+                                             int version = CurrentVersion, Encoding encoding = null)
+        {
+            byte[] n = version > JoinedFormAbove ? Encoded(name, encoding, "name") : null;
+            byte[] p = Encoded(password, encoding, "password");
+            try { return VerifyLoginAnswer(n, p, challenge, answer, key, version); }
             finally { Wipe(n); Wipe(p); }
         }
 

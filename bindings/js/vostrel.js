@@ -1099,8 +1099,8 @@ export function secondsFromDate(date) {
   return secondsOfTime(time(date, "secondsFromDate"));
 }
 
-function iso8601(clockSeconds, millis, utc, offsetHours) {
-  const size = core.vostrel_format_iso8601(clockSeconds, millis, utc, offsetHours);
+function iso8601(seconds, millis, utc, offsetHours) {
+  const size = core.vostrel_format_iso8601(seconds, millis, utc, offsetHours);
   const text = latin1(resultAt + kIsoTextAt, size);
   clearResult(kIsoTextAt, size);
   return text;
@@ -1121,13 +1121,14 @@ export function formatIso8601Local(record) {
   if (!(record instanceof TimeU)) {
     throw new TypeError(`formatIso8601Local: expected a TimeU, not ${typeName(record)}`);
   }
-  const f = record.fields;
+  const t = new TimeU(record.info, record.seconds);
+  const f = t.fields;
   const millis = millisOf(f);
   if (f.offsetHours > kMaxIso8601OffsetHours || f.offsetHours < -kMaxIso8601OffsetHours) {
     throw new RangeError(`offset ${f.offsetHours > 0 ? "+" : ""}${f.offsetHours} hours has no ` +
                          "ISO 8601 text (RFC 3339 offsets run from -23:59 to +23:59)");
   }
-  return iso8601(record.localSeconds, millis, false, f.offsetHours);
+  return iso8601(t.seconds, millis, false, f.offsetHours);
 }
 
 /** The offset an ISO 8601 text writes (+HH:MM or -HH:MM), in minutes ahead of UTC; null for "Z"

@@ -9,7 +9,15 @@
 //                                       vostrel::kDefaultVersion);   // 0x104001
 //   bool ok = vostrel::verify_login_answer("alice", "secret", 0x1234ABCD, key,
 //                                          vostrel::kDefaultVersion, received);  // no early exit
+//
+// It needs C++17 or later (CMake's vostrel::vostrel asks for it, pkg-config's vostrel++ adds
+// -std=c++17); each value type compares with == and != at every level.
 #pragma once
+
+#if __cplusplus < 201703L && !(defined(_MSVC_LANG) && _MSVC_LANG >= 201703L)
+// Below C++17 the header stops here, with one line that names the standard it needs.
+#error "vostrel/vostrel.hpp needs C++17 or later (-std=c++17)"
+#else
 
 #include <array>
 #include <cstddef>
@@ -45,7 +53,12 @@ struct DigestBytes {
     std::array<std::uint8_t, 16> bytes{};
 
     VOSTREL_CXX_API ~DigestBytes();
-    friend bool operator==(const DigestBytes&, const DigestBytes&) = default;
+    friend bool operator==(const DigestBytes& a, const DigestBytes& b) noexcept {
+        return a.bytes == b.bytes;
+    }
+    friend bool operator!=(const DigestBytes& a, const DigestBytes& b) noexcept {
+        return !(a == b);
+    }
 };
 
 // 32 lower-case hexadecimal characters: a keyed MD5 digest as text. A change string works as
@@ -60,7 +73,10 @@ struct DigestText {
     std::string str() const { return std::string(view()); }
     // The 16 digest bytes the characters render (see DigestBytes).
     VOSTREL_CXX_API DigestBytes bytes() const;
-    friend bool operator==(const DigestText&, const DigestText&) = default;
+    friend bool operator==(const DigestText& a, const DigestText& b) noexcept {
+        return a.chars == b.chars;
+    }
+    friend bool operator!=(const DigestText& a, const DigestText& b) noexcept { return !(a == b); }
 };
 
 // Whether a text is a digest text as a client sends it (an answer or a change string): exactly
@@ -102,7 +118,8 @@ class VOSTREL_CXX_API Key {
     const std::array<std::uint8_t, 6>& bytes() const { return bytes_; }
     // Twelve upper-case hexadecimal digits, which the lenient reading takes back unchanged.
     std::string text() const;
-    friend bool operator==(const Key&, const Key&) = default;
+    friend bool operator==(const Key& a, const Key& b) noexcept { return a.bytes_ == b.bytes_; }
+    friend bool operator!=(const Key& a, const Key& b) noexcept { return !(a == b); }
 
   private:
     std::array<std::uint8_t, 6> bytes_;
@@ -174,7 +191,14 @@ struct CivilTime {
     std::int32_t second = 0;   // [0:59]
     std::int32_t weekday = 4;  // [0:6], 0 is Sunday; ignored when converting to seconds
     std::int32_t yearday = 0;  // [0:365]; ignored when converting to seconds
-    friend bool operator==(const CivilTime&, const CivilTime&) = default;
+    friend constexpr bool operator==(const CivilTime& a, const CivilTime& b) noexcept {
+        return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
+               a.minute == b.minute && a.second == b.second && a.weekday == b.weekday &&
+               a.yearday == b.yearday;
+    }
+    friend constexpr bool operator!=(const CivilTime& a, const CivilTime& b) noexcept {
+        return !(a == b);
+    }
 };
 
 // The UTC breakdown of a signed 32-bit count of seconds since 1970 (negative counts give the
@@ -202,7 +226,13 @@ struct InfoWord {
     VOSTREL_CXX_API std::uint32_t pack() const;
     // How far local time runs ahead of UTC: zone_hours + dst_hours.
     VOSTREL_CXX_API std::int32_t offset_hours() const;
-    friend bool operator==(const InfoWord&, const InfoWord&) = default;
+    friend constexpr bool operator==(const InfoWord& a, const InfoWord& b) noexcept {
+        return a.flags == b.flags && a.dst_hours == b.dst_hours && a.zone_hours == b.zone_hours &&
+               a.millis == b.millis;
+    }
+    friend constexpr bool operator!=(const InfoWord& a, const InfoWord& b) noexcept {
+        return !(a == b);
+    }
 };
 
 // The 8-byte record: an info word and UTC seconds.
@@ -215,7 +245,14 @@ struct TimeU {
     VOSTREL_CXX_API std::int32_t local_seconds() const;
     // The goto time of a UTC date and time (info 0x80), as GetSwappedGotoTime builds it.
     VOSTREL_CXX_API static TimeU goto_time(const CivilTime& utc);
-    friend bool operator==(const TimeU&, const TimeU&) = default;
+    // The goto time of an ISO 8601 text, read as parse_iso8601_time reads it. Throws Error for a
+    // text with a fraction of a second (".000" too), which a goto time cannot hold, naming the
+    // text between double quotes, and for every text parse_iso8601_time refuses.
+    VOSTREL_CXX_API static TimeU parse_goto_time(std::string_view text);
+    friend constexpr bool operator==(const TimeU& a, const TimeU& b) noexcept {
+        return a.info == b.info && a.seconds == b.seconds;
+    }
+    friend constexpr bool operator!=(const TimeU& a, const TimeU& b) noexcept { return !(a == b); }
 };
 
 // Milliseconds since 1970 shifted left by 16, an info word's low half below.
@@ -230,16 +267,23 @@ struct BigTime {
     InfoWord fields() const { return InfoWord::unpack(static_cast<std::uint32_t>(value & 0xFFFF)); }
     // The time_u that bigtime_to_time_u gives.
     VOSTREL_CXX_API TimeU to_time_u() const;
-    friend bool operator==(const BigTime&, const BigTime&) = default;
+    friend constexpr bool operator==(const BigTime& a, const BigTime& b) noexcept {
+        return a.value == b.value;
+    }
+    friend constexpr bool operator!=(const BigTime& a, const BigTime& b) noexcept {
+        return !(a == b);
+    }
 };
 
 // ISO 8601 in RFC 3339's profile: "2000-02-29T12:30:15Z", with ".123" when millis is given.
 // Throws Error for millis above 999, which no ISO 8601 text can hold.
 VOSTREL_CXX_API std::string format_iso8601_utc(std::int32_t seconds,
                                                std::optional<std::uint32_t> millis = {});
-// The local time a time_u denotes, with its offset: "2000-02-29T18:30:15.123+06:00". Throws
-// Error when the record's millis is above 999, or its offset (zone plus DST hours) is 24 hours
-// or more, which RFC 3339 cannot write.
+// The local time a time_u denotes, with its offset: "2000-02-29T18:30:15.123+06:00". The text is
+// of the record's moment, also where its clock reading lies beyond the 32-bit range
+// ("2038-01-19T05:14:08.000+03:00"; local_seconds wraps there). Throws Error when the record's
+// millis is above 999, or its offset (zone plus DST hours) is 24 hours or more, which RFC 3339
+// cannot write.
 VOSTREL_CXX_API std::string format_iso8601_local(const TimeU& time);
 // The same to the whole second, whatever the record's millis (above 999 included):
 // "2000-02-29T18:30:15+06:00". Throws Error for an offset of 24 hours or more.
@@ -253,7 +297,13 @@ struct Iso8601Time {
     std::int32_t seconds = 0;                    // UTC
     std::optional<std::uint32_t> millis;         // when the text has a fraction
     std::optional<std::int32_t> offset_minutes;  // when the text has +HH:MM or -HH:MM
-    friend bool operator==(const Iso8601Time&, const Iso8601Time&) = default;
+    friend constexpr bool operator==(const Iso8601Time& a, const Iso8601Time& b) noexcept {
+        return a.seconds == b.seconds && a.millis == b.millis &&
+               a.offset_minutes == b.offset_minutes;
+    }
+    friend constexpr bool operator!=(const Iso8601Time& a, const Iso8601Time& b) noexcept {
+        return !(a == b);
+    }
 };
 
 // Reads "YYYY-MM-DDTHH:MM:SS", then optionally a fraction of one to three digits, then "Z" or
@@ -266,3 +316,5 @@ VOSTREL_CXX_API Iso8601Time parse_iso8601_time(std::string_view text);
 VOSTREL_CXX_API CivilTime parse_iso8601(std::string_view text);
 
 }  // namespace vostrel
+
+#endif  // C++17

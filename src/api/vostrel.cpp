@@ -194,8 +194,12 @@ DigestText digest_text(std::string_view data, const std::optional<Key>& key) {
 }
 
 Digester::Digester(const std::optional<Key>& key) : keyed_(key.has_value()) {
-    if (key) key_ = key->bytes();
-    pw::DigestInit(ContextOf(context_), keyed_ ? key_.data() : nullptr);
+    // The keyed starting state passes through the registers on its way into the context.
+    Burned([&] {
+        if (key) key_ = key->bytes();
+        pw::DigestInit(ContextOf(context_), keyed_ ? key_.data() : nullptr);
+        return true;
+    });
 }
 
 Digester::~Digester() {
@@ -372,13 +376,13 @@ void CheckMillis(std::optional<std::uint32_t> millis) {
     }
 }
 
-std::string FormatIso8601(std::int32_t clock_seconds, std::optional<std::uint32_t> millis, bool utc,
+std::string FormatIso8601(std::int32_t seconds, std::optional<std::uint32_t> millis, bool utc,
                           std::int32_t offset_hours) {
     CheckMillis(millis);
     char text[cal::kMaxIso8601Chars];
     const std::size_t n = cal::format_iso8601(
-        text, cal::breakdown(clock_seconds),
-        millis ? static_cast<std::int32_t>(*millis) : cal::kNoMillis, utc, offset_hours);
+        text, seconds, millis ? static_cast<std::int32_t>(*millis) : cal::kNoMillis, utc,
+        offset_hours);
     return {text, n};
 }
 
@@ -450,7 +454,7 @@ std::string FormatIso8601Local(const TimeU& time, bool with_millis) {
                     std::to_string(offset < 0 ? -offset : offset) +
                     " hours has no ISO 8601 text (RFC 3339 offsets run from -23:59 to +23:59)");
     }
-    return FormatIso8601(time.local_seconds(),
+    return FormatIso8601(time.seconds,
                          with_millis ? std::optional<std::uint32_t>(f.millis) : std::nullopt, false,
                          offset);
 }
@@ -463,6 +467,16 @@ std::string format_iso8601_local(const TimeU& time) {
 
 std::string format_iso8601_local_seconds(const TimeU& time) {
     return FormatIso8601Local(time, false);
+}
+
+TimeU TimeU::parse_goto_time(std::string_view text) {
+    const cal::Iso8601Moment m = ReadIso8601(text);
+    if (m.millis != cal::kNoMillis) {
+        std::string message = "\"";
+        message.append(text).append("\" ").append(cal::kGotoFractionReason);
+        throw Error(message);
+    }
+    return {cal::kGotoFlag, m.seconds};
 }
 
 CivilTime parse_iso8601(std::string_view text) {

@@ -210,4 +210,47 @@ static_assert([] {
     return true;
 }());
 
+// The breakdown of the clock reading offset_hours ahead of a moment ([-32:34], a record's zone
+// and daylight-saving hours), whole: a reading beyond the 32-bit range (05:14:08 on 2038-01-19,
+// three hours ahead of 2038-01-19T02:14:08Z) is not wrapped. The four-year rule repeats every
+// block, so such a reading is broken down one block nearer the epoch and its year moved back by
+// the block's four years, its weekday by the block's days beyond whole weeks.
+constexpr TmFields breakdown_at_offset(std::int32_t seconds, std::int32_t offset_hours) {
+    constexpr std::int64_t kSecondsPerBlock = std::int64_t{kDaysPerBlock} * kSecondsPerDay;
+    constexpr std::int32_t kBlockWeekdayShift =
+        kDaysPerBlock % static_cast<std::int32_t>(kDaysPerWeek);
+    const std::int64_t clock = std::int64_t{seconds} + std::int64_t{offset_hours} * 3600;
+    const std::int32_t blocks = clock > INT32_MAX ? 1 : clock < INT32_MIN ? -1 : 0;
+    TmFields t = breakdown(static_cast<std::int32_t>(clock - blocks * kSecondsPerBlock));
+    t.year += 4 * blocks;
+    t.wday = (t.wday + blocks * kBlockWeekdayShift + static_cast<std::int32_t>(kDaysPerWeek)) %
+             static_cast<std::int32_t>(kDaysPerWeek);
+    return t;
+}
+
+// Clock readings beyond either end of the 32-bit range, and the widest offsets at both ends.
+static_assert([] {
+    struct Case {
+        std::int32_t seconds, offset_hours, year, mon, mday, hour, min, sec, wday, yday;
+    };
+    constexpr Case kCases[] = {
+        {2147480048, 3, 138, 0, 19, 5, 14, 8, 2, 18},
+        {2147483647, 23, 138, 0, 20, 2, 14, 7, 3, 19},
+        {2147483647, 34, 138, 0, 20, 13, 14, 7, 3, 19},
+        {2147483647, -32, 138, 0, 17, 19, 14, 7, 0, 16},
+        {-2147483647 - 1, -5, 1, 11, 13, 15, 45, 52, 5, 346},
+        {-2147483647 - 1, -23, 1, 11, 12, 21, 45, 52, 4, 345},
+        {-2147483647 - 1, -32, 1, 11, 12, 12, 45, 52, 4, 345},
+        {-2147483647 - 1, 34, 1, 11, 15, 6, 45, 52, 0, 348},
+        {951782400, 6, 100, 1, 29, 6, 0, 0, 2, 59},
+    };
+    for (const Case& c : kCases) {
+        const TmFields t = breakdown_at_offset(c.seconds, c.offset_hours);
+        if (t.year != c.year || t.mon != c.mon || t.mday != c.mday || t.hour != c.hour ||
+            t.min != c.min || t.sec != c.sec || t.wday != c.wday || t.yday != c.yday)
+            return false;
+    }
+    return true;
+}());
+
 }  // namespace vostrel::time

@@ -26,11 +26,15 @@ constexpr bool iso8601_offset_writable(std::int32_t offset_hours) {
     return offset_hours >= -kMaxIso8601OffsetHours && offset_hours <= kMaxIso8601OffsetHours;
 }
 
-// Writes the text of a clock reading (a breakdown: every field in range) with millis (0 to 999,
-// or kNoMillis) and a zone: 'Z' when utc, else the offset (iso8601_offset_writable). Returns the
-// number of characters written, at most kMaxIso8601Chars; no terminator.
-constexpr std::size_t format_iso8601(char* out, const TmFields& clock, std::int32_t millis,
-                                     bool utc, std::int32_t offset_hours) {
+// Writes the text of a moment (UTC seconds) with millis (0 to 999, or kNoMillis): its UTC clock
+// reading and 'Z' when utc, else its clock reading offset_hours ahead and that offset
+// (iso8601_offset_writable). The reading is the moment's whatever the offset: near either end
+// of the 32-bit range it lies beyond it, unwrapped (breakdown_at_offset), and parse_iso8601
+// reads the text back as the same moment. Returns the number of characters written, at most
+// kMaxIso8601Chars; no terminator.
+constexpr std::size_t format_iso8601(char* out, std::int32_t seconds, std::int32_t millis, bool utc,
+                                     std::int32_t offset_hours) {
+    const TmFields clock = breakdown_at_offset(seconds, utc ? 0 : offset_hours);
     std::size_t n = 0;
     auto digits = [&](std::int32_t value, int count) {
         for (int i = count - 1; i >= 0; --i) {
@@ -166,8 +170,8 @@ constexpr Iso8601Moment parse_iso8601(const char* text, std::size_t size) {
 
 static_assert([] {
     char text[kMaxIso8601Chars] = {};
-    const TmFields t = breakdown(951827415);  // 2000-02-29T12:30:15Z
-    const std::size_t n = format_iso8601(text, t, 123, false, -7);
+    // 2000-02-29T19:30:15Z, on the clock seven hours behind.
+    const std::size_t n = format_iso8601(text, 951827415 + 7 * 3600, 123, false, -7);
     constexpr char kExpected[] = "2000-02-29T12:30:15.123-07:00";
     for (std::size_t i = 0; i < n; ++i) {
         if (text[i] != kExpected[i]) return false;
@@ -175,6 +179,29 @@ static_assert([] {
     const Iso8601Moment m = parse_iso8601(text, n);
     return n == kMaxIso8601Chars && m.error == Iso8601Error::kNone &&
            m.seconds == 951827415 + 7 * 3600 && m.millis == 123 && m.offset_minutes == -420;
+}());
+
+// Every text written reads back as its moment, millis and offset: at both ends of the 32-bit
+// range, where the clock reading lies beyond it, for every offset that has a text.
+static_assert([] {
+    constexpr std::int32_t kSeconds[] = {-2147483647 - 1, -2147483647, -1,        0,
+                                         2147480048,      2147483646,  2147483647};
+    for (const std::int32_t seconds : kSeconds) {
+        for (std::int32_t offset = -kMaxIso8601OffsetHours - 1; offset <= kMaxIso8601OffsetHours;
+             ++offset) {
+            const bool utc = offset < -kMaxIso8601OffsetHours;
+            for (const std::int32_t millis : {kNoMillis, 0, 999}) {
+                char text[kMaxIso8601Chars] = {};
+                const std::size_t n = format_iso8601(text, seconds, millis, utc, offset);
+                const Iso8601Moment m = parse_iso8601(text, n);
+                if (m.error != Iso8601Error::kNone || m.seconds != seconds || m.millis != millis ||
+                    m.has_offset == utc || m.offset_minutes != (utc ? 0 : 60 * offset)) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
 }());
 
 }  // namespace vostrel::time

@@ -87,6 +87,28 @@ c++ -Wall -Werror -o "$work/peer" "$here/cmake/peer.cpp" $(pkg-config --cflags -
    -Wl,-rpath,"$dist/linux/lib"
 "$work/peer"
 
+echo "== the C++ peer at C++17 and C++20 with g++ and clang++ (clang 14's default is C++14)"
+for compiler in g++ clang++; do
+  for level in c++17 c++20; do
+    # shellcheck disable=SC2046
+    $compiler -Wall -Wextra -Werror $(pkg-config --cflags vostrel++) -std=$level \
+      -o "$work/peer-$compiler-$level" "$here/cmake/peer.cpp" $(pkg-config --libs vostrel++) \
+      -Wl,-rpath,"$dist/linux/lib"
+    check "$compiler -std=$level" "peer: all checks passed" "$work/peer-$compiler-$level"
+  done
+  # Below C++17 the header stops at once, with one line that names the standard it needs.
+  status=0
+  echo '#include <vostrel/vostrel.hpp>' |
+    $compiler -std=c++14 -x c++ -fsyntax-only -I"$dist/linux/include" - 2>"$work/c++14.err" ||
+    status=$?
+  errors=$(awk '/error:/ { n++ } END { print n + 0 }' "$work/c++14.err")
+  if [ "$status" -eq 0 ] || [ "$errors" -ne 1 ] || ! grep -q 'needs C++17 or later' "$work/c++14.err"; then
+    echo "FAIL $compiler -std=c++14: expected one error naming C++17, got status $status:"
+    cat "$work/c++14.err"; exit 1
+  fi
+  echo "ok   $compiler -std=c++14 stops with one line"
+done
+
 echo "== VostrelLib.h in C++11, natively and for both MinGW targets"
 for compiler in c++ i686-w64-mingw32-g++ x86_64-w64-mingw32-g++; do
   echo '#include <VostrelLib.h>' | $compiler -std=c++11 -Wall -Wextra -pedantic -Werror -x c++ \

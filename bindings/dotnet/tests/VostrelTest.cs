@@ -81,6 +81,34 @@ static class VostrelTest
         Check("the caller's arrays unchanged", "alice secretpw",
               Encoding.ASCII.GetString(name) + " " + Encoding.ASCII.GetString(password));
 
+        // The check of an answer: the right one, and every near miss (one character changed at
+        // either end, upper case, a character whose low byte is the right one, a length off by
+        // one, nothing).
+        const string right = "37c317636745000a26cc7390ec6ebffd";
+        Check("the right answer verifies", true,
+              VostrelLib.VerifyLoginAnswer("alice", "secret", 0x1234ABCD, right, key));
+        Check("the right answer verifies from byte arrays", true,
+              VostrelLib.VerifyLoginAnswer(Encoding.ASCII.GetBytes("alice"),
+                                           Encoding.ASCII.GetBytes("secret"), 0x1234ABCD, right, key));
+        foreach (string miss in new[] { "47c317636745000a26cc7390ec6ebffd",
+                                        "37c317636745000a26cc7390ec6ebffe", right.ToUpperInvariant(),
+                                        "37c317636745000a26cc7390ec6ebff\u0164", right.Substring(1),
+                                        right + "d", "" })
+            Check("no match: \"" + miss + "\"", false,
+                  VostrelLib.VerifyLoginAnswer("alice", "secret", 0x1234ABCD, miss, key));
+        Check("no match without the key", false,
+              VostrelLib.VerifyLoginAnswer("alice", "secret", 0x1234ABCD, right));
+        Check("no match for another challenge", false,
+              VostrelLib.VerifyLoginAnswer("alice", "secret", 0x1234ABCE, right, key));
+        Check("the password form verifies without a name", true,
+              VostrelLib.VerifyLoginAnswer((string)null, "secret", 7,
+                                           VostrelLib.LoginAnswer((string)null, "secret", 7, null, 0x104000),
+                                           null, 0x104000));
+        Refused("a zero byte inside a password, verifying", "password",
+                () => VostrelLib.VerifyLoginAnswer(name, Encoding.ASCII.GetBytes("sec\0ret"), 7, right));
+        Refused("no answer", "answer",
+                () => VostrelLib.VerifyLoginAnswer("alice", "secret", 7, null));
+
         Refused("a zero byte inside a password", "password",
                 () => VostrelLib.LoginAnswer(name, Encoding.ASCII.GetBytes("sec\0ret"), 7));
         Refused("a zero byte inside a name", "name",

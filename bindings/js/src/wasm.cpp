@@ -379,17 +379,16 @@ std::uint32_t vostrel_pack_info(std::uint32_t flags, std::uint32_t dst_hours,
     return cal::pack_info({flags, dst_hours, zone_hours, millis});
 }
 
-// The text of a clock reading at kIsoTextAt: the breakdown of clock_seconds, millis 0 to 999 or
-// kNoMillis, 'Z' when utc, else the offset. Returns its length; 0 when millis or the offset
-// cannot be written.
+// The text of a moment at kIsoTextAt: its UTC seconds, millis 0 to 999 or kNoMillis, 'Z' when
+// utc, else its clock reading at the offset and the offset. Returns its length; 0 when millis or
+// the offset cannot be written.
 VOSTREL_EXPORT(vostrel_format_iso8601)
-std::size_t vostrel_format_iso8601(std::int32_t clock_seconds, std::int32_t millis, bool utc,
+std::size_t vostrel_format_iso8601(std::int32_t seconds, std::int32_t millis, bool utc,
                                    std::int32_t offset_hours) {
     if (millis < cal::kNoMillis || millis >= static_cast<std::int32_t>(cal::kMillisPerSecond))
         return 0;
     if (!utc && !cal::iso8601_offset_writable(offset_hours)) return 0;
-    return cal::format_iso8601(ResultText(kIsoTextAt), cal::breakdown(clock_seconds), millis, utc,
-                               offset_hours);
+    return cal::format_iso8601(ResultText(kIsoTextAt), seconds, millis, utc, offset_hours);
 }
 
 // Reads a text; returns its ISO 8601 error number (kIsoNone when read) and the kIsoWords fields

@@ -603,6 +603,10 @@ const HOSTILE_CALLS = {
     return { seconds: Math.floor(ms / 1000), millis: ((ms % 1000) + 1000) % 1000 };
   },
   format_iso8601_utc: (v, a) => v.formatIso8601Utc(a.seconds, a.millis),
+  format_iso8601_local: (v, a) => v.formatIso8601Local(new v.TimeU(a.info, a.seconds)),
+  info_word_pack: (v, a) => new v.InfoWord({
+    flags: a.flags, dstHours: a.dst_hours, zoneHours: a.zone_hours, millis: a.millis,
+  }).pack(),
   info_word_repack: (v, a) => v.InfoWord.unpack(a.word).pack(),
   time_u_local_clock: (v, a) => {
     const t = new v.TimeU(a.info, a.seconds).local();
@@ -744,8 +748,6 @@ check("ISO 8601: every text the format functions write reads back; errors name t
     equal(v.parseIso8601(v.formatIso8601Utc(s, 7)).getTime(), s * 1000 + 7, `utc millis ${s}`);
     for (const info of [0x7B1580, 0x3E7FC80, new v.InfoWord({ zoneHours: -23 }).pack(), new v.InfoWord({ zoneHours: 23 }).pack()]) {
       const t = new v.TimeU(info, s);
-      const local = new v.TimeU(info, s).localSeconds;
-      if (local - s !== t.fields.offsetHours * 3600) continue;  // wrapped past the range
       equal(v.parseIso8601(v.formatIso8601Local(t)).getTime(), t.toDate().getTime(), `local ${s} ${info}`);
     }
   }

@@ -5,12 +5,16 @@
 
 #include <datetime.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
 #include "text.h"
+#include "time/records.h"
 
 namespace vostrel::python {
+
+namespace cal = vostrel::time;
 
 bool ImportTime() {
     PyDateTime_IMPORT;
@@ -190,7 +194,21 @@ PyObject* ParseIso8601(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
                          ReasonOf(e, *view).c_str());
             throw Raised{};
         }
-        return DateTimeOf(t.seconds, t.millis.value_or(0), PyDateTime_TimeZone_UTC);
+        PyObject* const utc = DateTimeOf(t.seconds, t.millis.value_or(0), PyDateTime_TimeZone_UTC);
+        if (!t.offset_minutes) return utc;
+        // The moment at the text's offset, as datetime.fromisoformat gives it (+00:00 is UTC).
+        PyObject* const offset = PyDelta_FromDSU(0, *t.offset_minutes * 60, 0);
+        PyObject* const zone = offset != nullptr ? PyTimeZone_FromOffset(offset) : nullptr;
+        Py_XDECREF(offset);
+        PyObject* const local =
+            zone != nullptr
+                ? PyObject_CallMethod(reinterpret_cast<PyObject*>(PyDateTimeAPI->DateTimeType),
+                                      "astimezone", "OO", utc, zone)
+                : nullptr;
+        Py_XDECREF(zone);
+        Py_DECREF(utc);
+        if (local == nullptr) throw Raised{};
+        return local;
     });
 }
 
@@ -346,7 +364,22 @@ PyObject* GotoTime(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject*
         static const Signature kSig{"goto_time", {"moment"}, 1, 1};
         PyObject* a[1];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        const TimeU t = TimeU::goto_time(civil_from_seconds(SecondsOf(a[0])));
+        const std::int32_t seconds = SecondsOf(a[0]);
+        // The moment's text for the core, which refuses a fraction of a second (a goto time
+        // cannot hold one); its message then shows the datetime as datetime writes it.
+        const int micro = PyDateTime_DATE_GET_MICROSECOND(a[0]);
+        const std::string text = format_iso8601_utc(
+            seconds, micro != 0 ? std::optional<std::uint32_t>(micro / 1000) : std::nullopt);
+        TimeU t;
+        try {
+            t = TimeU::parse_goto_time(text);
+        } catch (const Error& e) {
+            std::string message = e.what();
+            const std::string quoted = "\"" + text + "\"";
+            const std::size_t at = message.find(quoted);
+            if (at != std::string::npos) message.replace(at, quoted.size(), IsoFormatOf(a[0]));
+            ValueError(message);
+        }
         return Pair(t.info, t.seconds);
     });
 }
@@ -371,6 +404,112 @@ PyObject* BigtimeToTimeU(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
     });
 }
 
+// ---- the records as bytes, in the core's layout ---------------------------------------------
+
+// byteorder= as int.from_bytes takes it: "little" (true) or "big".
+bool LittleEndianArg(PyObject* order) {
+    if (!PyUnicode_Check(order)) TypeError("byteorder: expected a str, not " + TypeName(order));
+    if (PyUnicode_CompareWithASCIIString(order, "little") == 0) return true;
+    if (PyUnicode_CompareWithASCIIString(order, "big") == 0) return false;
+    ValueError("byteorder must be either 'little' or 'big'");
+}
+
+// The bytes of a record of a kind, read in place; ValueError for another count.
+std::string_view RecordBytes(const TextArg& data, const char* kind, std::size_t size) {
+    const std::string_view bytes = data.view();
+    if (bytes.size() != size) {
+        ValueError(std::string(kind) + " is " + std::to_string(size) + " bytes, not " +
+                   std::to_string(bytes.size()));
+    }
+    return bytes;
+}
+
+const std::uint8_t* Octets(std::string_view bytes) {
+    return reinterpret_cast<const std::uint8_t*>(bytes.data());
+}
+
+PyObject* BytesObject(const std::uint8_t* bytes, std::size_t size) {
+    return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(bytes),
+                                     static_cast<Py_ssize_t>(size));
+}
+
+PyObject* InfoFromBytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return Guarded([&] {
+        static const Signature kSig{"info_from_bytes", {"data", "byteorder"}, 2, 2};
+        PyObject* a[2];
+        ParseArgs(kSig, args, nargs, kwnames, a);
+        const bool little = LittleEndianArg(a[1]);
+        const TextArg data(a[0], "data", Utf8(), StrIs::kRefused);
+        const std::string_view bytes = RecordBytes(data, "an info word", cal::kInfoWordBytes);
+        return PyLong_FromUnsignedLong(static_cast<std::uint32_t>(
+            cal::word_from_bytes(Octets(bytes), cal::kInfoWordBytes, little)));
+    });
+}
+
+PyObject* InfoToBytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return Guarded([&] {
+        static const Signature kSig{"info_to_bytes", {"word", "byteorder"}, 2, 2};
+        PyObject* a[2];
+        ParseArgs(kSig, args, nargs, kwnames, a);
+        std::uint8_t out[cal::kInfoWordBytes];
+        cal::word_to_bytes(Word(a[0], "info word"), out, sizeof out, LittleEndianArg(a[1]));
+        return BytesObject(out, sizeof out);
+    });
+}
+
+PyObject* TimeUFromBytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return Guarded([&] {
+        static const Signature kSig{"time_u_from_bytes", {"data", "byteorder"}, 2, 2};
+        PyObject* a[2];
+        ParseArgs(kSig, args, nargs, kwnames, a);
+        const bool little = LittleEndianArg(a[1]);
+        const TextArg data(a[0], "data", Utf8(), StrIs::kRefused);
+        const std::string_view bytes = RecordBytes(data, "a time_u", cal::kTimeUBytes);
+        std::uint8_t record[cal::kTimeUBytes];
+        std::copy(Octets(bytes), Octets(bytes) + sizeof record, record);
+        const cal::TimeUWords t = cal::time_u_from_bytes(record, little);
+        return Pair(t.info, t.seconds);
+    });
+}
+
+PyObject* TimeUToBytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return Guarded([&] {
+        static const Signature kSig{"time_u_to_bytes", {"info", "seconds", "byteorder"}, 3, 3};
+        PyObject* a[3];
+        ParseArgs(kSig, args, nargs, kwnames, a);
+        const TimeU t = TimeUOf(a[0], a[1]);
+        std::uint8_t out[cal::kTimeUBytes];
+        cal::time_u_to_bytes({t.info, t.seconds}, out, LittleEndianArg(a[2]));
+        return BytesObject(out, sizeof out);
+    });
+}
+
+PyObject* BigtimeFromBytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return Guarded([&] {
+        static const Signature kSig{"bigtime_from_bytes", {"data", "byteorder"}, 2, 2};
+        PyObject* a[2];
+        ParseArgs(kSig, args, nargs, kwnames, a);
+        const bool little = LittleEndianArg(a[1]);
+        const TextArg data(a[0], "data", Utf8(), StrIs::kRefused);
+        const std::string_view bytes = RecordBytes(data, "a bigtime", cal::kBigTimeBytes);
+        return PyLong_FromUnsignedLongLong(
+            cal::word_from_bytes(Octets(bytes), cal::kBigTimeBytes, little));
+    });
+}
+
+PyObject* BigtimeToBytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return Guarded([&] {
+        static const Signature kSig{"bigtime_to_bytes", {"value", "byteorder"}, 2, 2};
+        PyObject* a[2];
+        ParseArgs(kSig, args, nargs, kwnames, a);
+        const unsigned long long value = PyLong_AsUnsignedLongLong(a[0]);
+        if (value == static_cast<unsigned long long>(-1) && PyErr_Occurred()) throw Raised{};
+        std::uint8_t out[cal::kBigTimeBytes];
+        cal::word_to_bytes(value, out, sizeof out, LittleEndianArg(a[1]));
+        return BytesObject(out, sizeof out);
+    });
+}
+
 }  // namespace
 
 PyMethodDef g_time_functions[] = {
@@ -386,7 +525,8 @@ PyMethodDef g_time_functions[] = {
      "\"YYYY-MM-DDTHH:MM:SS\", then optionally \".mmm\" (one to three digits) and \"Z\" or\n"
      "\"+HH:MM\" (no zone is UTC; a space may stand for the T): every text the format\n"
      "functions write. A real date and time within the 32-bit count of seconds, as an aware\n"
-     "UTC datetime with its millis; ValueError otherwise."},
+     "datetime with its millis at the text's offset (UTC for Z or no zone), as\n"
+     "datetime.fromisoformat gives it; ValueError otherwise."},
     {"format_iso8601_utc", Fast(FormatIso8601Utc), METH_FASTCALL | METH_KEYWORDS,
      "format_iso8601_utc(seconds, millis=None)\n--\n\n"
      "\"2000-02-29T12:30:15Z\", with \".123\" when millis is given (0 to 999)."},
@@ -399,6 +539,12 @@ PyMethodDef g_time_functions[] = {
     {"_aware_parts", Fast(AwareParts), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {"_goto_time", Fast(GotoTime), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {"_bigtime_to_time_u", Fast(BigtimeToTimeU), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"_info_from_bytes", Fast(InfoFromBytes), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"_info_to_bytes", Fast(InfoToBytes), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"_time_u_from_bytes", Fast(TimeUFromBytes), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"_time_u_to_bytes", Fast(TimeUToBytes), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"_bigtime_from_bytes", Fast(BigtimeFromBytes), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"_bigtime_to_bytes", Fast(BigtimeToBytes), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr}};
 
 }  // namespace vostrel::python

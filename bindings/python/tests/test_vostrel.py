@@ -509,6 +509,14 @@ def test_records_carry_their_offset():
         vostrel.TimeU(0x80, 951827415)
     assert vostrel.TimeU.goto_time(dt.datetime(2000, 2, 29, 13, 30, 15, tzinfo=dt.timezone(
         dt.timedelta(hours=1)))) == vostrel.TimeU(0x80, 951827415)
+    # A goto time holds whole seconds: a fraction, even a microsecond, is refused in the core's
+    # words (the tool's), never dropped.
+    for micro in [1, 500, 123000, 999999]:
+        moment = dt.datetime(2000, 2, 29, 12, 30, 15, micro, tzinfo=UTC)
+        with pytest.raises(ValueError) as refused:
+            vostrel.TimeU.goto_time(moment)
+        assert str(refused.value) == f"{moment.isoformat()} has a fraction of a second, which " \
+            "a goto time cannot hold: give YYYY-MM-DDTHH:MM:SS"
 
     # The local time is the record's moment, where the 32-bit clock reading wraps too.
     last = vostrel.TimeU(vostrel.InfoWord(zone_hours=20).pack(), (1 << 31) - 1)
@@ -562,7 +570,13 @@ def test_a_datetime_is_read_once_and_by_datetime_alone(call):
     plus_one = dt.timezone(dt.timedelta(hours=1))
     moment = dt.datetime(2000, 2, 29, 12, 30, 15, 123456, tzinfo=plus_one)
     hostile = _Hostile(2000, 2, 29, 12, 30, 15, 123456, tzinfo=plus_one)
-    assert call(hostile) == call(moment)
+
+    def outcome(moment):  # the result, or the refusal's words (goto_time refuses a fraction)
+        try:
+            return call(moment)
+        except ValueError as e:
+            return str(e)
+    assert outcome(hostile) == outcome(moment)
     assert vostrel.seconds_from_datetime(hostile) == int(moment.timestamp())
     with pytest.raises(ValueError, match="^0001-01-01T00:00:00[+]01:00 is outside"):
         call(_Hostile.min.replace(tzinfo=plus_one))
@@ -617,11 +631,62 @@ def test_parse_reads_every_text_the_format_functions_write(seconds):
     for millis in [None, 0, 7, 999]:
         moment = vostrel.parse_iso8601(vostrel.format_iso8601_utc(seconds, millis))
         assert moment == EPOCH + dt.timedelta(seconds=seconds, milliseconds=millis or 0)
-    for info in [0x7B1580, 0x3E7FC80, vostrel.InfoWord(0, 0, -23, 1).pack()]:
+    for info in [0x7B1580, 0x3E7FC80, vostrel.InfoWord(0, 0, -23, 1).pack(),
+                 vostrel.InfoWord(0, 0, 23, 999).pack()]:
         record = vostrel.TimeU(info, seconds)
-        local = seconds + record.fields.offset // dt.timedelta(seconds=1)
-        if -(1 << 31) <= local < 1 << 31:  # the clock reading did not wrap
-            assert vostrel.parse_iso8601(vostrel.format_iso8601_local(record)) == record.utc()
+        # The record's moment at its offset, also where the clock reading lies beyond 32 bits.
+        text = vostrel.format_iso8601_local(record)
+        assert text == record.local().isoformat(timespec="milliseconds")
+        assert vostrel.parse_iso8601(text).isoformat() == record.local().isoformat()
+
+
+@pytest.mark.parametrize("text", [
+    "2000-02-29T12:30:15", "2000-02-29T12:30:15Z", "2000-02-29 12:30:15.5+06:00",
+    "2000-02-29T12:30:15.123-07:00", "2000-02-29T12:30:15+00:00", "2000-02-29T12:30:15-00:00",
+    "2000-02-29T12:30:15.12+23:59", "2000-02-29T12:30:15-23:59", "2038-01-19T05:14:08+03:00",
+    "2038-01-20T02:14:07.999+23:00", "1901-12-12T21:45:52-23:00", "1969-12-31T23:59:59-00:30"])
+def test_parse_gives_the_moment_at_the_texts_offset_as_fromisoformat(text):
+    ours, theirs = vostrel.parse_iso8601(text), dt.datetime.fromisoformat(text)
+    if theirs.tzinfo is None:
+        theirs = theirs.replace(tzinfo=UTC)  # no zone: the library reads UTC
+    assert (ours.isoformat(), ours.utcoffset(), ours.tzinfo) == \
+        (theirs.isoformat(), theirs.utcoffset(), theirs.tzinfo)
+
+
+@settings(max_examples=300, deadline=None)
+@given(st.binary(min_size=8, max_size=8), st.sampled_from(["little", "big"]))
+def test_records_read_and_write_bytes_as_int_and_struct_do(data, byteorder):
+    order = "<" if byteorder == "little" else ">"
+    record = vostrel.TimeU.from_bytes(data, byteorder)
+    assert (record.info, record.seconds) == struct.unpack(order + "Ii", data)
+    assert record.to_bytes(byteorder) == data
+    big = vostrel.BigTime.from_bytes(bytearray(data), byteorder)
+    assert big.value == int.from_bytes(data, byteorder)
+    assert big.to_bytes(byteorder) == big.value.to_bytes(8, byteorder) == data
+    word = vostrel.InfoWord.from_bytes(memoryview(data)[:4], byteorder)
+    assert word == vostrel.InfoWord.unpack(int.from_bytes(data[:4], byteorder))
+    assert word.to_bytes(byteorder) == data[:4]
+
+
+def test_records_refuse_bytes_they_cannot_read():
+    for call, error, message in [
+        (lambda: vostrel.TimeU.from_bytes(bytes(7), "little"), ValueError,
+         "a time_u is 8 bytes, not 7"),
+        (lambda: vostrel.BigTime.from_bytes(bytes(9), "big"), ValueError,
+         "a bigtime is 8 bytes, not 9"),
+        (lambda: vostrel.InfoWord.from_bytes(bytes(8), "big"), ValueError,
+         "an info word is 4 bytes, not 8"),
+        (lambda: vostrel.TimeU.from_bytes(bytes(8), "middle"), ValueError,
+         "byteorder must be either 'little' or 'big'"),
+        (lambda: vostrel.TimeU(0, 0).to_bytes("LITTLE"), ValueError,
+         "byteorder must be either 'little' or 'big'"),
+        (lambda: vostrel.TimeU.from_bytes("01234567", "big"), TypeError, "data"),
+        (lambda: vostrel.BigTime(0).to_bytes(None), TypeError, "byteorder: expected a str"),
+    ]:
+        with pytest.raises(error, match=message):
+            call()
+    with pytest.raises(ValueError):
+        int(0).to_bytes(1, "middle")  # int refuses it alike
 
 
 # ---- the package and the C exports agree --------------------------------------------------
@@ -736,6 +801,10 @@ HOSTILE_CALLS = {
     "key_lenient": lambda a: vostrel.Key.lenient(a["text"]).text,
     "parse_iso8601": lambda a: _seconds_and_millis(vostrel.parse_iso8601(a["text"])),
     "format_iso8601_utc": lambda a: vostrel.format_iso8601_utc(_int(a["seconds"]), a.get("millis")),
+    "format_iso8601_local": lambda a: vostrel.format_iso8601_local(
+        vostrel.TimeU(_int(a["info"]), _int(a["seconds"]))),
+    "info_word_pack": lambda a: vostrel.InfoWord(
+        a["flags"], a["dst_hours"], a["zone_hours"], a["millis"]).pack(),
     "info_word_repack": lambda a: vostrel.InfoWord.unpack(_int(a["word"])).pack(),
     "time_u_local_clock": lambda a: list(
         vostrel.TimeU(_int(a["info"]), _int(a["seconds"])).local_clock().timetuple()[:6]),

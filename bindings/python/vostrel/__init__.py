@@ -78,6 +78,16 @@ class InfoWord:
         """The word: unpack(word).pack() == word for every 32-bit word."""
         return int(_core._pack_info(self.flags, self.dst_hours, self.zone_hours, self.millis))
 
+    @classmethod
+    def from_bytes(cls, data, byteorder: str) -> "InfoWord":
+        """The fields of a word given as its 4 bytes (a bytes-like object) in a byte order,
+        "little" (as an x86 client holds it) or "big", as int.from_bytes reads them."""
+        return cls.unpack(_core._info_from_bytes(data, byteorder))
+
+    def to_bytes(self, byteorder: str) -> bytes:
+        """The word's 4 bytes in a byte order, "little" or "big", as int.to_bytes writes them."""
+        return bytes(_core._info_to_bytes(self.pack(), byteorder))
+
     @property
     def offset(self) -> _dt.timedelta:
         """How far the record's local time runs ahead of UTC: zone plus DST hours (-32 to +34)."""
@@ -116,8 +126,8 @@ class TimeU:
 
     def local(self) -> _dt.datetime:
         """The record's moment (utc()) in its local time, aware, with its zone and DST hours as
-        the offset: always the same moment as utc(), even where the library's 32-bit clock
-        reading (local_clock(), format_iso8601_local) wraps past 2038-01-19T03:14:07.
+        the offset: always the same moment as utc(), as format_iso8601_local's text is, even
+        where the library's 32-bit clock reading (local_clock()) wraps past 2038-01-19T03:14:07.
         ValueError where utc() gives one (millis above 999), and for an offset of 24 hours or
         more, which datetime cannot hold: local_clock() then gives the clock reading, and
         fields.offset the offset."""
@@ -144,8 +154,21 @@ class TimeU:
     @classmethod
     def goto_time(cls, moment: _dt.datetime) -> "TimeU":
         """The goto time of an aware datetime's UTC date and time, as GetSwappedGotoTime builds
-        it; a naive datetime is refused."""
+        it; a naive datetime is refused, and so is a fraction of a second, which a goto time
+        cannot hold (ValueError)."""
         return cls(*_core._goto_time(moment))
+
+    @classmethod
+    def from_bytes(cls, data, byteorder: str) -> "TimeU":
+        """The record of its 8 bytes as a capture holds them (a bytes-like object): the info
+        word, then the seconds, each in a byte order, "little" (as an x86 client holds them) or
+        "big"."""
+        return cls(*_core._time_u_from_bytes(data, byteorder))
+
+    def to_bytes(self, byteorder: str) -> bytes:
+        """The record's 8 bytes, its info word then its seconds, in a byte order, "little" or
+        "big"."""
+        return bytes(_core._time_u_to_bytes(self.info, self.seconds, byteorder))
 
 
 @_dataclass(frozen=True)
@@ -161,6 +184,16 @@ class BigTime:
         """The record: seconds wrap modulo 2^32 into a signed 32-bit count, as the library's
         bigtime_to_time_u does."""
         return TimeU(*_core._bigtime_to_time_u(self.value))
+
+    @classmethod
+    def from_bytes(cls, data, byteorder: str) -> "BigTime":
+        """The bigtime of its 8 bytes (a bytes-like object) in a byte order, "little" (as an
+        x86 client holds it) or "big", as int.from_bytes reads them."""
+        return cls(_core._bigtime_from_bytes(data, byteorder))
+
+    def to_bytes(self, byteorder: str) -> bytes:
+        """Its 8 bytes in a byte order, "little" or "big", as int.to_bytes writes them."""
+        return bytes(_core._bigtime_to_bytes(self.value, byteorder))
 
     @property
     def fields(self) -> InfoWord:
