@@ -6,8 +6,8 @@
 #   - through the 32- and the 64-bit DLL under Wine (ctest --preset win32, win64), and the ARM64
 #     DLL under ARM64 Wine through qemu (tests/winarm64.sh, which needs root);
 #   - the consumers of dist/ (find_package, pkg-config, the MinGW import library);
-#   - the hardening of the native binaries (tests/hardening.sh) and the ABI of libvostrel.so.1
-#     against its baseline (tests/abi.sh);
+#   - the hardening of the native binaries (tests/hardening.sh), the marks of the Windows images
+#     (tests/pe_review.py) and the ABI of libvostrel.so.1 against its baseline (tests/abi.sh);
 #   - dist/ built from a second checkout in another folder, the same bytes;
 #   - the Debian packages: lintian on them and their source package, and installed in a bare
 #     Debian 12 root with their autopkgtest (tests/debian-packages.sh, which needs root);
@@ -79,6 +79,8 @@ echo "== consumers of dist/"
 tests/consumers/run.sh
 echo "== hardening of the native binaries"
 tests/hardening.sh
+echo "== the Windows images of dist/ as a binary review reads them"
+/usr/bin/python3 tests/pe_review.py dist/win32 dist/win64 dist/winarm64
 echo "== the ABI of libvostrel.so.1 against its baseline"
 tests/abi.sh
 echo "== the same bytes from another checkout path"

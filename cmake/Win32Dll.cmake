@@ -35,6 +35,10 @@ else()
   set(VOSTREL_TARGET_OPTIONS -fno-asynchronous-unwind-tables -fno-unwind-tables)
   # The DLL installs no structured exception handler, and its image says so.
   set(VOSTREL_TARGET_LINK_OPTIONS -Wl,--no-seh)
+  # The DLL's code, the core included, is compiled by MinGW's GCC 12, whose MD5 rounds keep the
+  # words in i386's few registers where clang 16 spills them (a third slower under Wine): the
+  # launcher runs GCC on the command line made for clang. lld links it as every image here.
+  set(VOSTREL_DLL_GCC ${VOSTREL_MINGW_TRIPLE}-g++-posix)
   # Every copy and fill through memcpy and memset (src/frame/freestanding.cpp), never an inline
   # rep movs/stos, whose start-up cost dominated the short paths (docs/PERFORMANCE.md).
   list(APPEND VOSTREL_TARGET_OPTIONS -mstringop-strategy=libcall)
@@ -61,14 +65,18 @@ add_library(VostrelLib SHARED
   $<TARGET_OBJECTS:vostrel_core> $<TARGET_OBJECTS:vostrel_exports>
   src/frame/entry.cpp src/frame/freestanding.cpp ${vostrel_export_table}
   ${PROJECT_BINARY_DIR}/VostrelLib.rc)
+# The load configuration (src/frame/load_config.S) comes with vostrel_hardening, as for every
+# Windows image built here.
 target_compile_options(VostrelLib PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VOSTREL_DLL_COMPILE_OPTIONS}>)
 # memcpy, memset and strlen themselves: no loop of theirs may be recognised as a call to them.
-if(VOSTREL_ARM64)  # clang: freestanding, no builtin is a library call it may make up
-  set_source_files_properties(src/frame/freestanding.cpp PROPERTIES
-    COMPILE_OPTIONS "-ffreestanding;-fno-builtin")
-else()
+if(VOSTREL_DLL_GCC)
+  set_target_properties(vostrel_core vostrel_exports VostrelLib PROPERTIES
+    CXX_COMPILER_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/gcc-launcher.sh;${VOSTREL_DLL_GCC}")
   set_source_files_properties(src/frame/freestanding.cpp PROPERTIES
     COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns")
+else()  # clang: freestanding, no builtin is a library call it may make up
+  set_source_files_properties(src/frame/freestanding.cpp PROPERTIES
+    COMPILE_OPTIONS "-ffreestanding;-fno-builtin")
 endif()
 target_link_libraries(VostrelLib PRIVATE vostrel_internal)
 set_target_properties(VostrelLib PROPERTIES PREFIX "" OUTPUT_NAME VostrelLib
@@ -78,7 +86,6 @@ target_link_options(VostrelLib PRIVATE
   -Wl,--kill-at                         # export LongSwap, not LongSwap@4
   -Wl,--entry,${VOSTREL_ENTRY}
   -Wl,--no-insert-timestamp             # reproducible image
-  -Wl,--enable-auto-image-base
   ${VOSTREL_TARGET_LINK_OPTIONS})
 if(VOSTREL_ARM64)
   # No MinGW libraries for ARM64: OLEAUT32's import library from the one function imported.
@@ -97,17 +104,6 @@ if(VOSTREL_ARM64)
   target_link_options(VostrelLib PRIVATE -Wl,--exclude-all-symbols)
 else()
   target_link_libraries(VostrelLib PRIVATE oleaut32)
-endif()
-
-# GNU ld marks the version resource's section writable whatever its input says; the image must
-# have no writable data of its own, so the section is made read-only after the link (lld, for
-# ARM64, makes it read-only itself).
-if(NOT VOSTREL_ARM64)
-  find_program(VOSTREL_LLVM_OBJCOPY NAMES llvm-objcopy llvm-objcopy-14 REQUIRED)
-  add_custom_command(TARGET VostrelLib POST_BUILD
-    COMMAND ${VOSTREL_LLVM_OBJCOPY} --set-section-flags .rsrc=alloc,load,readonly,data
-            $<TARGET_FILE:VostrelLib>
-    COMMENT "Version resource of VostrelLib.dll made read-only")
 endif()
 
 # The MinGW import library, from the .def rather than the linker's own (which, after --kill-at,

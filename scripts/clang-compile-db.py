@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Rewrites a MinGW cross build's compile_commands.json for clang-tidy.
 
-clang-tidy runs clang, which neither knows a few of GCC's flags nor finds the MinGW C++
-headers by itself: each command is given to clang++ for the build's triple, with the header
-folders that the MinGW g++ searches, and without the GCC-only flags.
+clang-tidy runs its own clang, which neither knows a few of GCC's flags (and clang 16's
+-mguard=cf) nor finds the MinGW C++ headers by itself: each command is given to clang++ for the
+build's triple, with the header folders that the MinGW g++ searches, and without those flags.
+A command run through cmake/gcc-launcher.sh (the 32-bit DLL's code, which GCC compiles) is read
+as the command of the compiler it names after GCC.
 
 usage: clang-compile-db.py BUILD_DIR TRIPLE OUT_DIR
 """
@@ -13,7 +15,7 @@ import shlex
 import subprocess
 import sys
 
-GCC_ONLY = ("-mstringop-strategy=", "-fno-tree-loop-distribute-patterns")
+GCC_ONLY = ("-mstringop-strategy=", "-fno-tree-loop-distribute-patterns", "-mguard=")
 
 
 def search_folders(compiler: str) -> list[str]:
@@ -36,7 +38,9 @@ def main() -> int:
     for entry in commands:
         if not entry["file"].endswith(".cpp"):
             continue
-        args = shlex.split(entry["command"])[1:]
+        args = shlex.split(entry["command"])
+        # The launcher, the GCC it runs, the compiler CMake named; or the compiler alone.
+        args = args[3:] if args[0].endswith("gcc-launcher.sh") else args[1:]
         args = [a for a in args if not a.startswith(GCC_ONLY)]
         isystem = [x for folder in folders for x in ("-isystem", folder)]
         entry["command"] = shlex.join(["clang++", f"--target={triple}", *isystem, *args])

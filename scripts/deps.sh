@@ -15,7 +15,7 @@ vostrel_packages=(
   dpkg-dev lintian debootstrap abigail-tools debhelper autopkgtest groff-base
   wasi-libc libc++-14-dev-wasm32 nodejs node-typescript chromium
   mypy python3-build python3-numpy fpc-source
-  qemu-user-static valgrind
+  qemu-user-static valgrind clang-16 lld-16 python3-pefile
 )
 # npm comes with Debian's nodejs as a package of its own, and within other builds of Node.js:
 # asked for only when there is no npm command.

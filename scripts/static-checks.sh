@@ -77,6 +77,8 @@ done
 # The same files as the ARM64 DLL compiles them (the NEON layer), read by clang for that target.
 cmake -S . -B build/checks-winarm64 -G Ninja --toolchain cmake/mingw-aarch64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+# clang-tidy's clang 14 knows no -mguard=cf, clang 16's Control Flow Guard checks.
+sed -i 's/ -mguard=cf//g' build/checks-winarm64/compile_commands.json
 for f in "${windows[@]}"; do
   in_db build/checks-winarm64 "$f" || continue
   tidy -p build/checks-winarm64 "$f" >>build/clang-tidy.log 2>&1 || status=1

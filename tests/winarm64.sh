@@ -19,6 +19,9 @@ for p in "${programs[@]}"; do
   [ -f "$build/bin/$p" ] || { echo "no $build/bin/$p: cmake --build --preset winarm64"; exit 1; }
 done
 
+# The DLL as a binary review reads it; this needs no root.
+/usr/bin/python3 "$root/tests/pe_review.py" "$build/bin/VostrelLib.dll"
+
 source "$root/tests/needs-root.sh"
 vostrel_needs_root "the ARM64 DLL was not tested under ARM64 Wine" "binfmt_misc, chroot"
 

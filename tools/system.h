@@ -45,8 +45,10 @@ class CommandLine {
     std::vector<std::string> arguments_;
     int argc_;
     char** argv_;
+#if !defined(_WIN32)
     char* shown_ = nullptr;  // argv's strings, one block: what /proc/<pid>/cmdline reads
     std::size_t shown_size_ = 0;
+#endif
 };
 
 // Wipes the value of environment variable name, which getenv returned, in every copy the

@@ -19,15 +19,16 @@ inline constexpr std::size_t kSecretStackBytes = VOSTREL_STACK_BURN_BYTES;
 // without a probe.
 inline constexpr std::size_t kSecretStackBytes = 4032;
 #elif defined(_WIN32) && defined(__i386__)
-// The work reaches 796 bytes by its frame sizes; the wipe tests find it clean from 768
-// (MinSizeRel: from 832).
+// The DLL's work (GCC 12) reaches 796 bytes by its frame sizes; the wipe tests find it clean from
+// 768 (MinSizeRel: from 832), and the C++ API (clang 16, in the tool and the tests) from 896.
 inline constexpr std::size_t kSecretStackBytes = 1024;
 #elif defined(_WIN32) && defined(__aarch64__)
-// clang 14: the work reaches 864 bytes by its frame sizes; the wipe tests find it clean from 704.
+// clang 16: the work reaches 848 bytes by its frame sizes; the wipe tests find it clean from 704.
 inline constexpr std::size_t kSecretStackBytes = 1152;
 #elif defined(_WIN32)
-// The work reaches 1056 bytes by its frame sizes; the wipe tests find it clean from 1024.
-inline constexpr std::size_t kSecretStackBytes = 1344;
+// clang 16: the wipe tests find the exports clean from 1216 and the C++ API from 1344 (its
+// login_answer and verify_login_answer reach deepest).
+inline constexpr std::size_t kSecretStackBytes = 1472;
 #elif defined(__wasm__)
 // The module's deepest secret call reaches about 400 bytes into its stack.
 inline constexpr std::size_t kSecretStackBytes = 768;

@@ -259,7 +259,10 @@ constexpr Export kExports[] = {
 class Loaded : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { dll_module = LoadLibraryA("VostrelLib.dll"); }
-    static void TearDownTestSuite() { FreeLibrary(dll_module); }
+    static void TearDownTestSuite() {
+        FreeLibrary(dll_module);
+        dll_module = nullptr;
+    }
 
     static const unsigned char* base() {
         return reinterpret_cast<const unsigned char*>(dll_module);
@@ -327,6 +330,124 @@ class Loaded : public ::testing::Test {
         EXPECT_EQ(std::memcmp(r.xmm, vostrel_xmm_canaries, sizeof r.xmm), 0) << what;
         return r.rax;
 #endif
+    }
+
+    // Calls every export through the thunk, and checks what each gives.
+    static void call_every_export() {
+        char name[] = "alice";
+        char password[] = "secret";
+        const char key[] = "01ABBA1045EF";  // the standard initial state: the unkeyed digests
+        struct tm tm {};
+        tm.tm_year = 100;
+        tm.tm_mday = 1;
+        time_u u{};
+        std::uint32_t info = 0;
+        std::int32_t seconds = 0;
+        auto free_string = [](std::uint64_t result) {
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the BSTR an export returned
+            SysFreeString(reinterpret_cast<BSTR>(static_cast<std::uintptr_t>(result)));
+        };
+
+        for (const Export& e : kExports) {
+            const void* fn = proc(e.ordinal);
+            ASSERT_NE(fn, nullptr) << e.name;
+            std::vector<Arg> args;
+            switch (e.ordinal) {
+                case 1:
+                case 3:
+                    args = {{0x01020304u}};
+                    break;
+                case 2:
+                    args = {Wide(0x0000000200000001u)};
+                    break;
+                case 4:
+                    args = {Ptr(&info), Ptr(&seconds), {12}, {30}, {15}, {29}, {2}, {0}};
+                    break;
+                case 5:
+                    args = {Ptr(name), Ptr(password), {0x1234ABCDu}, Ptr(key), {0x104001u}};
+                    break;
+                case 6:
+                    args = {Ptr(name), Ptr(password), Ptr(key), {0x104001u}};
+                    break;
+                case 7:
+                    args = {Ptr(&tm)};
+                    break;
+                case 8:
+                    args = {Ptr(&tm), Ptr(&u)};
+                    break;
+                case 9:
+                case 12:
+                    args = {{951782400u}, Ptr(e.ordinal == 9 ? static_cast<void*>(&tm) : &u)};
+                    break;
+                case 10:
+                    args = {Wide(0x7F00u), Ptr(&tm)};  // time_u {0x7F00, 0} by value
+                    break;
+                case 11:
+                    args = {Wide(std::uint64_t{951782400u} << 32 | 0x7F00u)};
+                    break;
+                case 13:
+                case 14:
+                    args = {Wide(0x000DD00000001580u),
+                            Ptr(e.ordinal == 13 ? static_cast<void*>(&tm) : &u)};
+                    break;
+            }
+            const std::uint64_t result = call(fn, args, e.removed, e.name);
+            if (e.ordinal == 4) {
+                EXPECT_EQ(static_cast<std::uint32_t>(result), 1u);
+                EXPECT_EQ(seconds, 951827415);
+                EXPECT_EQ(info, 0x80u);
+            }
+            if (e.ordinal == 5 || e.ordinal == 6) {
+                ASSERT_NE(static_cast<std::uintptr_t>(result), 0u) << e.name;
+                const auto address = static_cast<std::uintptr_t>(result);
+                // NOLINTNEXTLINE(performance-no-int-to-ptr): the BSTR an export returned
+                const auto* text = reinterpret_cast<const char*>(address);
+                EXPECT_EQ(std::string(text, 32), e.ordinal == 5
+                                                     ? "6c4484351fe04fb914ba86170581bedb"
+                                                     : "d5d5b69c98e0af7058863bf1916af44e");
+                free_string(result);
+            }
+            switch (e.ordinal) {
+                case 1:
+                    EXPECT_EQ(static_cast<std::uint32_t>(result), 0x04030201u);
+                    break;
+                case 2:
+                    EXPECT_EQ(result, 0x0100000002000000u);
+                    break;
+                case 3:
+                    EXPECT_EQ(static_cast<std::uint16_t>(result), 0x0403u);
+                    break;
+                case 7:
+                    EXPECT_EQ(static_cast<std::uint32_t>(result), 946684800u);  // 2000-01-01
+                    break;
+                case 8:
+                    EXPECT_EQ(u.seconds, 946684800);
+                    break;
+                case 9:  // 2000-02-29 00:00:00, a Tuesday
+                    EXPECT_EQ(tm.tm_year * 10000 + tm.tm_mon * 100 + tm.tm_mday, 1000129);
+                    EXPECT_EQ(tm.tm_wday * 1000 + tm.tm_yday, 2059);
+                    break;
+                case 10:  // zone +31 h, dst 3 h
+                    EXPECT_EQ(tm.tm_mday * 100 + tm.tm_hour, 210);
+                    break;
+                case 11:
+                    EXPECT_EQ(static_cast<std::uint32_t>(result), 951782400u);
+                    break;
+                case 12:
+                    EXPECT_EQ(u.seconds, 951782400);
+                    break;
+                case 13:  // 1971-11-18 20:57:15 local (zone +5 h, dst 1 h), a Thursday
+                    EXPECT_EQ(tm.tm_year * 10000 + tm.tm_mon * 100 + tm.tm_mday, 711018);
+                    EXPECT_EQ(tm.tm_hour * 10000 + tm.tm_min * 100 + tm.tm_sec, 205715);
+                    EXPECT_EQ(tm.tm_wday * 1000 + tm.tm_yday, 4321);
+                    break;
+                case 14:
+                    EXPECT_EQ(u.seconds, 59324235);
+                    EXPECT_EQ(u.info, 0x03081580u);  // millis 776
+                    break;
+            }
+        }
+        EXPECT_STREQ(name, "ALICE");
     }
 
     static inline HMODULE dll_module = nullptr;
@@ -424,7 +545,8 @@ TEST_F(Loaded, OnlyTheImportTableIsWritable) {
         EXPECT_TRUE(import_rva >= s.VirtualAddress && import_rva < end) << name;
         EXPECT_TRUE(iat_rva == 0 || (iat_rva >= s.VirtualAddress && iat_rva < end)) << name;
     }
-    EXPECT_EQ(writable, 1);
+    // lld keeps the import table with the read-only data, which the loader unprotects to bind.
+    EXPECT_LE(writable, 1);
 }
 
 // The headers of an image on disk, read as a file: two builds of the same sources give the same
@@ -462,12 +584,14 @@ TEST(Images, TheDllAndTheToolCarryNoLinkTime) {
     }
 }
 
-// The tool is marked as the DLL is: relocatable, its data never executed, on x64 placed anywhere
-// in the 64-bit address space, and on i386 installing no structured exception handler. Its own
-// code carries the stack protector (the DLL links no runtime that could report a failure).
+// The tool is marked as the DLL is: relocatable, its data never executed, its indirect calls
+// checked by Control Flow Guard, on x64 placed anywhere in the 64-bit address space, and on i386
+// installing no structured exception handler (tests/pe_review.py reads the rest of the marks).
+// Its own code carries the stack protector (the DLL links no runtime that could report a
+// failure).
 TEST(Images, TheToolIsMarkedAsTheDllIs) {
     constexpr WORD kMarks = IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE |
-                            IMAGE_DLLCHARACTERISTICS_NX_COMPAT
+                            IMAGE_DLLCHARACTERISTICS_NX_COMPAT | IMAGE_DLLCHARACTERISTICS_GUARD_CF
 #if defined(_WIN64)
                             | IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA
 #endif
@@ -573,78 +697,71 @@ TEST_F(Loaded, NonLeafExportsHaveUnwindData) {
 
 TEST_F(Loaded, EveryExportKeepsTheConvention) {
     ASSERT_NE(dll_module, nullptr);
-    char name[] = "user";
-    char password[] = "secret";
-    const char key[] = "0123456789AB";
-    struct tm tm {};
-    tm.tm_year = 100;
-    tm.tm_mday = 1;
-    time_u u{};
-    std::uint32_t info = 0;
-    std::int32_t seconds = 0;
-    auto free_string = [](std::uint64_t result) {
-        // NOLINTNEXTLINE(performance-no-int-to-ptr): the register an export returned its BSTR in
-        SysFreeString(reinterpret_cast<BSTR>(static_cast<std::uintptr_t>(result)));
-    };
+    call_every_export();
+}
 
-    for (const Export& e : kExports) {
-        const void* fn = proc(e.ordinal);
-        ASSERT_NE(fn, nullptr) << e.name;
-        std::vector<Arg> args;
-        switch (e.ordinal) {
-            case 1:
-            case 3:
-                args = {{0x01020304u}};
-                break;
-            case 2:
-                args = {Wide(0x0000000200000001u)};
-                break;
-            case 4:
-                args = {Ptr(&info), Ptr(&seconds), {12}, {30}, {15}, {29}, {2}, {0}};
-                break;
-            case 5:
-                args = {Ptr(name), Ptr(password), {0x1234u}, Ptr(key), {0x104001u}};
-                break;
-            case 6:
-                args = {Ptr(name), Ptr(password), Ptr(key), {0x104001u}};
-                break;
-            case 7:
-                args = {Ptr(&tm)};
-                break;
-            case 8:
-                args = {Ptr(&tm), Ptr(&u)};
-                break;
-            case 9:
-            case 12:
-                args = {{951782400u}, Ptr(e.ordinal == 9 ? static_cast<void*>(&tm) : &u)};
-                break;
-            case 10:
-                args = {Wide(0x7F00u), Ptr(&tm)};  // time_u {0x7F00, 0} by value
-                break;
-            case 11:
-                args = {Wide(std::uint64_t{951782400u} << 32 | 0x7F00u)};
-                break;
-            case 13:
-            case 14:
-                args = {Wide(0x000DD00000001580u),
-                        Ptr(e.ordinal == 13 ? static_cast<void*>(&tm) : &u)};
-                break;
-        }
-        const std::uint64_t result = call(fn, args, e.removed, e.name);
-        if (e.ordinal == 4) {
-            EXPECT_EQ(static_cast<std::uint32_t>(result), 1u);
-            EXPECT_EQ(seconds, 951827415);
-            EXPECT_EQ(info, 0x80u);
-        }
-        if (e.ordinal == 5 || e.ordinal == 6) {
-            EXPECT_NE(static_cast<std::uintptr_t>(result), 0u) << e.name;
-            free_string(result);
-        }
-        if (e.ordinal == 11) {
-            EXPECT_EQ(static_cast<std::uint32_t>(result), 951782400u);
-        }
+// The Control Flow Guard fields of IMAGE_LOAD_CONFIG_DIRECTORY32/64, from
+// GuardCFCheckFunctionPointer on (MinGW-w64's headers stop before them).
+struct GuardConfig {
+    std::uintptr_t check_function_pointer, dispatch_function_pointer;
+    std::uintptr_t function_table, function_count;
+    DWORD flags;
+};
+constexpr DWORD kGuardConfigOffset = sizeof(void*) == 8 ? 0x70 : 0x48;
+
+// The DLL loaded where its preferred base is already taken: the loader moves it to a base of its
+// own choosing and applies its relocations, and every export gives the same bits there.
+class Moved : public Loaded {
+  protected:
+    static void SetUpTestSuite() {
+        const std::vector<unsigned char> image = FileBytes("VostrelLib.dll");
+        const IMAGE_NT_HEADERS* headers = HeadersOf(image);
+        if (headers == nullptr) return;
+        preferred = static_cast<std::uintptr_t>(headers->OptionalHeader.ImageBase);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the address the image asks for
+        reserved = VirtualAlloc(reinterpret_cast<void*>(preferred),
+                                headers->OptionalHeader.SizeOfImage, MEM_RESERVE, PAGE_NOACCESS);
+        dll_module = LoadLibraryA("VostrelLib.dll");
+        load_error = GetLastError();
     }
-    EXPECT_STREQ(name, "USER");
+    static void TearDownTestSuite() {
+        Loaded::TearDownTestSuite();
+        if (reserved != nullptr) VirtualFree(reserved, 0, MEM_RELEASE);
+        reserved = nullptr;
+    }
+    static bool in_image(std::uint64_t address) {
+        const auto start = reinterpret_cast<std::uintptr_t>(dll_module);
+        return address >= start && address - start < nt()->OptionalHeader.SizeOfImage;
+    }
+
+    static inline std::uintptr_t preferred = 0;
+    static inline void* reserved = nullptr;
+    static inline DWORD load_error = 0;
+};
+
+TEST_F(Moved, LoadsElsewhereWithItsAddressesRelocated) {
+    ASSERT_NE(preferred, 0u) << "VostrelLib.dll: no headers";
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(reserved), preferred)
+        << "the preferred base could not be taken first";
+    ASSERT_NE(dll_module, nullptr) << "VostrelLib.dll cannot be moved: error " << load_error;
+    EXPECT_NE(reinterpret_cast<std::uintptr_t>(dll_module), preferred);
+    for (const Export& e : kExports)
+        EXPECT_TRUE(in_image(reinterpret_cast<std::uintptr_t>(proc(e.ordinal)))) << e.name;
+    // The load configuration's pointers are absolute addresses: moved with the image.
+    const DWORD config_rva = directory(IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG).VirtualAddress;
+    ASSERT_NE(config_rva, 0u);
+    const auto* guard = at<GuardConfig>(config_rva + kGuardConfigOffset);
+    ASSERT_TRUE(in_image(guard->check_function_pointer));
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the address the load configuration holds
+    const auto* check = reinterpret_cast<const std::uintptr_t*>(guard->check_function_pointer);
+    EXPECT_TRUE(in_image(*check));
+    EXPECT_TRUE(in_image(guard->function_table));
+    EXPECT_GT(guard->function_count, 0u);
+}
+
+TEST_F(Moved, EveryExportKeepsTheConventionAndItsResults) {
+    ASSERT_NE(dll_module, nullptr) << "VostrelLib.dll cannot be moved: error " << load_error;
+    call_every_export();
 }
 
 }  // namespace

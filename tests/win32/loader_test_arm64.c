@@ -209,10 +209,10 @@ static void export_directory(void) {
     check(nt()->FileHeader.Machine == IMAGE_FILE_MACHINE_ARM64, "machine", "0xAA64");
     check((nt()->OptionalHeader.DllCharacteristics &
            (IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE | IMAGE_DLLCHARACTERISTICS_NX_COMPAT |
-            IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA)) ==
+            IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA | IMAGE_DLLCHARACTERISTICS_GUARD_CF)) ==
               (IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE | IMAGE_DLLCHARACTERISTICS_NX_COMPAT |
-               IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA),
-          "hardening marks", "DYNAMIC_BASE, NX_COMPAT, HIGH_ENTROPY_VA");
+               IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA | IMAGE_DLLCHARACTERISTICS_GUARD_CF),
+          "hardening marks", "DYNAMIC_BASE, NX_COMPAT, HIGH_ENTROPY_VA, GUARD_CF");
     check(dir->Base == 1, "export directory", "ordinal base 1");
     check(dir->NumberOfFunctions == 14, "export directory", "fourteen functions");
     check(dir->NumberOfNames == 14, "export directory", "fourteen names");
@@ -360,8 +360,8 @@ static void swaps(void) {
 }
 
 static void every_export_keeps_the_convention(void) {
-    char name[] = "user", password[] = "secret";
-    const char key[] = "0123456789AB";
+    char name[] = "alice", password[] = "secret";
+    const char key[] = "01ABBA1045EF"; /* the standard initial state: the unkeyed digests */
     struct tm tm;
     time_u u;
     uint32_t info = 0;
@@ -388,7 +388,7 @@ static void every_export_keeps_the_convention(void) {
                 args[3] = 30, args[4] = 15, args[5] = 29, args[6] = 2, args[7] = 0, count = 8;
                 break;
             case 5:
-                args[0] = (uintptr_t)name, args[1] = (uintptr_t)password, args[2] = 0x1234u;
+                args[0] = (uintptr_t)name, args[1] = (uintptr_t)password, args[2] = 0x1234ABCDu;
                 args[3] = (uintptr_t)key, args[4] = 0x104001u, count = 5;
                 break;
             case 6:
@@ -428,11 +428,106 @@ static void every_export_keeps_the_convention(void) {
         if (e->ordinal == 5 || e->ordinal == 6) {
             check(result != 0 && SysStringByteLen((BSTR)(uintptr_t)result) == 32, e->name,
                   "a string of 32 bytes");
+            if (result != 0) {
+                check(memcmp((const char*)(uintptr_t)result,
+                             e->ordinal == 5 ? "6c4484351fe04fb914ba86170581bedb"
+                                             : "d5d5b69c98e0af7058863bf1916af44e",
+                             32) == 0,
+                      e->name, "the digest");
+            }
             SysFreeString((BSTR)(uintptr_t)result);
         }
-        if (e->ordinal == 11) check((uint32_t)result == 951782400u, e->name, "");
+        switch (e->ordinal) {
+            case 1:
+                check((uint32_t)result == 0x04030201u, e->name, "");
+                break;
+            case 2:
+                check(result == 0x0100000002000000ull, e->name, "");
+                break;
+            case 3:
+                check((uint16_t)result == 0x0403u, e->name, "");
+                break;
+            case 7:
+                check((uint32_t)result == 946684800u, e->name, "2000-01-01");
+                break;
+            case 8:
+                check(u.seconds == 946684800, e->name, "2000-01-01");
+                break;
+            case 9:
+                check(tm.tm_year == 100 && tm.tm_mon == 1 && tm.tm_mday == 29 && tm.tm_wday == 2 &&
+                          tm.tm_yday == 59,
+                      e->name, "2000-02-29, a Tuesday");
+                break;
+            case 10:
+                check(tm.tm_mday == 2 && tm.tm_hour == 10, e->name, "zone +31 h, dst 3 h");
+                break;
+            case 11:
+                check((uint32_t)result == 951782400u, e->name, "");
+                break;
+            case 12:
+                check(u.seconds == 951782400, e->name, "");
+                break;
+            case 13:
+                check(tm.tm_year == 71 && tm.tm_mon == 10 && tm.tm_mday == 18 && tm.tm_hour == 20 &&
+                          tm.tm_min == 57 && tm.tm_sec == 15 && tm.tm_wday == 4 &&
+                          tm.tm_yday == 321,
+                      e->name, "1971-11-18 20:57:15 local, a Thursday");
+                break;
+            case 14:
+                check(u.seconds == 59324235 && u.info == 0x03081580u, e->name, "millis 776");
+                break;
+        }
     }
-    check(strcmp(name, "USER") == 0, "the joined form", "upper-cases the name in place");
+    check(strcmp(name, "ALICE") == 0, "the joined form", "upper-cases the name in place");
+}
+
+/* The Control Flow Guard fields of IMAGE_LOAD_CONFIG_DIRECTORY64, from
+ * GuardCFCheckFunctionPointer on (MinGW-w64's headers stop before them). */
+struct GuardConfig {
+    uint64_t check_function_pointer, dispatch_function_pointer, function_table, function_count;
+    DWORD flags;
+};
+
+static int in_image(uint64_t address) {
+    return address >= (uintptr_t)dll && address - (uintptr_t)dll < nt()->OptionalHeader.SizeOfImage;
+}
+
+/* The load configuration's pointers are absolute addresses: moved with the image. */
+static void relocated(void) {
+    const DWORD rva = directory(IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG)->VirtualAddress;
+    const struct GuardConfig* guard = (const struct GuardConfig*)(base() + rva + 0x70);
+    int i;
+    check(rva != 0, "load configuration", "present");
+    if (rva == 0) return;
+    check(in_image(guard->check_function_pointer), "GuardCFCheckFunctionPointer", "relocated");
+    if (in_image(guard->check_function_pointer)) {
+        check(in_image(*(const uint64_t*)(uintptr_t)guard->check_function_pointer),
+              "the guard's check function", "relocated");
+    }
+    check(in_image(guard->function_table) && guard->function_count > 0, "GuardCFFunctionTable",
+          "relocated");
+    for (i = 0; i < kExportCount; ++i)
+        check(in_image((uintptr_t)proc_ordinal(kExports[i].ordinal)), kExports[i].name,
+              "in the image");
+}
+
+/* The DLL loaded with its preferred base already taken: the loader moves it to a base of its own
+ * choosing and applies its relocations, and every export gives the same bits there. */
+static void moved(uint64_t preferred, DWORD size) {
+    void* reserved = VirtualAlloc((void*)(uintptr_t)preferred, size, MEM_RESERVE, PAGE_NOACCESS);
+    check(reserved == (void*)(uintptr_t)preferred, "the preferred base", "taken first");
+    dll = LoadLibraryA("VostrelLib.dll");
+    if (dll == NULL) {
+        char error[32];
+        sprintf(error, "cannot be moved: error %lu", GetLastError());
+        check(0, "VostrelLib.dll", error);
+    } else {
+        check((uintptr_t)dll != preferred, "VostrelLib.dll", "loaded at another base");
+        relocated();
+        every_export_keeps_the_convention();
+        FreeLibrary(dll);
+    }
+    if (reserved != NULL) VirtualFree(reserved, 0, MEM_RELEASE);
 }
 
 int main(void) {
@@ -449,7 +544,15 @@ int main(void) {
         entry();
         swaps();
         every_export_keeps_the_convention();
-        FreeLibrary(dll);
+        {
+            /* Loaded where nothing else was: at its preferred base. */
+            const uint64_t preferred = (uintptr_t)dll;
+            const DWORD size = nt()->OptionalHeader.SizeOfImage;
+            check(preferred == nt()->OptionalHeader.ImageBase, "first load",
+                  "at the preferred base");
+            FreeLibrary(dll);
+            moved(preferred, size);
+        }
     }
     printf("loader tests: %d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
