@@ -380,6 +380,22 @@ TEST(TimeApi, CivilTimeAgreesWithTheExports) {
     }
 }
 
+// A month or a year at either end of 32 bits is the same moment as the month moved into the
+// year, where nothing overflows: -2^31 months into 2000 are 178956971 years less month 4.
+TEST(TimeApi, CivilTimeTakesAnyMonthAndYear) {
+    constexpr std::int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+    const std::pair<vostrel::CivilTime, vostrel::CivilTime> same[] = {
+        {{2000, kMin, 1}, {2000 - 178956971, 4, 1}},
+        {{2000, kMax, 1}, {2000 + 178956970, 7, 1}},
+        {{kMin, 13, 1}, {kMin + 1, 1, 1}},
+        {{kMax, 0, 1}, {kMax - 1, 12, 1}},
+    };
+    for (const auto& [a, b] : same) {
+        EXPECT_EQ(vostrel::seconds_from_civil(a), vostrel::seconds_from_civil(b))
+            << a.year << "-" << a.month;
+    }
+}
+
 TEST(TimeApi, InfoWordPacksAndUnpacks) {
     const vostrel::InfoWord f = vostrel::InfoWord::unpack(0x3E7FC80);
     EXPECT_EQ(f, (vostrel::InfoWord{0x80, 0, -1, 999}));

@@ -33,6 +33,10 @@ COMMAND = sys.argv[1:]
 # under a memory limit; its cases with a limit are left to the plain build.
 SANITIZED = os.environ.get("VOSTREL_TOOL_SANITIZED") == "1"
 WINE = os.path.basename(COMMAND[0]) == "wine"
+# Under load Wine's loader now and then fails to start a program at all and falls back to its
+# start.exe, which prints this on standard output: the tool never ran, so the run is repeated.
+WINE_START_FAILURE = b"ShellExecuteEx failed"
+WINE_START_TRIES = 3
 if not COMMAND or not os.path.exists(COMMAND[-1]):
     sys.exit("usage: cli_test.py [wine] TOOL")
 COMMAND[-1] = os.path.realpath(COMMAND[-1])
@@ -758,15 +762,27 @@ def run_case(c, work):
             if c["limit_memory"]:
                 limit_memory()
 
-        p = subprocess.Popen(COMMAND + c["args"], stdin=stdin_file, stdout=stdout,
-                             stderr=subprocess.PIPE, cwd=work, env=environment(c["env"]),
-                             preexec_fn=start)
-        try:
-            p.stdout, p.stderr = p.communicate(stdin_data, timeout=120)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            p.communicate()
-            raise
+        for _ in range(WINE_START_TRIES if WINE else 1):
+            p = subprocess.Popen(COMMAND + c["args"], stdin=stdin_file, stdout=stdout,
+                                 stderr=subprocess.PIPE, cwd=work, env=environment(c["env"]),
+                                 preexec_fn=start)
+            try:
+                p.stdout, p.stderr = p.communicate(stdin_data, timeout=120)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.communicate()
+                raise
+            shown = p.stdout or b""
+            if stdout is not subprocess.PIPE and os.path.isfile(c["stdout"]):
+                with open(c["stdout"], "rb") as written:
+                    shown = written.read()
+            if not WINE or WINE_START_FAILURE not in shown:
+                break
+            if stdin_file not in (subprocess.PIPE, subprocess.DEVNULL):
+                stdin_file.seek(0)
+            if stdout is not subprocess.PIPE and os.path.isfile(c["stdout"]):
+                stdout.seek(0)
+                stdout.truncate()
     except subprocess.TimeoutExpired:
         return ["did not end within 120 s"]
     finally:
@@ -1539,8 +1555,11 @@ def hostile_cases():
     problems = {}
 
     def tool(args, stdin=b""):
-        p = subprocess.run(COMMAND + args, input=stdin, capture_output=True,
-                           env=environment({}), timeout=120)
+        for _ in range(WINE_START_TRIES if WINE else 1):
+            p = subprocess.run(COMMAND + args, input=stdin, capture_output=True,
+                               env=environment({}), timeout=120)
+            if not WINE or WINE_START_FAILURE not in p.stdout:
+                break
         return p.returncode, p.stdout.decode("utf-8", "replace").replace("\r", "").strip(), \
             p.stderr.decode("utf-8", "replace")
 

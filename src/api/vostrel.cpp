@@ -58,8 +58,17 @@ std::size_t CharacterNumber(std::string_view text, std::size_t at) {
     return common::CharacterNumber(text.data(), at);
 }
 
+// The clock reading in the core's fields, for a count of seconds. Any year and month are taken:
+// the month is brought into [0:11] with its whole years moved into the year, and the year is
+// kept modulo 2^32, which the count of seconds, a multiple of four years' worth modulo 2^32,
+// does not see.
 cal::TmFields ToCore(const CivilTime& t) {
-    return {t.second, t.minute, t.hour, t.day, t.month - 1, t.year - 1900, 0, 0, 0};
+    const std::int64_t months = std::int64_t{t.month} - 1;
+    const std::int64_t carry = (months >= 0 ? months : months - 11) / 12;  // floor(months / 12)
+    const auto mon = static_cast<std::int32_t>(months - 12 * carry);
+    const auto year =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(std::int64_t{t.year} - 1900 + carry));
+    return {t.second, t.minute, t.hour, t.day, mon, year, 0, 0, 0};
 }
 
 // Every entry that handles a secret burns the stack of its work: the depth measured for this

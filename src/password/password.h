@@ -63,6 +63,7 @@ constexpr bool HoldsZeroByte(Text text) {
     if (text.size < 8) {
         for (std::size_t i = 0; i < text.size; ++i)
             zero |= (std::uint64_t{static_cast<unsigned char>(text.data[i])} - 1u) >> 8;
+        // cppcheck-suppress knownConditionTrueFalse  ; it reads the loop as never run
         return zero != 0;
     }
     for (std::size_t i = 0; text.size - i > 8; i += 8) zero |= word(i);
