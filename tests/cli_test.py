@@ -12,6 +12,7 @@ time limit. A few cases need Linux itself (a pseudo-terminal, a memory limit, fi
 are not UTF-8) and run natively only.
 """
 import codecs
+import ctypes
 import hashlib
 import json
 import os
@@ -497,6 +498,22 @@ CASES = [
           "argument 1 is no global option"),
     error("a stray --word=value of a command that takes secrets",
           ["verify", "--MyS3cretPass=x"], "argument 2 is no option of verify"),
+    # A word that starts with the name of an option that takes a secret (its space or '='
+    # forgotten) holds the secret, though it has an option's shape: by its place alone, in every
+    # command and before one.
+    *[error(f"{shlex.join(words)!r} is named by its place", words, place, stdin=PW)
+      for words, place in [
+          (CHANGE_CMD + ["--key0123456789ab"], "argument 4 is no option of change"),
+          (LOGIN + ["--key0123456789ab", "--password-stdin"], "argument 6 is no option of login"),
+          (VERIFY + ["--answer", ANSWER, "-key0123456789ab"], "argument 8 is no option of verify"),
+          (["digest", "--key0123456789ab", "abc.txt"], "argument 2 is no option of digest"),
+          (["digest", "--key-file0123456789ab"], "argument 2 is no option of digest"),
+          (["swap", "--key0123456789ab"], "argument 2 is no option of swap"),
+          (["--key0123456789ab", "digest"], "argument 1 is no global option"),
+          (["--key0123456789ab", "login"], "argument 1 is no global option"),
+          (CHANGE_CMD + ["--password0123456789ab"], "argument 4 is no option of change"),
+          (["digest", "--password0123456789ab"], "argument 2 is no option of digest"),
+          (VERIFY + ["--answer0123456789ab"], "argument 6 is no option of verify")]],
     error("unknown option of a command without secrets", ["swap", "--frobnicate"],
           "unknown option '--frobnicate'"),
     error("unknown command", ["frobnicate"], "unknown command 'frobnicate'"),
@@ -839,7 +856,8 @@ def on_terminal(args, typed):
                 break
             shown += chunk
         if not typed_yet and b"Password: " in shown:
-            os.write(master, typed)
+            while typed:
+                typed = typed[os.write(master, typed):]
             typed_yet = True
         if typed_yet and p.poll() is not None and not ready:
             break
@@ -868,6 +886,21 @@ def terminal_cases():
         shown, out, status = on_terminal(LOGIN, typed)
         problems[name] = [] if status == 0 and out == login(b"alice", b"", 0x1234ABCD) + "\n" \
             and "vostrel:" not in shown else [f"exit {status}, stdout {out!r}, terminal {shown!r}"]
+    # The terminal passes at most 4095 bytes of a line and drops the rest: a line that long may
+    # have been cut, and is refused as one too long; one byte shorter is read whole.
+    for name, typed, expected in [
+            ("a line beyond the terminal's limit is refused", b"x" * 5000, None),
+            ("a line of the terminal's limit is refused", b"x" * 4095, None),
+            ("the longest line the terminal passes whole", b"x" * 4094,
+             change(b"alice", b"x" * 4094) + "\n")]:
+        shown, out, status = on_terminal(CHANGE_CMD, typed + b"\n")
+        if expected is None:
+            ok = status == 2 and out == "" and \
+                f"vostrel: password longer than {LIMIT} bytes at the prompt" in shown
+        else:
+            ok = status == 0 and out == expected and "vostrel:" not in shown
+        problems[name] = [] if ok else [f"exit {status}, stdout {out[:80]!r}, terminal "
+                                        f"{shown[-200:]!r}"]
     return problems
 
 
@@ -1216,7 +1249,13 @@ def md5sum_option_cases(work):
              "missing.sums": f"{a}  missing\n{a}  gone\n".encode(),
              "some-missing.sums": f"{a}  missing\n{a}  a\n".encode(),
              "nothing.sums": b"\n# nothing\n\n",
-             "dash.sums": f"{a}  a\n{md5(b'')}  -\n".encode()}
+             "dash.sums": f"{a}  a\n{md5(b'')}  -\n".encode(),
+             # Blanks before a line, and the form with one blank: the first line without --tag's
+             # form fixes for the run whether a name follows one blank or two characters.
+             "blanks.sums": f" {a}  a\n\t{bc} *b c\n \t\\{nl}  nl\\nname\n".encode(),
+             "blanks-tag.sums": f" MD5 (a) = {a}\n\t MD5 (b c) = {bc}\n".encode(),
+             "one-blank.sums": f"{a} a\nMD5 (a) = {a}\n{bc}\tb c\n{a} *\n{a}  a\n".encode(),
+             "two-then-one.sums": f"{a}  a\n{bc} b c\n{a}\t*a\n".encode()}
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
@@ -1236,12 +1275,15 @@ def md5sum_option_cases(work):
         ["a", "b c", "nl\nname"], ["-b", "a", "nl\nname"], ["-t", "a"], ["--binary", "a"],
         ["--text", "a"], ["--tag", "a", "nl\nname"], ["-z", "a", "nl\nname"],
         ["--tag", "-z", "nl\nname"], ["-b", "-t", "a"], ["-t", "-b", "a"], ["-t", "--tag", "a"],
-        ["--tag", "-b", "a"], ["-bz", "a"], ["--zero", "a", "missing"],
+        ["--tag", "-b", "a"], ["-bz", "a"], ["-bt", "a"], ["-tb", "a"],
+        ["-tbz", "a"], ["-zbt", "a"], ["--zero", "a", "missing"],
         # --check, alone and with each option
         *[[check, list_] for check in ["-c", "--check"] for list_ in [
             "good.sums", "bad.sums", "empty-lines.sums", "no-newline.sums", "no-newline-ok.sums",
             "missing.sums", "nothing.sums", "tag.sums", "zero.sums", "tag-zero.sums",
-            "dash.sums"]],
+            "dash.sums", "blanks.sums", "blanks-tag.sums", "one-blank.sums",
+            "two-then-one.sums"]],
+        ["-c", "one-blank.sums", "good.sums"], ["-c", "good.sums", "one-blank.sums"],
         *[["-c", option, list_] for option in ["--quiet", "--status", "--strict", "--warn", "-w",
                                                "--ignore-missing"]
           for list_ in ["good.sums", "bad.sums", "empty-lines.sums", "missing.sums",
@@ -1360,12 +1402,30 @@ def process_cases(work):
     problems = {}
     # A key whose text no digit table of the C library holds, as KEY's is.
     key = "C0FFEE15BEEF"
-    for how, key_args, env in [("--key", ["--key", key], {}),
-                               ("--key-env", ["--key-env", "VOSTREL_TEST_KEY"],
-                                {"VOSTREL_TEST_KEY": key})]:
-        found = process_case(work, LOGIN + key_args + ["--password-stdin"], key, env)
+    # The variable twice, as execve may pass it: the first is the one read, and each goes.
+    for how, key_args, key_env in [
+            ("--key", ["--key", key], []),
+            ("--key-env", ["--key-env", "VOSTREL_TEST_KEY"], [("VOSTREL_TEST_KEY", key)]),
+            ("--key-env, the name twice", ["--key-env", "VOSTREL_TEST_KEY"],
+             [("VOSTREL_TEST_KEY", key), ("VOSTREL_TEST_KEY", "BADC0FFEE0DD")])]:
+        found = process_case(work, LOGIN + key_args + ["--password-stdin"], key, key_env)
         problems.update({f"{how}: {name}": p for name, p in found.items()})
     return problems
+
+
+def start_with_block(argv, entries):
+    """For a child, made ready before the fork: drops root and runs argv with the environment
+    block given, a name repeated as it is (a mapping cannot repeat one)."""
+    def block(words):
+        return (ctypes.c_char_p * (len(words) + 1))(*[os.fsencode(w) for w in words], None)
+    path, args, env = os.fsencode(argv[0]), block(argv), block([f"{k}={v}" for k, v in entries])
+    execve = ctypes.CDLL(None, use_errno=True).execve
+
+    def start():
+        as_nobody()
+        execve(path, args, env)
+        os._exit(127)  # the case then finds no tool waiting
+    return start
 
 
 def process_case(work, args, key, key_env):
@@ -1373,9 +1433,11 @@ def process_case(work, args, key, key_env):
                                 "no core dump", "not readable by the same user",
                                 "no copy of the key text")}
     command, env = runnable_by_nobody(work) if os.geteuid() == 0 else (COMMAND, {})
-    env.update(key_env)
+    entries = list(environment(env).items()) + key_env
+    keys = [key] + [v for _, v in key_env]
     p = subprocess.Popen(command + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                         stderr=subprocess.PIPE, env=environment(env), preexec_fn=as_nobody)
+                         stderr=subprocess.PIPE,
+                         preexec_fn=start_with_block(command + args, entries))
     try:
         deadline = time.monotonic() + 20
         while not waiting_to_read(p.pid) and time.monotonic() < deadline:
@@ -1397,9 +1459,9 @@ def process_case(work, args, key, key_env):
             with open(f"/proc/{p.pid}/environ", "rb") as f:
                 block = f.read()
             expected = b"".join(
-                k.encode() + b"=" + (b"\0" * len(v) if k in key_env else v.encode()) + b"\0"
-                for k, v in environment(env).items())
-            if key.encode() in block or sorted(block.split(b"\0")) != sorted(
+                k.encode() + b"=" + (b"\0" * len(v) if k in dict(key_env) else v.encode()) +
+                b"\0" for k, v in entries)
+            if any(k.encode() in block for k in keys) or sorted(block.split(b"\0")) != sorted(
                     expected.split(b"\0")):
                 problems["key out of the environment"].append(
                     f"/proc/<pid>/environ shows {block!r}, expected {expected!r}")
@@ -1424,7 +1486,8 @@ def process_case(work, args, key, key_env):
             with open(os.path.join(work, cores[0]), "rb") as f:
                 image = f.read()
             # Nor any piece of it (what a placeholder written over it would leave).
-            pieces = {k[i:i + 6].encode() for k in (key, key.lower()) for i in range(len(k) - 5)}
+            pieces = {k[i:i + 6].encode() for k in keys + [k.lower() for k in keys]
+                      for i in range(len(k) - 5)}
             for text in sorted(pieces):
                 if text in image:
                     problems["no copy of the key text"].append(f"the memory holds {text!r}")

@@ -87,7 +87,7 @@ in_root dpkg -s libvostrel1 libvostrel-dev vostrel >/dev/null
 echo "== the pkg-config modules name the system's folders"
 for query in "--variable=includedir vostrel:/usr/include" \
              "--variable=libdir vostrel:/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)" \
-             "--cflags --libs vostrel:-lvostrel" "--cflags --libs vostrel++:-std=c++20 -lvostrel"; do
+             "--cflags --libs vostrel:-lvostrel" "--cflags --libs vostrel++:-std=c++17 -lvostrel"; do
   # shellcheck disable=SC2086  # the query is a list of arguments
   actual=$(in_root pkg-config ${query%:*} | xargs)  # without its trailing space
   [ "$actual" = "${query#*:}" ] || { echo "pkg-config ${query%:*}: '$actual'"; exit 1; }

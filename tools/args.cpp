@@ -81,6 +81,17 @@ bool HasOptionShape(std::string_view word) {
     return true;
 }
 
+bool MayHoldSecret(std::string_view word) {
+    const std::string_view name = word.substr(0, word.find('='));
+    const std::size_t dashes = name.find_first_not_of('-');
+    if (dashes == std::string_view::npos) return false;
+    const std::string_view bare = name.substr(dashes);
+    for (const std::string_view secret : {"key", "password", "answer"}) {
+        if (bare.size() > secret.size() && bare.substr(0, secret.size()) == secret) return true;
+    }
+    return false;
+}
+
 std::string UnknownOption(const std::string& word, const std::string& place,
                           const std::string& see) {
     const std::string name = word.substr(0, word.find('='));
@@ -89,13 +100,15 @@ std::string UnknownOption(const std::string& word, const std::string& place,
                ": a password never goes on the command line; " + std::string(kPasswordSources) +
                see;
     }
-    return (HasOptionShape(word) ? "unknown option " + QuoteArgument(word) : place) + see;
+    const bool named = HasOptionShape(word) && !MayHoldSecret(word);
+    return (named ? "unknown option " + QuoteArgument(word) : place) + see;
 }
 
 Parsed Parse(const CommandSyntax& command, CommandLine& line, std::size_t from) {
     const std::vector<std::string>& args = line.arguments();
     Parsed parsed;
     bool options_end = false;
+    std::size_t given = 0;  // options given so far, each joined flag one
     // A word the command did not expect: by its place alone when the command takes secrets.
     const auto word = [&](std::size_t i) {
         return command.takes_secrets ? "argument " + std::to_string(i)
@@ -124,25 +137,24 @@ Parsed Parse(const CommandSyntax& command, CommandLine& line, std::size_t from) 
         if (syntax == nullptr) {
             const std::vector<const OptionSyntax*> flags = JoinedFlags(command, arg);
             if (flags.empty()) {
-                throw Failure(
-                    command.takes_secrets
-                        ? UnknownOption(arg,
-                                        word(i) + " is no option of " + std::string(command.name),
-                                        See(command))
-                        : "unknown option " + QuoteArgument(name) + See(command));
+                const std::string place = "argument " + std::to_string(i) + " is no option of " +
+                                          std::string(command.name);
+                throw Failure(command.takes_secrets || MayHoldSecret(name)
+                                  ? UnknownOption(arg, place, See(command))
+                                  : "unknown option " + QuoteArgument(name) + See(command));
             }
             for (const OptionSyntax* flag : flags) {
                 const std::string flag_name(flag->name);
                 if (parsed.has(flag_name))
                     throw Failure(flag_name + " is given twice" + See(command));
                 parsed.values_[flag_name] = "";
-                parsed.places_[flag_name] = i;
+                parsed.places_[flag_name] = ++given;
             }
             continue;
         }
         const std::string option(syntax->name);
         if (parsed.has(option)) throw Failure(option + " is given twice" + See(command));
-        parsed.places_[option] = i;
+        parsed.places_[option] = ++given;
         if (syntax->value_name.empty()) {
             if (equals != std::string::npos) throw Failure(name + " takes no value" + See(command));
             parsed.values_[option] = "";

@@ -6,9 +6,10 @@
 // given twice, an option the command does not take, a flag given a value, an option whose value
 // would be another option (--name --json) and an argument the command does not use are errors.
 // No message shows the value of an option, or, for a command that takes secrets, any word it did
-// not expect (an unknown option included) that lacks the shape of an option's name: a secret
-// typed in the wrong place is never repeated. A secret option's value (--key) is taken where the
-// parser reads it, and leaves every copy of the command line.
+// not expect (an unknown option included) that lacks the shape of an option's name, or, in any
+// command, an unknown word that starts with the name of an option that takes a secret
+// (--key0123456789ab): a secret typed in the wrong place is never repeated. A secret option's
+// value (--key) is taken where the parser reads it, and leaves every copy of the command line.
 #pragma once
 
 #include <cstddef>
@@ -48,8 +49,8 @@ class Parsed {
     // The option's value; nullopt when it was not given.
     std::optional<std::string> value(std::string_view option) const;
     const std::vector<std::string>& arguments() const { return arguments_; }
-    // Where the option was given: its argument's number, 0 when it was not given. Of options
-    // where the last one given wins.
+    // Where the option was given among the options: 1 for the first, 0 when it was not given;
+    // flags joined in one word (-bt) keep their order. Of options where the last one given wins.
     std::size_t place(std::string_view option) const;
 
   private:
@@ -71,9 +72,14 @@ bool IsOptionWord(const std::string& word);
 // option of the tool and of md5sum has it; a word with capitals or other signs may be a secret.
 bool HasOptionShape(std::string_view word);
 
-// The message for a word that is no option: its name where it has an option's shape, else its
-// place (as "argument 6 is no option of login"), with see after it; for --password, with or
-// without its value, where a password comes from.
+// Whether the word starts with the name of an option that takes a secret and goes on past it
+// (--key0123456789ab, -password..., --answer...: the space or '=' forgotten), so that it may
+// hold the secret; its value after '=' aside.
+bool MayHoldSecret(std::string_view word);
+
+// The message for a word that is no option: its name where it has an option's shape and may
+// hold no secret, else its place (as "argument 6 is no option of login"), with see after it;
+// for --password, with or without its value, where a password comes from.
 std::string UnknownOption(const std::string& word, const std::string& place,
                           const std::string& see);
 

@@ -100,7 +100,7 @@ struct CheckStyle {
 // at the end of the list. Returns whether every line was well formed (or --strict was not
 // given), read and matched.
 bool CheckList(const std::string& list, const std::optional<vostrel::Key>& key, bool json,
-               const CheckStyle& style) {
+               const CheckStyle& style, ChecksumForm& form) {
     std::FILE* f = stdin;
     const bool is_stdin = list == "-";
     if (is_stdin) {
@@ -124,7 +124,7 @@ bool CheckList(const std::string& list, const std::optional<vostrel::Key>& key, 
         ++line_number;
         // A comment, an empty line, or one of a carriage return alone: no checksum line.
         if (line.empty() || line == "\r" || line.front() == '#') continue;
-        const std::optional<ChecksumLine> entry = ReadChecksumLine(line);
+        const std::optional<ChecksumLine> entry = ReadChecksumLine(line, form);
         // A list read from standard input cannot name it.
         if (!entry || (is_stdin && entry->name == "-")) {
             ++bad_lines;
@@ -264,8 +264,9 @@ Exit RunDigest(const Parsed& parsed, bool json) {
     ReadKey(parsed, key);
     if (check) {
         bool ok = true;
+        ChecksumForm form = ChecksumForm::kUnknown;  // as md5sum, one for every list
         for (const std::string& list : files)
-            ok = CheckList(list, key.key, json, check_style) && ok;
+            ok = CheckList(list, key.key, json, check_style, form) && ok;
         return ok ? Exit::kSuccess : Exit::kMismatch;
     }
     // As md5sum: a file that cannot be read is reported and the others are still digested.

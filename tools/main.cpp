@@ -86,7 +86,7 @@ Exit Run(CommandLine& line) {
         } else if (arg == "--version") {
             std::printf("vostrel %s\n", VOSTREL_VERSION);
             return Exit::kSuccess;
-        } else if (command != nullptr && !command->syntax->takes_secrets) {
+        } else if (command != nullptr && !command->syntax->takes_secrets && !MayHoldSecret(arg)) {
             throw Failure("unknown option " + QuoteArgument(arg.substr(0, arg.find('='))) +
                           " (see vostrel --help)");
         } else {

@@ -245,10 +245,11 @@ std::optional<std::string> ReadDigest(std::string_view text) {
 
 }  // namespace
 
-std::optional<ChecksumLine> ReadChecksumLine(std::string_view line) {
+std::optional<ChecksumLine> ReadChecksumLine(std::string_view line, ChecksumForm& form) {
     // md5sum finds the parts in the whole line, then reads each as a C string: up to a zero byte.
     const auto text = [](std::string_view part) { return part.substr(0, part.find('\0')); };
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
     const bool escaped = !line.empty() && line.front() == '\\';
     if (escaped) line.remove_prefix(1);
     std::optional<std::string> digest, name;
@@ -269,10 +270,20 @@ std::optional<ChecksumLine> ReadChecksumLine(std::string_view line) {
         const std::string_view named = text(line.substr(0, close));
         name = escaped ? Unescaped(named) : std::string(named);
     } else {
-        if (line.size() < 35 || line[32] != ' ' || (line[33] != ' ' && line[33] != '*'))
-            return std::nullopt;
+        // DIGEST, a blank, then " NAME" or "*NAME", or NAME alone: the first line read decides
+        // which for every line after it.
+        if (line.size() < 34 || !IsBlank(line[32])) return std::nullopt;
         digest = ReadDigest(line.substr(0, 32));
-        const std::string_view named = text(line.substr(34));
+        if (!digest) return std::nullopt;
+        std::size_t at = 33;
+        if (line.size() == 34 || (line[33] != ' ' && line[33] != '*')) {
+            if (form == ChecksumForm::kTwoCharacters) return std::nullopt;
+            form = ChecksumForm::kOneBlank;
+        } else if (form != ChecksumForm::kOneBlank) {
+            form = ChecksumForm::kTwoCharacters;
+            at = 34;
+        }
+        const std::string_view named = text(line.substr(at));
         name = escaped ? Unescaped(named) : std::string(named);
     }
     if (!digest || !name) return std::nullopt;

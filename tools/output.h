@@ -78,14 +78,19 @@ std::string Md5sumLine(std::string_view digest, std::string_view name,
 // newline; as it is otherwise.
 std::string CheckedName(std::string_view name);
 
-// One line of a checksum list, read as md5sum --check reads it: "DIGEST  NAME", "DIGEST *NAME"
-// or md5sum --tag's "MD5 (NAME) = DIGEST", with a leading '\' when the name is escaped; the
-// digest in either case.
+// One line of a checksum list, read as md5sum --check reads it: "DIGEST  NAME", "DIGEST *NAME",
+// "DIGEST NAME" or md5sum --tag's "MD5 (NAME) = DIGEST", after any spaces and tabs, with a
+// leading '\' when the name is escaped; the digest in either case, and a tab for the blank
+// after it as well as a space. form is the run's, from one line to the next: the first line
+// with one blank (or with a name of one character) after the digest makes every later one read
+// so, " a" and "*a" names of their own, and the first with two characters makes one blank an
+// improperly formatted line.
 struct ChecksumLine {
     std::string digest;  // 32 lower-case hexadecimal characters
     std::string name;
 };
-std::optional<ChecksumLine> ReadChecksumLine(std::string_view line);
+enum class ChecksumForm { kUnknown, kTwoCharacters, kOneBlank };
+std::optional<ChecksumLine> ReadChecksumLine(std::string_view line, ChecksumForm& form);
 
 // Standard output into a buffer of the tool's own, which FlushOutput wipes: no copy of what was
 // written (a password string) stays in the process. Called before anything is written.

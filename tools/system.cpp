@@ -326,7 +326,14 @@ void ConcealEnvironmentValue(const std::string& name, char* value) {
         common::SecureWipe(end + 1, length * sizeof(wchar_t));
     }
 #else
-    static_cast<void>(name);
+    // Every entry of that name, not only the first that getenv found: execve takes a block that
+    // holds a name twice.
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, name.c_str(), name.size()) == 0 && (*entry)[name.size()] == '=') {
+            char* const text = *entry + name.size() + 1;
+            common::SecureWipe(text, std::strlen(text));
+        }
+    }
 #endif
 }
 

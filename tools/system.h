@@ -53,8 +53,8 @@ class CommandLine {
 
 // Wipes the value of environment variable name, which getenv returned, in every copy the
 // process holds that other processes read: on Linux the block the process was started with
-// (/proc/<pid>/environ), where getenv's value lies; on Windows the C runtime's two copies and the
-// process's own block. The variable then reads as empty.
+// (/proc/<pid>/environ), where getenv's value lies, in every entry of that name; on Windows the
+// C runtime's two copies and the process's own block. The variable then reads as empty.
 void ConcealEnvironmentValue(const std::string& name, char* value);
 
 // Keeps this process's memory from other processes and core dumps while it holds secrets: on

@@ -239,6 +239,11 @@ class EchoOff {
     EchoOff& operator=(const EchoOff&) = delete;
 };
 
+// The most of a line a terminal in canonical mode passes on Linux (its buffer of 4096 bytes
+// keeps the last for the newline); what is typed beyond it is dropped unseen, so a line that
+// long may have been cut.
+constexpr std::size_t kTerminalLine = 4095;
+
 // The terminal's own device, for the prompt: fd may be open for reading only.
 class PromptOutput {
   public:
@@ -294,6 +299,7 @@ LineRead ReadFromTerminal(int fd, const char* prompt, char* buffer, std::size_t 
             }
             buffer[size++] = c;
         }
+        if (size >= kTerminalLine) result = LineRead::kTooLong;
         if (result == LineRead::kTooLong) {
             common::SecureWipe(buffer, capacity);
             size = 0;

@@ -19,6 +19,8 @@ bool IsTerminal(int fd);
 // the prompt all the same. SIGTSTP restores the terminal and stops; when the tool is
 // continued, echo goes off again and the prompt is shown again. On a Windows console the line is
 // read as UTF-16 and stored as UTF-8, and Ctrl-C restores the console before the tool ends.
+// On Linux a line that reaches the terminal's own limit of a line (4095 bytes), which may have
+// been cut, is kTooLong.
 LineRead ReadFromTerminal(int fd, const char* prompt, char* buffer, std::size_t capacity,
                           std::size_t& size);
 
