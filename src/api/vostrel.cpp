@@ -41,6 +41,11 @@ DigestText ToDigestText(const char (&text)[32]) {
     return result;
 }
 
+// A result's characters as the core's output array (std::array holds exactly its elements).
+char (&CharsOf(DigestText& text))[pw::kDigestTextChars] {
+    return *reinterpret_cast<char(*)[pw::kDigestTextChars]>(text.chars.data());
+}
+
 pw::DigestContext& ContextOf(unsigned char* storage) {
     return *std::launder(reinterpret_cast<pw::DigestContext*>(storage));
 }
@@ -236,11 +241,12 @@ bool is_joined_form(std::int32_t version) {
 namespace {
 
 // The core's credential operation over the API's texts: the first digest text, or the login
-// answer when challenge is not null. Runs within a burned call; the refusal comes back as a
-// status, to be thrown once the stack is burned.
-pw::CredentialStatus Credential(char (&out)[pw::kDigestTextChars], std::string_view name,
-                                std::string_view password, const std::uint32_t* challenge,
-                                const std::optional<Key>& key, std::int32_t version) {
+// answer when challenge is not null. Runs within a burned call, inlined into it so that each
+// entry's work is one frame; the refusal comes back as a status, to be thrown once the stack is
+// burned.
+[[gnu::always_inline]] inline pw::CredentialStatus Credential(
+    char (&out)[pw::kDigestTextChars], std::string_view name, std::string_view password,
+    const std::uint32_t* challenge, const std::optional<Key>& key, std::int32_t version) {
     return pw::MakeCredentialDigest(
         out,
         [&](pw::CredentialForm) {
@@ -270,11 +276,9 @@ void ThrowIfRefused(pw::CredentialStatus status) {
 DigestText change_string(std::string_view name, std::string_view password,
                          const std::optional<Key>& key, std::int32_t version) {
     DigestText change;
+    // Written straight into the result, which the core leaves as it was when it refuses.
     const auto work = [&] {
-        char text[pw::kDigestTextChars];
-        const pw::CredentialStatus status = Credential(text, name, password, nullptr, key, version);
-        if (status == pw::CredentialStatus::kDone) change = ToDigestText(text);
-        return status;
+        return Credential(CharsOf(change), name, password, nullptr, key, version);
     };
     // The password form's work is the digest alone, which reaches less deep.
     ThrowIfRefused(pw::IsJoinedForm(version)
@@ -286,13 +290,8 @@ DigestText change_string(std::string_view name, std::string_view password,
 DigestText login_answer(std::string_view name, std::string_view password, std::uint32_t challenge,
                         const std::optional<Key>& key, std::int32_t version) {
     DigestText answer;
-    ThrowIfRefused(Burned([&] {
-        char text[pw::kDigestTextChars];
-        const pw::CredentialStatus status =
-            Credential(text, name, password, &challenge, key, version);
-        if (status == pw::CredentialStatus::kDone) answer = ToDigestText(text);
-        return status;
-    }));
+    ThrowIfRefused(Burned(
+        [&] { return Credential(CharsOf(answer), name, password, &challenge, key, version); }));
     return answer;
 }
 

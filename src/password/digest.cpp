@@ -131,10 +131,12 @@ void TransformBlocks(std::uint32_t* state, const std::uint8_t* blocks, std::size
         c += cc;
         d += dd;
     }
-    state[0] = a;
-    state[1] = b;
-    state[2] = c;
-    state[3] = d;
+    // The chaining words leave in one 16-byte store: the digest text reads them with one 16-byte
+    // load, which the processor forwards from a store of those 16 bytes but not from four stores
+    // of 4 (it would wait for them to reach the cache, at the end of every digest).
+    using Words = std::uint32_t __attribute__((vector_size(16)));
+    const Words words = {a, b, c, d};
+    std::memcpy(state, &words, sizeof words);
     // The message words are wiped although the entry's stack burn would clear them too: with
     // them kept in memory this way, i686 GCC schedules the rounds better (1 MiB through the DLL
     // at 0.75 of advapi32's MD5 rather than 0.79).
