@@ -120,6 +120,20 @@ void OursLogin(benchmark::State& state) {
     }
 }
 
+// The login answer's two digests by OpenSSL: the 20-character joined text's, then that of the
+// challenge ("%08X") before the digest's upper-case hexadecimal text.
+void TheirsAnswerDigest(const char* joined, std::uint32_t challenge, unsigned char (&digest)[16]) {
+    MD5(reinterpret_cast<const unsigned char*>(joined), 20, digest);
+    char text[40];
+    static constexpr char kUpper[] = "0123456789ABCDEF";
+    for (int k = 0; k < 8; ++k) text[k] = kUpper[(challenge >> (28 - 4 * k)) & 15];
+    for (int k = 0; k < 16; ++k) {
+        text[8 + 2 * k] = kUpper[digest[k] >> 4];
+        text[9 + 2 * k] = kUpper[digest[k] & 15];
+    }
+    MD5(reinterpret_cast<const unsigned char*>(text), 40, digest);
+}
+
 // Two one-shot MD5s with the same hex steps, plus one string allocation.
 void TheirsLogin(benchmark::State& state) {
     const char name[] = "ABCDEFGHIJ";
@@ -130,15 +144,7 @@ void TheirsLogin(benchmark::State& state) {
         std::copy_n(name, 10, joined);
         std::copy_n(password, 10, joined + 10);
         unsigned char digest[16];
-        MD5(reinterpret_cast<const unsigned char*>(joined), 20, digest);
-        char text[40];
-        static constexpr char kUpper[] = "0123456789ABCDEF";
-        for (int k = 0; k < 8; ++k) text[k] = kUpper[(challenge >> (28 - 4 * k)) & 15];
-        for (int k = 0; k < 16; ++k) {
-            text[8 + 2 * k] = kUpper[digest[k] >> 4];
-            text[9 + 2 * k] = kUpper[digest[k] & 15];
-        }
-        MD5(reinterpret_cast<const unsigned char*>(text), 40, digest);
+        TheirsAnswerDigest(joined, challenge, digest);
         OLECHAR units[17];
         HexOf(reinterpret_cast<char*>(units), digest);
         units[16] = 0;
@@ -234,15 +240,7 @@ void TheirsLoginApi(benchmark::State& state) {
     for (auto _ : state) {
         const char joined[] = "ABCDEFGHIJ0123456789";
         unsigned char digest[16];
-        MD5(reinterpret_cast<const unsigned char*>(joined), 20, digest);
-        char text[40];
-        static constexpr char kUpper[] = "0123456789ABCDEF";
-        for (int k = 0; k < 8; ++k) text[k] = kUpper[(challenge >> (28 - 4 * k)) & 15];
-        for (int k = 0; k < 16; ++k) {
-            text[8 + 2 * k] = kUpper[digest[k] >> 4];
-            text[9 + 2 * k] = kUpper[digest[k] & 15];
-        }
-        MD5(reinterpret_cast<const unsigned char*>(text), 40, digest);
+        TheirsAnswerDigest(joined, challenge, digest);
         char out[32];
         HexOf(out, digest);
         benchmark::DoNotOptimize(out);
