@@ -120,6 +120,16 @@ void OursLogin(benchmark::State& state) {
     }
 }
 
+// The digest's text as an OLE Automation string, allocated and released, as a host's would be.
+void TheirsResultString(const unsigned char (&digest)[16]) {
+    OLECHAR units[17];
+    HexOf(reinterpret_cast<char*>(units), digest);
+    units[16] = 0;
+    BSTR result = SysAllocString(units);
+    benchmark::DoNotOptimize(result);
+    SysFreeString(result);
+}
+
 // The login answer's two digests by OpenSSL: the 20-character joined text's, then that of the
 // challenge ("%08X") before the digest's upper-case hexadecimal text.
 void TheirsAnswerDigest(const char* joined, std::uint32_t challenge, unsigned char (&digest)[16]) {
@@ -145,12 +155,7 @@ void TheirsLogin(benchmark::State& state) {
         std::copy_n(password, 10, joined + 10);
         unsigned char digest[16];
         TheirsAnswerDigest(joined, challenge, digest);
-        OLECHAR units[17];
-        HexOf(reinterpret_cast<char*>(units), digest);
-        units[16] = 0;
-        BSTR result = SysAllocString(units);
-        benchmark::DoNotOptimize(result);
-        SysFreeString(result);
+        TheirsResultString(digest);
         ++challenge;
     }
 }
@@ -215,12 +220,7 @@ void TheirsChangeStringExport(benchmark::State& state) {
     for (auto _ : state) {
         const char* password = passwords.at(i++);
         MD5(reinterpret_cast<const unsigned char*>(password), std::strlen(password), digest);
-        OLECHAR units[17];
-        HexOf(reinterpret_cast<char*>(units), digest);
-        units[16] = 0;
-        BSTR result = SysAllocString(units);
-        benchmark::DoNotOptimize(result);
-        SysFreeString(result);
+        TheirsResultString(digest);
     }
 }
 

@@ -57,7 +57,8 @@ for archive in "$dist"/*.zip "$dist"/*.tar.gz; do
   # vostrel.exe's manual: the man page's text, as plain text (no terminal's escapes or overstrikes).
   manual=$work/archives/$name/docs/vostrel.txt
   if [ -f "$manual" ]; then
-    if ! grep -q '^       vostrel login \[--name NAME\]' "$manual" || grep -q $'[\b\e]' "$manual"; then
+    if ! grep -q '^       vostrel login \[--name NAME\]' "$manual" ||
+      grep -q $'[\b\e]' "$manual"; then
       echo "$(basename "$archive"): docs/vostrel.txt is not the manual as text"; exit 1
     fi
     echo "ok   $(basename "$archive"): docs/vostrel.txt, the tool's manual"
