@@ -13,6 +13,7 @@ are not UTF-8) and run natively only.
 """
 import codecs
 import ctypes
+import datetime
 import hashlib
 import json
 import os
@@ -204,6 +205,16 @@ VERIFY = ["verify", "--name", "alice", "--challenge", "0x1234ABCD"]
 RANDOM = os.urandom(100000)
 LONGEST = b"p" * LIMIT
 
+
+def clock_line(seconds: int, zone_hours: int, dst_hours: int) -> str:
+    """time's local_clock line, from datetime: the record's local clock reading, wrapped modulo
+    2^32 as the breakdown wraps it, with its struct tm fields (tm_isdst is the DST hours)."""
+    wrapped = (seconds + 3600 * (zone_hours + dst_hours) + 2**31) % 2**32 - 2**31
+    t = datetime.datetime.fromtimestamp(wrapped, datetime.timezone.utc)
+    return (f"local_clock {t:%Y-%m-%d %H:%M:%S} (tm_isdst {dst_hours}, "
+            f"tm_wday {t.isoweekday() % 7}, tm_yday {t.timetuple().tm_yday - 1})")
+
+
 CASES = [
     # -- passwords: where they come from, and how much is read
     case("login, password on stdin", LOGIN + ["--password-stdin"], ANSWER + "\n", stdin=PW),
@@ -389,7 +400,7 @@ CASES = [
         r"(?m)^time_u      info 0x007B1580  seconds 951782400$",
         r"(?m)^utc         2000-02-29T00:00:00\.123Z$",
         r"(?m)^local       2000-02-29T06:00:00\.123\+06:00 \(zone \+5 h, dst 1 h; tm_isdst 1, "
-        r"tm_wday 2, tm_yday 59\)$")),
+        r"tm_wday 2, tm_yday 59\)$", lacks=[r"local_clock"])),
     case("bigtime", ["time", str((951782400123 << 16) | 0x1580)], Search(
         r"(?m)^input       bigtime$", r"(?m)^time_u      info 0x007B1580  seconds 951782400$")),
     case("negative time_t", ["time", "-1"], Search(r"(?m)^utc         1969-12-31T23:59:59\.000Z$")),
@@ -420,6 +431,15 @@ CASES = [
                 r"(?m)^note +the seconds word 0xFFFFFFFF is the signed count -1$")),
     case("local time beyond 32 bits", ["time", "0x00001F00", "2147483647"],
          Search(r"(?m)^note        the local clock reading is beyond a 32-bit time_t")),
+    # The local line is one reading: where the breakdown is not the text's reading (its clock
+    # wrapped, or the text is in UTC), its fields are on a line of their own.
+    *[case(f"time {info} {seconds}: the local line is one reading", ["time", info, seconds],
+           Search("(?m)^local       " + re.escape(text) + r" \(zone [-+]\d+ h, dst \d h\)$",
+                  "(?m)^" + re.escape(clock_line(int(seconds), zone, dst)) + "$"))
+      for info, seconds, text, zone, dst in [
+          ("0x00001F00", "2147483647", "2038-01-19T13:14:07.000+10:00", 7, 3),
+          ("0xFC00", "-2147483000", "1901-12-13T19:56:40.000-01:00", -1, 0),
+          ("0x7F00", "0", "1970-01-01T00:00:00.000Z", 31, 3)]],
     case("goto", ["time", "goto", "2000-02-29T12:30:15"], "info 0x00000080  seconds 951827415\n"),
     case("goto --json", ["time", "goto", "2000-02-29 12:30:15Z", "--json"],
          Json({"info": 128, "seconds": 951827415})),
