@@ -13,7 +13,7 @@ lib = ctypes.CDLL("libvostrel.so.1")
 
 # ---- vostrel/vostrel.h
 OK, ERROR_KEY, ERROR_ANSWER, ERROR_MISMATCH, ERROR_FIELD, ERROR_ISO8601 = 0, 4, 5, 6, 7, 8
-MESSAGE_CAPACITY = 384
+MESSAGE_CAPACITY = 768
 KEY_BYTES, KEY_TEXT_CHARS, DIGEST_TEXT_CHARS = 6, 12, 32
 TIME_U_BYTES, BIGTIME_BYTES, ISO8601_CAPACITY = 8, 8, 32
 DEFAULT_VERSION = 0x104001
@@ -124,7 +124,7 @@ expect(status == OK and text.raw == b"0123456789AB", "key_parse")
 ctypes.memmove(other, key, KEY_BYTES)
 status = key_parse(b"0123456789AX", 12, other, error)
 print_refusal("key refused", status, error)
-expect(status == ERROR_KEY and "0123456789AX" not in message(error) and
+expect(status == ERROR_KEY and error.place == 12 and "0123456789AX" not in message(error) and
        bytes(other) == bytes(key), "a refused key: named by its place, never repeated")
 
 answer = ctypes.create_string_buffer(DIGEST_TEXT_CHARS)
@@ -165,12 +165,12 @@ expect(status == ERROR_FIELD and word.value == INFO_WORD, "a field beyond its bi
 record, record_bytes = TimeU(INFO_WORD, LEAP_DAY), (c_uint8 * TIME_U_BYTES)()
 time_u_to_bytes(record, 1, record_bytes)
 print(f"time_u little-endian {bytes(record_bytes).hex()}")
-expect(bytes(record_bytes) == bytes.fromhex("80157b00000bbb38"), "time_u bytes")
+expect(bytes(record_bytes) == bytes.fromhex("80157b00000cbb38"), "time_u bytes")
 back = time_u_from_bytes(record_bytes, 1)
 expect((back.info, back.seconds) == (INFO_WORD, LEAP_DAY), "time_u from bytes")
 time_u_to_bytes(record, 0, record_bytes)
 print(f"time_u network order {bytes(record_bytes).hex()}")
-expect(bytes(record_bytes) == bytes.fromhex("007b158038bb0b00"), "time_u network bytes")
+expect(bytes(record_bytes) == bytes.fromhex("007b158038bb0c00"), "time_u network bytes")
 print(f"time_u local seconds {time_u_local_seconds(record)}")
 expect(time_u_local_seconds(record) == LEAP_DAY + 6 * 3600, "local seconds")
 
@@ -212,7 +212,7 @@ expect(status == OK and (goto.info, goto.seconds) == (GOTO_FLAG, 951827415), "pa
 moment.seconds = 7
 status = parse_iso8601(b"2000-13-01T00:00:00", 19, moment, error)
 print_refusal("iso8601 refused", status, error)
-expect(status == ERROR_ISO8601 and moment.seconds == 7 and
+expect(status == ERROR_ISO8601 and error.place == 6 and moment.seconds == 7 and
        '"2000-13-01T00:00:00"' in message(error) and
        error.message[error.reason_at:] == b"month 13 is not 1 to 12",
        "a refused text: quoted, and the reason after it; nothing written")

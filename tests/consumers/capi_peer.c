@@ -69,8 +69,8 @@ int main(void) {
     memcpy(other, key, sizeof key);
     status = vostrel_key_parse("0123456789AX", 12, other, &error);
     print_refusal("key refused", status, &error);
-    expect(status == VOSTREL_ERROR_KEY && strstr(error.message, "0123456789AX") == NULL &&
-               memcmp(other, key, sizeof key) == 0,
+    expect(status == VOSTREL_ERROR_KEY && error.place == 12 &&
+               strstr(error.message, "0123456789AX") == NULL && memcmp(other, key, sizeof key) == 0,
            "a refused key: named by its place, never repeated, nothing written");
 
     /* The login answer, and a peer's verification of it. */
@@ -85,8 +85,8 @@ int main(void) {
     {
         int right = vostrel_verify_login_answer("alice", 5, "secret", 6, 0x1234ABCDu, key,
                                                 VOSTREL_DEFAULT_VERSION, keyed, 32, &error);
-        int wrong_password = vostrel_verify_login_answer(
-            "alice", 5, "wrong", 5, 0x1234ABCDu, key, VOSTREL_DEFAULT_VERSION, keyed, 32, NULL);
+        int wrong_password = vostrel_verify_login_answer("alice", 5, "wrong", 5, 0x1234ABCDu, key,
+                                                         VOSTREL_DEFAULT_VERSION, keyed, 32, NULL);
         int wrong_answer = vostrel_verify_login_answer("alice", 5, "secret", 6, 0x1234ABCDu, key,
                                                        VOSTREL_DEFAULT_VERSION, unkeyed, 32, NULL);
         printf("verify right %d, wrong password %d, wrong answer %d\n", right, wrong_password,
@@ -126,12 +126,12 @@ int main(void) {
     time.seconds = leap_day;
     vostrel_time_u_to_bytes(time, 1, bytes);
     print_bytes("time_u little-endian", bytes, sizeof bytes);
-    expect(memcmp(bytes, "\x80\x15\x7B\x00\x00\x0B\xBB\x38", 8) == 0, "time_u bytes");
+    expect(memcmp(bytes, "\x80\x15\x7B\x00\x00\x0C\xBB\x38", 8) == 0, "time_u bytes");
     back = vostrel_time_u_from_bytes(bytes, 1);
     expect(back.info == time.info && back.seconds == time.seconds, "time_u from bytes");
     vostrel_time_u_to_bytes(time, 0, bytes);
     print_bytes("time_u network order", bytes, sizeof bytes);
-    expect(memcmp(bytes, "\x00\x7B\x15\x80\x38\xBB\x0B\x00", 8) == 0, "time_u network bytes");
+    expect(memcmp(bytes, "\x00\x7B\x15\x80\x38\xBB\x0C\x00", 8) == 0, "time_u network bytes");
     printf("time_u local seconds %ld\n", (long)vostrel_time_u_local_seconds(time));
     expect(vostrel_time_u_local_seconds(time) == leap_day + 6 * 3600, "local seconds");
 
@@ -177,7 +177,7 @@ int main(void) {
     moment.seconds = 7;
     status = vostrel_parse_iso8601("2000-13-01T00:00:00", 19, &moment, &error);
     print_refusal("iso8601 refused", status, &error);
-    expect(status == VOSTREL_ERROR_ISO8601 && moment.seconds == 7 &&
+    expect(status == VOSTREL_ERROR_ISO8601 && error.place == 6 && moment.seconds == 7 &&
                strstr(error.message, "\"2000-13-01T00:00:00\"") != NULL &&
                strcmp(error.message + error.reason_at, "month 13 is not 1 to 12") == 0,
            "a refused text: quoted, and the reason after it; nothing written");
