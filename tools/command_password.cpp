@@ -12,8 +12,8 @@
 #include "commands.h"
 #include "numbers.h"
 #include "output.h"
-#include "quote.h"
 #include "secrets.h"
+#include "vostrel/vostrel.h"
 
 namespace vostrel::tool {
 namespace {
@@ -21,7 +21,6 @@ namespace {
 using codepage::Encode;
 using codepage::Encoding;
 using codepage::EncodingNames;
-using codepage::FindEncoding;
 
 // A code page may take more bytes than UTF-8 for a character, never more than twice as many.
 using ClientPassword = Secret<2 * kMaxPasswordBytes>;
@@ -75,13 +74,14 @@ Checked Check(const Parsed& parsed) {
         c.version = static_cast<std::int32_t>(ParseNumber(*v, "version", INT32_MIN, INT32_MAX));
     }
     c.joined = is_joined_form(c.version);
+    // The encoding as the C API finds it: an unknown name is refused in the library's words.
     const std::string encoding_name = parsed.value("--encoding").value_or("utf-8");
-    const std::optional<Encoding> encoding = FindEncoding(encoding_name);
-    if (!encoding) {
-        throw Failure("encoding " + QuoteArgument(encoding_name) + " " +
-                      codepage::kUnknownEncodingReason);
-    }
-    c.encoding = *encoding;
+    std::size_t index = 0;
+    vostrel_error error;
+    if (vostrel_encoding_find(encoding_name.data(), encoding_name.size(), &index, &error) !=
+        VOSTREL_OK)
+        throw Failure(error.message);
+    c.encoding = Encoding{encoding_name, codepage::CodePageOf(index)};
     if (c.joined && !parsed.has("--name")) {
         throw Failure("--name is needed: above version " + VersionText(kJoinedFormAbove) +
                       " the name is part of the digested text");

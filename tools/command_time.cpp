@@ -11,6 +11,7 @@
 #include "numbers.h"
 #include "output.h"
 #include "quote.h"
+#include "vostrel/vostrel.h"
 #include "vostrel/vostrel.hpp"
 
 namespace vostrel::tool {
@@ -200,25 +201,17 @@ Decoded DecodeTime(const std::vector<std::string>& values, const std::optional<s
     return d;
 }
 
-// What the library reads from an ISO 8601 text. Its message names the text between double quotes
-// as it is; here it is quoted as the tool quotes every argument, so it stays one line.
-template <typename Read>
-auto ReadIso8601(const std::string& text, const Read& read) {
-    try {
-        return read(text);
-    } catch (const vostrel::Error& e) {
-        std::string message = e.what();
-        const std::string raw = "\"" + text + "\"";
-        const std::size_t at = message.find(raw);
-        if (at != std::string::npos) message.replace(at, raw.size(), QuoteArgument(text));
-        throw Failure(message);
-    }
-}
-
+// The goto time of an ISO 8601 text, through the C API, whose refusal is the library's sentence
+// as every surface gives it. A goto time is to the whole second: the library refuses a fraction,
+// which would be dropped.
 void PrintGoto(const std::string& text, bool json) {
-    // A goto time is to the whole second: the library refuses a fraction, which would be dropped.
-    static_cast<void>(ReadIso8601(text, vostrel::TimeU::parse_goto_time));
-    const vostrel::CivilTime t = vostrel::parse_iso8601(text);
+    vostrel_time_u moment;
+    vostrel_error error;
+    if (vostrel_parse_goto_time(text.data(), text.size(), &moment, &error) != VOSTREL_OK)
+        throw Failure(error.message);
+    // The words as the export builds them from the date and time, as a client computes them.
+    vostrel_civil t;
+    vostrel_civil_from_seconds(moment.seconds, &t);
     std::uint32_t info = 0;
     std::int32_t seconds = 0;
     GetSwappedGotoTime(&info, &seconds, t.hour, t.minute, t.second, t.day, t.month, t.year - 2000);
