@@ -16,10 +16,11 @@
 #include "common/constant_time.h"
 #include "common/hex.h"
 #include "common/wipe.h"
-#include "frame/stack_depth.h"
 #include "password/digest.h"
 #include "password/key_text.h"
 #include "password/password.h"
+#include "platform/burn.h"
+#include "platform/stack_depth.h"
 #include "time/calendar.h"
 #include "time/iso8601.h"
 #include "time/records.h"
@@ -31,6 +32,7 @@ namespace cal = vostrel::time;
 namespace cp = vostrel::codepage;
 namespace common = vostrel::common;
 namespace capi = vostrel::capi;
+namespace platform = vostrel::platform;
 
 static_assert(VOSTREL_KEY_BYTES == pw::kKeyBytes && VOSTREL_KEY_TEXT_CHARS == pw::kKeyTextChars);
 static_assert(VOSTREL_DIGEST_BYTES == pw::kDigestBytes &&
@@ -51,7 +53,7 @@ static_assert(sizeof(pw::KeyBytes) == VOSTREL_KEY_BYTES && alignof(pw::KeyBytes)
 // target (the password form's change string reaches less deep).
 template <typename Work>
 auto Burned(const Work& work) {
-    return common::Burned<vostrel::frame::kSecretStackBytes>(work);
+    return platform::Burned<platform::kSecretStackBytes>(work);
 }
 
 // The caller's six key bytes as the core's key (an array of six bytes is six bytes), or null.
@@ -177,7 +179,7 @@ int vostrel_key_parse(const char* text, size_t size, uint8_t key[VOSTREL_KEY_BYT
     if (key == nullptr) return capi::RefuseNullResult(error, "key");
     text = TextOr(text);
     const bool read =
-        common::BurnedCall<vostrel::frame::kSecretStackBytes, ReadStrictKey>(text, size, key);
+        platform::BurnedCall<platform::kSecretStackBytes, ReadStrictKey>(text, size, key);
     return read ? VOSTREL_OK : capi::RefuseStrictKey(error, text, size);
 }
 
@@ -187,7 +189,7 @@ int vostrel_key_parse_lenient(const char* text, size_t size, uint8_t key[VOSTREL
     if (key == nullptr) return capi::RefuseNullResult(error, "key");
     text = TextOr(text);
     const bool read =
-        common::BurnedCall<vostrel::frame::kSecretStackBytes, ReadLenientKey>(text, size, key);
+        platform::BurnedCall<platform::kSecretStackBytes, ReadLenientKey>(text, size, key);
     return read ? VOSTREL_OK : capi::RefuseLenientKey(error, text, size);
 }
 
@@ -212,10 +214,10 @@ int vostrel_change_string(const char* name, size_t name_size, const char* passwo
     // The password form's work is the digest alone, which reaches less deep.
     const pw::CredentialStatus status =
         pw::IsJoinedForm(version)
-            ? common::BurnedCall<vostrel::frame::kSecretStackBytes, Credential>(
+            ? platform::BurnedCall<platform::kSecretStackBytes, Credential>(
                   text, name, name_size, password, password_size,
                   static_cast<const std::uint32_t*>(nullptr), key, version)
-            : common::BurnedCall<vostrel::frame::kPasswordFormStackBytes, Credential>(
+            : platform::BurnedCall<platform::kPasswordFormStackBytes, Credential>(
                   text, name, name_size, password, password_size,
                   static_cast<const std::uint32_t*>(nullptr), key, version);
     if (status != pw::CredentialStatus::kDone) [[unlikely]]
@@ -235,7 +237,7 @@ int vostrel_login_answer(const char* name, size_t name_size, const char* passwor
     name = TextOr(name);
     password = TextOr(password);
     const pw::CredentialStatus status =
-        common::BurnedCall<vostrel::frame::kSecretStackBytes, Credential>(
+        platform::BurnedCall<platform::kSecretStackBytes, Credential>(
             text, name, name_size, password, password_size, &challenge, key, version);
     if (status != pw::CredentialStatus::kDone) [[unlikely]]
         return capi::RefuseCredential(error, status);
