@@ -81,11 +81,14 @@ export PKG_CONFIG_PATH=$dist/linux/lib/pkgconfig
 cc -std=c99 -Wall -Werror -o "$work/host" "$here/host.c" $(pkg-config --cflags --libs vostrel) \
    -Wl,-rpath,"$dist/linux/lib"
 "$work/host"
-echo "== a static C host through pkg-config --static"
-# shellcheck disable=SC2046
-cc -std=c99 -Wall -Werror -static -o "$work/host_static" "$here/host.c" \
-   $(pkg-config --static --cflags --libs vostrel)
-"$work/host_static"
+echo "== a static C host and C API peer through pkg-config --static"
+for program in host capi_peer; do
+  # shellcheck disable=SC2046
+  cc -std=c99 -Wall -Werror -static -o "$work/${program}_static" "$here/$program.c" \
+     $(pkg-config --static --cflags --libs vostrel)
+  "$work/${program}_static" >"$work/out" || { cat "$work/out"; exit 1; }
+  tail -n 1 "$work/out"
+done
 echo "== the C API's peer in C99 through pkg-config vostrel, and its ctypes twin"
 # shellcheck disable=SC2046
 cc -std=c99 -Wall -Wextra -Wconversion -pedantic -Werror -o "$work/capi_peer" \
