@@ -457,7 +457,9 @@ function readKey(text, read) {
   return withScratch(KEY_BYTES + capacity(text), (at) => {
     const { at: from, size } = put(text, at + KEY_BYTES, UTF8);
     done(read(from, size, at, errorAt));
-    return bytes.slice(at, at + KEY_BYTES);
+    const key = new Uint8Array(KEY_BYTES);
+    key.set(bytes.subarray(at, at + KEY_BYTES));
+    return key;
   });
 }
 
@@ -496,7 +498,14 @@ export class Key {
     if (typeof text !== "string" && typedKind.call(text) !== "Uint8Array") {
       throw new TypeError(`Key.lenient: expected a key text (a string or a Uint8Array), not ${typeName(text)}`);
     }
-    return keyOf(readKey(source(text, "key"), core.vostrel_key_parse_lenient));
+    // The core reads the first twelve bytes: a string gives them in its first twelve units (a
+    // pair not cut in two), which are all it reads of the string.
+    let given = source(text, "key");
+    if (typeof given === "string") {
+      const units = KEY_TEXT_CHARS + ((given.charCodeAt(KEY_TEXT_CHARS - 1) & 0xFC00) === 0xD800 ? 1 : 0);
+      given = given.slice(0, units);
+    }
+    return keyOf(readKey(given, core.vostrel_key_parse_lenient));
   }
 
   /** A copy of the six bytes. */
@@ -1003,10 +1012,12 @@ export class TimeU {
 
   /** The goto time of a UTC date and time, as GetSwappedGotoTime builds it: to the whole second,
    *  so a Date with a fraction of a second is a RangeError. The core reads the Date's ISO 8601
-   *  text, as it reads every goto time's. */
+   *  text (to the millisecond when it has a fraction), as it reads every goto time's. */
   static gotoTime(date) {
-    const text = dateText.call(new Date(time(date, "TimeU.gotoTime")));
-    return withScratch(3 * text.length + TIME_U.size, (at) => {
+    const ms = time(date, "TimeU.gotoTime");
+    const millis = ((ms % 1000) + 1000) % 1000;
+    const text = formatIso8601Utc(secondsOfTime(ms), millis === 0 ? null : millis);
+    return withScratch(TIME_U.size + text.length, (at) => {
       const textAt = at + TIME_U.size;
       done(core.vostrel_parse_goto_time(textAt, utf8Into(text, bytes, textAt), at, errorAt));
       return timeUAt(at);
@@ -1099,7 +1110,6 @@ export class BigTime {
 // A Date's time value, read once through the built-in method: a subclass's getTime plays no
 // part, and a Date of another realm is a Date.
 const dateTime = Date.prototype.getTime;
-const dateText = Date.prototype.toISOString;
 function time(date, what) {
   let ms;
   try {

@@ -79,22 +79,21 @@ struct Entry {
     std::int32_t group;
 };
 
-// Each value fits the table's 32 bits: a value beyond them calls a function that is not
-// constexpr, which stops the build.
-void ValueBeyond32Bits();
-constexpr std::int32_t Value(long long value) {
-    if (value < INT32_MIN || value > INT32_MAX) ValueBeyond32Bits();
-    return static_cast<std::int32_t>(value);
+// A value of the table, which its 32 bits must hold.
+template <long long V>
+constexpr std::int32_t Value() {
+    static_assert(V >= INT32_MIN && V <= INT32_MAX, "a value beyond the table's 32 bits");
+    return static_cast<std::int32_t>(V);
 }
 
 #define VOSTREL_WASM_FUNCTION(name)                                                  \
     {#name, Signature<decltype(&name)>::kText, Signature<decltype(&name)>::kParameters, \
      kFunction},
-#define VOSTREL_WASM_RECORD(name) {#name, "", Value(sizeof(name)), kRecord},
+#define VOSTREL_WASM_RECORD(name) {#name, "", Value<sizeof(name)>(), kRecord},
 #define VOSTREL_WASM_FIELD(record, field)                                            \
     {#record "." #field, kFieldKind<decltype(record::field)>,                          \
-     Value(static_cast<long long>(offsetof(record, field))), kField},
-#define VOSTREL_WASM_CONSTANT(name) {#name, "", Value(name), kConstant},
+     Value<offsetof(record, field)>(), kField},
+#define VOSTREL_WASM_CONSTANT(name) {#name, "", Value<name>(), kConstant},
 constexpr Entry kTable[] = {VOSTREL_WASM_FUNCTIONS(VOSTREL_WASM_FUNCTION)
                                 VOSTREL_WASM_RECORDS(VOSTREL_WASM_RECORD)
                                     VOSTREL_WASM_FIELDS(VOSTREL_WASM_FIELD)
