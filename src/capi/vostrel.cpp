@@ -16,7 +16,7 @@
 #include "common/constant_time.h"
 #include "common/hex.h"
 #include "common/wipe.h"
-#include "frame/stack_depth.h"
+#include "platform/stack_depth.h"
 #include "password/digest.h"
 #include "password/key_text.h"
 #include "password/password.h"
@@ -51,7 +51,7 @@ static_assert(sizeof(pw::KeyBytes) == VOSTREL_KEY_BYTES && alignof(pw::KeyBytes)
 // target (the password form's change string reaches less deep).
 template <typename Work>
 auto Burned(const Work& work) {
-    return common::Burned<vostrel::frame::kSecretStackBytes>(work);
+    return common::Burned<vostrel::platform::kSecretStackBytes>(work);
 }
 
 // The caller's six key bytes as the core's key (an array of six bytes is six bytes), or null.
@@ -195,7 +195,7 @@ int vostrel_change_string(const char* name, size_t name_size, const char* passwo
     const pw::CredentialStatus status =
         pw::IsJoinedForm(version)
             ? Burned(work)
-            : common::Burned<vostrel::frame::kPasswordFormStackBytes>(work);
+            : common::Burned<vostrel::platform::kPasswordFormStackBytes>(work);
     return status == pw::CredentialStatus::kDone ? VOSTREL_OK
                                                   : capi::RefuseCredential(error, status);
 }
