@@ -88,20 +88,20 @@ const KEY_BYTES = constant("VOSTREL_KEY_BYTES"), KEY_TEXT_CHARS = constant("VOST
 const INFO_WORD_BYTES = constant("VOSTREL_INFO_WORD_BYTES"), TIME_U_BYTES = constant("VOSTREL_TIME_U_BYTES"),
   BIGTIME_BYTES = constant("VOSTREL_BIGTIME_BYTES"), ISO8601_CAPACITY = constant("VOSTREL_ISO8601_CAPACITY"),
   NO_MILLIS = constant("VOSTREL_NO_MILLIS"), LABEL_CAPACITY = constant("VOSTREL_ENCODING_LABEL_CAPACITY");
-const ERROR = { size: sizeOf("vostrel_error"), kind: offsetOf("vostrel_error", "kind", "i"),
-  length: offsetOf("vostrel_error", "length", "z"), message: offsetOf("vostrel_error", "message", "a") };
-const CIVIL = Object.fromEntries(["year", "month", "day", "hour", "minute", "second", "weekday",
-  "yearday"].map((f) => [f, offsetOf("vostrel_civil", f, "i")]));
-CIVIL.size = sizeOf("vostrel_civil");
-const INFO = { size: sizeOf("vostrel_info"), flags: offsetOf("vostrel_info", "flags", "u"),
-  dstHours: offsetOf("vostrel_info", "dst_hours", "u"), zoneHours: offsetOf("vostrel_info", "zone_hours", "i"),
-  millis: offsetOf("vostrel_info", "millis", "u") };
-const TIME_U = { size: sizeOf("vostrel_time_u"), info: offsetOf("vostrel_time_u", "info", "u"),
-  seconds: offsetOf("vostrel_time_u", "seconds", "i") };
-const ISO = { size: sizeOf("vostrel_iso8601_time"), seconds: offsetOf("vostrel_iso8601_time", "seconds", "i"),
-  millis: offsetOf("vostrel_iso8601_time", "millis", "i"),
-  hasOffset: offsetOf("vostrel_iso8601_time", "has_offset", "i"),
-  offsetMinutes: offsetOf("vostrel_iso8601_time", "offset_minutes", "i") };
+// A record's size and the offsets of the fields the package reads ("name:kind", each checked for
+// that kind), by the fields' names in camelCase.
+function layout(record, fields) {
+  const out = { size: sizeOf(record) };
+  for (const [name, kind] of fields.split(" ").map((f) => f.split(":"))) {
+    out[name.replace(/_(.)/g, (_, c) => c.toUpperCase())] = offsetOf(record, name, kind);
+  }
+  return out;
+}
+const ERROR = layout("vostrel_error", "kind:i length:z message:a");
+const CIVIL = layout("vostrel_civil", "year:i month:i day:i hour:i minute:i second:i weekday:i yearday:i");
+const INFO = layout("vostrel_info", "flags:u dst_hours:u zone_hours:i millis:u");
+const TIME_U = layout("vostrel_time_u", "info:u seconds:i");
+const ISO = layout("vostrel_iso8601_time", "seconds:i millis:i has_offset:i offset_minutes:i");
 const STATE_BYTES = sizeOf("vostrel_digest_state");
 
 /** The version a current client sends. */
@@ -387,22 +387,11 @@ function utf8Into(text, memory, at) {
   if (wellFormed(text)) return encoder.encodeInto(text, memory.subarray(at, at + 3 * text.length)).written;
   let size = 0;
   for (const ch of text) {
+    // The code point in one to four bytes: a lead byte, then six bits a byte.
     const code = ch.codePointAt(0);
-    if (code < 0x80) {
-      memory[at + size++] = code;
-    } else if (code < 0x800) {
-      memory[at + size++] = 0xC0 | (code >> 6);
-      memory[at + size++] = 0x80 | (code & 0x3F);
-    } else if (code < 0x10000) {
-      memory[at + size++] = 0xE0 | (code >> 12);
-      memory[at + size++] = 0x80 | ((code >> 6) & 0x3F);
-      memory[at + size++] = 0x80 | (code & 0x3F);
-    } else {
-      memory[at + size++] = 0xF0 | (code >> 18);
-      memory[at + size++] = 0x80 | ((code >> 12) & 0x3F);
-      memory[at + size++] = 0x80 | ((code >> 6) & 0x3F);
-      memory[at + size++] = 0x80 | (code & 0x3F);
-    }
+    const more = code < 0x80 ? 0 : code < 0x800 ? 1 : code < 0x10000 ? 2 : 3;
+    memory[at + size++] = [0, 0xC0, 0xE0, 0xF0][more] | (code >> (6 * more));
+    for (let k = more - 1; k >= 0; --k) memory[at + size++] = 0x80 | ((code >> (6 * k)) & 0x3F);
   }
   return size;
 }
