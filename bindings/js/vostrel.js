@@ -557,9 +557,8 @@ function dropKey(key) {
 const PASSWORD_OPTIONS = ["key", "version", "encoding"];
 
 // Reads the options and texts once, then runs call(nameAt, nameSize, passwordAt, passwordSize,
-// keyAt, version, textAt, end) over the scratch area: the result's DIGEST_TEXT_CHARS at textAt,
-// extra bytes free at end. Returns the core's status, its refusal thrown but for the statuses
-// in kept.
+// keyAt, version, textAt, end) over the scratch area, with room for the result's
+// DIGEST_TEXT_CHARS at textAt and extra bytes free at end; returns what call returns.
 function credentialCall(what, name, password, options, extra, call) {
   const o = checkOptions(options, PASSWORD_OPTIONS, what);
   const keyOption = o.key, versionOption = o.version, encodingOption = o.encoding;
@@ -891,23 +890,22 @@ export class InfoWord {
   /** Every field as the word holds it (millis up to 65535). */
   static unpack(value) {
     const w = word(value, "info word");
-    return withScratch(INFO.size, (at) => {
+    // The fields read out of the scratch area first: the constructor's check uses it too.
+    return new InfoWord(withScratch(INFO.size, (at) => {
       core.vostrel_info_unpack(w, at);
-      return new InfoWord({ flags: words.getUint32(at + INFO.flags, true),
-        dstHours: words.getUint32(at + INFO.dstHours, true),
-        zoneHours: words.getInt32(at + INFO.zoneHours, true),
-        millis: words.getUint32(at + INFO.millis, true) });
-    });
+      return { flags: words.getUint32(at + INFO.flags, true), dstHours: words.getUint32(at + INFO.dstHours, true),
+        zoneHours: words.getInt32(at + INFO.zoneHours, true), millis: words.getUint32(at + INFO.millis, true) };
+    }));
   }
 
   /** The fields of an info word in the INFO_WORD_BYTES (4) bytes of a capture, in the byte order
    *  "little" or "big": the core reads them as the first bytes of a time_u's, which hold its word
    *  (the scratch area is zeros after them). */
   static fromBytes(data, byteorder) {
-    return fromBytes(data, byteorder, INFO_WORD_BYTES, "InfoWord.fromBytes", (at, little, out) => {
+    return InfoWord.unpack(fromBytes(data, byteorder, INFO_WORD_BYTES, "InfoWord.fromBytes", (at, little, out) => {
       core.vostrel_time_u_from_bytes(out, at, little);
-      return InfoWord.unpack(words.getUint32(out + TIME_U.info, true));
-    });
+      return words.getUint32(out + TIME_U.info, true);
+    }));
   }
 
   /** The word's bytes, as fromBytes reads them. */
