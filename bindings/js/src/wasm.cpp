@@ -14,7 +14,8 @@
 #include "exports.h"
 #include "vostrel/vostrel.h"
 
-#define VOSTREL_WASM_GLUE(name) extern "C" __attribute__((export_name(#name), visibility("default")))
+#define VOSTREL_WASM_GLUE(name) \
+    extern "C" __attribute__((export_name(#name), visibility("default")))
 
 // The linker's symbol for the first byte past the stack and the data.
 extern "C" unsigned char
@@ -86,19 +87,22 @@ constexpr std::int32_t Value() {
     return static_cast<std::int32_t>(V);
 }
 
-#define VOSTREL_WASM_FUNCTION(name)                                                  \
-    {#name, Signature<decltype(&name)>::kText, Signature<decltype(&name)>::kParameters, \
+// clang-format off
+#define VOSTREL_WASM_FUNCTION(name)                                                                \
+    {#name, Signature<decltype(&(name))>::kText, Signature<decltype(&(name))>::kParameters,       \
      kFunction},
 #define VOSTREL_WASM_RECORD(name) {#name, "", Value<sizeof(name)>(), kRecord},
-#define VOSTREL_WASM_FIELD(record, field)                                            \
-    {#record "." #field, kFieldKind<decltype(record::field)>,                          \
-     Value<offsetof(record, field)>(), kField},
+#define VOSTREL_WASM_FIELD(record, field)                                                          \
+    {#record "." #field, kFieldKind<decltype(record::field)>, Value<offsetof(record, field)>(),    \
+     kField},
 #define VOSTREL_WASM_CONSTANT(name) {#name, "", Value<name>(), kConstant},
-constexpr Entry kTable[] = {VOSTREL_WASM_FUNCTIONS(VOSTREL_WASM_FUNCTION)
-                                VOSTREL_WASM_RECORDS(VOSTREL_WASM_RECORD)
-                                    VOSTREL_WASM_FIELDS(VOSTREL_WASM_FIELD)
-                                        VOSTREL_WASM_CONSTANTS(VOSTREL_WASM_CONSTANT){
-                                            nullptr, nullptr, 0, kEnd}};
+constexpr Entry kTable[] = {
+    VOSTREL_WASM_FUNCTIONS(VOSTREL_WASM_FUNCTION)
+    VOSTREL_WASM_RECORDS(VOSTREL_WASM_RECORD)
+    VOSTREL_WASM_FIELDS(VOSTREL_WASM_FIELD)
+    VOSTREL_WASM_CONSTANTS(VOSTREL_WASM_CONSTANT)
+    {nullptr, nullptr, 0, kEnd}};
+// clang-format on
 #undef VOSTREL_WASM_FUNCTION
 #undef VOSTREL_WASM_RECORD
 #undef VOSTREL_WASM_FIELD
