@@ -1,6 +1,7 @@
-"""The vostrel package against outside oracles: hashlib's MD5 (unkeyed), a keyed MD5 written here
-from RFC 1321 and the published key table, Python's datetime, and the library's C exports
-through ctypes on libvostrel.so (VOSTREL_LIBRARY, by default the repository's dist/linux)."""
+"""The vostrel package against outside oracles: hashlib's MD5 (unkeyed), the keyed MD5 of
+keyed_md5.py (RFC 1321 and the published key table, shared with the tool's tests), Python's
+datetime, and the library's C exports through ctypes on libvostrel.so (VOSTREL_LIBRARY, by
+default the repository's dist/linux)."""
 import array
 import copy
 import ctypes
@@ -25,48 +26,21 @@ from hypothesis import given, settings, strategies as st
 
 import vostrel
 
+# The keyed MD5 the tool's tests share, beside this file (pytest's importlib mode puts no test
+# folder on the path).
+sys.path.insert(0, str(pathlib.Path(__file__).parent))
+from keyed_md5 import keyed_md5  # noqa: E402
+
 UTC = dt.timezone.utc
 EPOCH = dt.datetime(1970, 1, 1, tzinfo=UTC)
-
-
-# ---- a keyed MD5, from RFC 1321 ---------------------------------------------------------
-
-# Key byte i replaces byte TABLE[i][1] (0 the least significant) of chaining word TABLE[i][0]
-# (0 = A), as README and VostrelLib.h publish it.
-TABLE = [(0, 0), (1, 1), (2, 2), (3, 3), (0, 2), (1, 3)]
-_S = [7, 12, 17, 22] * 4 + [5, 9, 14, 20] * 4 + [4, 11, 16, 23] * 4 + [6, 10, 15, 21] * 4
-_K = [int(abs(__import__("math").sin(i + 1)) * 2**32) & 0xFFFFFFFF for i in range(64)]
-
-
-def keyed_md5(data: bytes, key: bytes = None) -> str:
-    state = [0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476]
-    if key is not None:
-        for byte, (word, place) in zip(key, TABLE):
-            state[word] = state[word] & ~(0xFF << 8 * place) & 0xFFFFFFFF | byte << 8 * place
-    message = data + b"\x80" + b"\0" * ((55 - len(data)) % 64) + struct.pack("<Q", 8 * len(data))
-    for at in range(0, len(message), 64):
-        m = struct.unpack("<16I", message[at:at + 64])
-        a, b, c, d = state
-        for i in range(64):
-            if i < 16:
-                f, g = (b & c) | (~b & d), i
-            elif i < 32:
-                f, g = (d & b) | (~d & c), (5 * i + 1) % 16
-            elif i < 48:
-                f, g = b ^ c ^ d, (3 * i + 5) % 16
-            else:
-                f, g = c ^ (b | ~d & 0xFFFFFFFF), 7 * i % 16
-            f = (f + a + _K[i] + m[g]) & 0xFFFFFFFF
-            a, d, c = d, c, b
-            b = (b + ((f << _S[i]) | (f >> (32 - _S[i])))) & 0xFFFFFFFF
-        state = [(x + y) & 0xFFFFFFFF for x, y in zip(state, [a, b, c, d])]
-    return struct.pack("<4I", *state).hex()
 
 
 def test_the_keyed_md5_is_md5_without_a_key():
     for n in [0, 1, 55, 56, 64, 1000]:
         data = bytes(range(256)) * 4
         assert keyed_md5(data[:n]) == hashlib.md5(data[:n]).hexdigest()
+    # and gives the answers published with the key table
+    assert keyed_md5(b"ALICESECRET", KEY_BYTES) == "c3c55daf82634710b91b2fb93f8298a8"
 
 
 def change(name: bytes, password: bytes, key=None, joined=True) -> str:
