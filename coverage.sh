@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Line and branch coverage of src/ by the native tests, with gcovr. The Windows-only frame code
-# (entry.cpp, freestanding.cpp) is not built natively; the Wine tests cover it.
+# Line and branch coverage of src/ by the native tests, with gcovr. The Windows-only platform code
+# (src/platform/entry.cpp, freestanding.cpp) is not built natively; the Wine tests cover it.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh

@@ -1,7 +1,7 @@
 # VostrelLib.dll: PE32 for i386 or PE32+ for x86-64, the exports named by the .def file, no C
 # runtime and no writable data of its own. What the compiler still calls (memcpy, memset, strlen)
-# comes from src/frame/freestanding.cpp; nothing needs libgcc (the bigtime split divides in 32-bit
-# steps). No default Windows libraries: the DLL imports from OLEAUT32 alone.
+# comes from src/platform/freestanding.cpp; nothing needs libgcc (the bigtime split divides in
+# 32-bit steps). No default Windows libraries: the DLL imports from OLEAUT32 alone.
 set(CMAKE_CXX_STANDARD_LIBRARIES "")
 set(CMAKE_C_STANDARD_LIBRARIES "")
 
@@ -39,7 +39,7 @@ else()
   # words in i386's few registers where clang 16 spills them (a third slower under Wine): the
   # launcher runs GCC on the command line made for clang. lld links it as every image here.
   set(VOSTREL_DLL_GCC ${VOSTREL_MINGW_TRIPLE}-g++-posix)
-  # Every copy and fill through memcpy and memset (src/frame/freestanding.cpp), never an inline
+  # Every copy and fill through memcpy and memset (src/platform/freestanding.cpp), never an inline
   # rep movs/stos, whose start-up cost dominated the short paths (docs/PERFORMANCE.md).
   list(APPEND VOSTREL_TARGET_OPTIONS -mstringop-strategy=libcall)
 endif()
@@ -51,7 +51,7 @@ foreach(t vostrel_core vostrel_exports)
 endforeach()
 
 enable_language(RC)
-configure_file(src/frame/VostrelLib.rc.in ${PROJECT_BINARY_DIR}/VostrelLib.rc @ONLY)
+configure_file(src/exports/VostrelLib.rc.in ${PROJECT_BINARY_DIR}/VostrelLib.rc @ONLY)
 
 if(VOSTREL_ARM64)
   include(cmake/ExportTable.cmake)
@@ -63,19 +63,19 @@ else()
 endif()
 add_library(VostrelLib SHARED
   $<TARGET_OBJECTS:vostrel_core> $<TARGET_OBJECTS:vostrel_exports>
-  src/frame/entry.cpp src/frame/freestanding.cpp ${vostrel_export_table}
+  src/platform/entry.cpp src/platform/freestanding.cpp ${vostrel_export_table}
   ${PROJECT_BINARY_DIR}/VostrelLib.rc)
-# The load configuration (src/frame/load_config.S) comes with vostrel_hardening, as for every
+# The load configuration (src/platform/load_config.S) comes with vostrel_hardening, as for every
 # Windows image built here.
 target_compile_options(VostrelLib PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VOSTREL_DLL_COMPILE_OPTIONS}>)
 # memcpy, memset and strlen themselves: no loop of theirs may be recognised as a call to them.
 if(VOSTREL_DLL_GCC)
   set_target_properties(vostrel_core vostrel_exports VostrelLib PROPERTIES
     CXX_COMPILER_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/gcc-launcher.sh;${VOSTREL_DLL_GCC}")
-  set_source_files_properties(src/frame/freestanding.cpp PROPERTIES
+  set_source_files_properties(src/platform/freestanding.cpp PROPERTIES
     COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns")
 else()  # clang: freestanding, no builtin is a library call it may make up
-  set_source_files_properties(src/frame/freestanding.cpp PROPERTIES
+  set_source_files_properties(src/platform/freestanding.cpp PROPERTIES
     COMPILE_OPTIONS "-ffreestanding;-fno-builtin")
 endif()
 target_link_libraries(VostrelLib PRIVATE vostrel_internal)

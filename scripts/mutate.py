@@ -43,14 +43,14 @@ TREE = ["CMakeLists.txt", "CMakePresets.json", "LICENSE", "README.md", "cmake", 
         "tools", "tests", "docs", "bench"]
 DEFAULT_FILES = ["src/*.cpp", "src/*.h", "tools/*.cpp", "tools/*.h"]
 # Built only for Windows: no native test can see them.
-NOT_NATIVE = {"src/frame/entry.cpp", "src/frame/freestanding.cpp"}
+NOT_NATIVE = {"src/platform/entry.cpp", "src/platform/freestanding.cpp"}
 # Code that runs only where the processor has a feature: (file, the block's first line, its last
 # line, each as it reads without its indentation, the feature as /proc/cpuinfo names it). A
 # mutant within the block is skipped on a processor without the feature.
 FEATURE_BLOCKS = [
     # The burn's clear of XMM16-XMM31, and its AVX form: the VEX clears and 32-byte stores.
-    ("src/common/wipe.h", "je 3f", "3:", "avx512vl"),
-    ("src/common/wipe.h", "3:", "jmp 2f", "avx"),
+    ("src/platform/burn.h", "je 3f", "3:", "avx512vl"),
+    ("src/platform/burn.h", "3:", "jmp 2f", "avx"),
 ]
 
 # Operator replacements, longest spelling first so that "<=" is not read as "<".

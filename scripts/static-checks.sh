@@ -28,7 +28,7 @@ mapfile -t scripts < <({ git ls-files -co --exclude-standard -- '*.sh' .ci/run
                        sort -u)
 
 echo "== the tool includes the public headers, src/common/ and src/codepage/ alone"
-if grep -nE '^#include "(api|byteorder|frame|password|time)/' tools/*.cpp tools/*.h; then
+if grep -nE '^#include "(api|byteorder|exports|password|platform|time)/' tools/*.cpp tools/*.h; then
   fail "tools/ includes a private header of the core"
 fi
 

@@ -2,7 +2,7 @@
 # libvostrel.so.1's ABI against the baseline in abi/ (libabigail's abidiff over the packaged
 # build, which keeps its debugging information): a removed symbol or a changed signature or
 # layout fails the run, an addition is shown; and a symbol the baseline lacks must come in a
-# version node of its own in src/frame/libvostrel.map, not in one that has shipped.
+# version node of its own in src/exports/libvostrel.map, not in one that has shipped.
 # After a deliberate release, scripts/update-abi.sh writes the new baseline.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

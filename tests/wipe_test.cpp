@@ -25,8 +25,9 @@
 #include "VostrelLib.h"
 #include "codepage/code_pages.h"
 #include "common/wipe.h"
-#include "frame/stack_depth.h"
 #include "password/digest.h"
+#include "platform/burn.h"
+#include "platform/stack_depth.h"
 #include "register_scan.h"
 #include "stack_scan.h"
 #include "support.h"
@@ -266,7 +267,7 @@ TEST(Wipe, ExportsLeaveNoSecretInTheRegisters) {
 
 // ---- The registers the burn claims to clear ----------------------------------------------
 
-// A register the burn claims to clear (src/common/wipe.h) and where the thunk's record holds it:
+// A register the burn claims to clear (src/platform/burn.h) and where the thunk's record holds it:
 // bytes [from, to) of a vector register, or a scalar register.
 struct ClaimedRegister {
     std::string name;
@@ -361,13 +362,13 @@ std::string UnclearedRegisters(const std::vector<ClaimedRegister>& claimed,
 void ExpectTheBurnClears(unsigned level) {
     const vostrel::test::RegisterRecord given = RegisterPatterns();
     const auto* burn =
-        reinterpret_cast<const void*>(&vostrel::common::burn::ClearRegistersAndStack);
+        reinterpret_cast<const void*>(&vostrel::platform::burn::ClearRegistersAndStack);
 #if defined(__x86_64__) && !defined(_WIN32)
-    const auto after =
-        vostrel::test::RegistersAfterGiven(given, burn, vostrel::frame::kSecretStackBytes, level);
+    const auto after = vostrel::test::RegistersAfterGiven(
+        given, burn, vostrel::platform::kSecretStackBytes, level);
 #else
     const auto after =
-        vostrel::test::RegistersAfterGiven(given, burn, vostrel::frame::kSecretStackBytes);
+        vostrel::test::RegistersAfterGiven(given, burn, vostrel::platform::kSecretStackBytes);
 #endif
     EXPECT_EQ(UnclearedRegisters(ClaimedRegisters(level), after, given, false), "");
 }
@@ -858,7 +859,7 @@ TEST(Wipe, TheBurnReachesAsDeepAsTheWorkOfEachEntry) {
         deepest = std::max(deepest, use.depth - floor);
     }
     std::printf("deepest: %zu bytes; the burn: %zu bytes\n", deepest,
-                vostrel::frame::kSecretStackBytes);
+                vostrel::platform::kSecretStackBytes);
 }
 
 // A password written in a code page: a conversion that fails leaves nothing of what it wrote in

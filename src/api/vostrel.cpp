@@ -8,10 +8,11 @@
 #include "common/constant_time.h"
 #include "common/hex.h"
 #include "common/wipe.h"
-#include "frame/stack_depth.h"
 #include "password/digest.h"
 #include "password/key_text.h"
 #include "password/password.h"
+#include "platform/burn.h"
+#include "platform/stack_depth.h"
 #include "time/calendar.h"
 #include "time/iso8601.h"
 #include "time/records.h"
@@ -75,7 +76,7 @@ cal::TmFields ToCore(const CivilTime& t) {
 // target.
 template <typename Work>
 auto Burned(const Work& work) {
-    return common::Burned<frame::kSecretStackBytes>(work);
+    return platform::Burned<platform::kSecretStackBytes>(work);
 }
 
 }  // namespace
@@ -283,7 +284,7 @@ DigestText change_string(std::string_view name, std::string_view password,
     // The password form's work is the digest alone, which reaches less deep.
     ThrowIfRefused(pw::IsJoinedForm(version)
                        ? Burned(work)
-                       : common::Burned<frame::kPasswordFormStackBytes>(work));
+                       : platform::Burned<platform::kPasswordFormStackBytes>(work));
     return change;
 }
 

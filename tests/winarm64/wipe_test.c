@@ -122,7 +122,7 @@ static int all_zero(const unsigned char* bytes, int from, int to) {
     return 1;
 }
 
-/* The registers the burn claims to clear on ARM64 (src/common/wipe.h), after one call: V0-V7 and
+/* The registers the burn claims to clear on ARM64 (src/platform/burn.h), after one call: V0-V7 and
  * V16-V31 zero, the upper halves of V8-V15 zero and their lower halves (the caller's) as given,
  * X1-X17 zero (X0 holds the result). Prints each register left otherwise; 1 when there is none. */
 static int registers_clear(const struct vostrel_test_register_record* after,

@@ -17,11 +17,11 @@
 #include "codepage/code_pages.h"
 #include "common/constant_time.h"
 #include "common/hex.h"
-#include "common/wipe.h"
-#include "frame/stack_depth.h"
 #include "password/digest.h"
 #include "password/key_text.h"
 #include "password/password.h"
+#include "platform/burn.h"
+#include "platform/stack_depth.h"
 #include "time/calendar.h"
 #include "time/iso8601.h"
 #include "time/records.h"
@@ -68,7 +68,7 @@ constexpr TextEntry kTexts[] = {VOSTREL_WASM_TEXTS(VOSTREL_TEXT_ENTRY){nullptr, 
 
 template <auto Work, typename... Args>
 auto Burned(Args... args) {
-    return vostrel::common::BurnedCall<vostrel::frame::kSecretStackBytes, Work>(args...);
+    return vostrel::platform::BurnedCall<vostrel::platform::kSecretStackBytes, Work>(args...);
 }
 
 const pw::KeyBytes* KeyAt(const std::uint8_t* key) {

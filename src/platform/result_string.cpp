@@ -1,8 +1,8 @@
 #include <cstring>
 
-#include "frame/platform.h"
+#include "platform/platform.h"
 
-namespace vostrel::frame {
+namespace vostrel::platform {
 
 BSTR MakeResultString(const char (&text)[32]) {
     // The characters followed by one zero unit, so the allocator's scan for the terminator stops
@@ -13,4 +13,4 @@ BSTR MakeResultString(const char (&text)[32]) {
     return SysAllocString(units);
 }
 
-}  // namespace vostrel::frame
+}  // namespace vostrel::platform

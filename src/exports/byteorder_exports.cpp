@@ -1,6 +1,6 @@
 // The byte-order exports: ABI adapters over the constexpr swaps.
 #include "byteorder/byteorder.h"
-#include "frame/platform.h"
+#include "platform/platform.h"
 
 extern "C" {
 

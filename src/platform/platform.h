@@ -19,7 +19,7 @@
 #include <oleauto.h>
 #endif
 
-namespace vostrel::frame {
+namespace vostrel::platform {
 
 // A new BSTR holding 32 8-bit characters packed two to a 16-bit unit (16 units, 32 bytes),
 // or null when it cannot be allocated.
@@ -53,4 +53,4 @@ inline void SetZoneFields([[maybe_unused]] struct tm& tm,
 #endif
 }
 
-}  // namespace vostrel::frame
+}  // namespace vostrel::platform

@@ -9,11 +9,11 @@
 // the key, the credential text, the first digest and their copies in the core's frames go with
 // it, so no buffer of the work is wiped by name.
 #include "common/constant_time.h"
-#include "common/wipe.h"
-#include "frame/platform.h"
-#include "frame/stack_depth.h"
 #include "password/key_text.h"
 #include "password/password.h"
+#include "platform/burn.h"
+#include "platform/platform.h"
+#include "platform/stack_depth.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ pw::CredentialTexts CallerTexts(char* name, char* password, pw::CredentialForm f
         text, [&](pw::CredentialForm form) { return CallerTexts(name, password, form); }, version,
         key.get(), challenge);
     if (status != pw::CredentialStatus::kDone) return nullptr;
-    return vostrel::frame::MakeResultString(text);
+    return vostrel::platform::MakeResultString(text);
 }
 
 // The work of EncryptPasswordString.
@@ -112,7 +112,7 @@ extern "C" {
 
 BSTR VOSTREL_CALL EncryptPasswordString(char* name, char* password, int32_t challenge,
                                         const char* keyText, int32_t version) {
-    return vostrel::common::BurnedCall<vostrel::frame::kSecretStackBytes, LoginAnswerString>(
+    return vostrel::platform::BurnedCall<vostrel::platform::kSecretStackBytes, LoginAnswerString>(
         name, password, challenge, keyText, version);
 }
 
@@ -120,10 +120,10 @@ BSTR VOSTREL_CALL EncryptPasswordChangeString(char* name, char* password, const 
                                               int32_t version) {
     // The password form's work is the digest alone, which reaches less deep.
     if (!pw::IsJoinedForm(version)) {
-        return vostrel::common::BurnedCall<vostrel::frame::kPasswordFormStackBytes, ChangeString>(
-            name, password, keyText, version);
+        return vostrel::platform::BurnedCall<vostrel::platform::kPasswordFormStackBytes,
+                                             ChangeString>(name, password, keyText, version);
     }
-    return vostrel::common::BurnedCall<vostrel::frame::kSecretStackBytes, ChangeString>(
+    return vostrel::platform::BurnedCall<vostrel::platform::kSecretStackBytes, ChangeString>(
         name, password, keyText, version);
 }
 

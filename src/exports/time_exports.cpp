@@ -1,6 +1,6 @@
 // The time-conversion exports: ABI adapters between the platform's struct tm and the core's
 // TmFields, and between time_u/bigtime words and their fields.
-#include "frame/platform.h"
+#include "platform/platform.h"
 #include "time/calendar.h"
 #include "time/records.h"
 
@@ -27,7 +27,7 @@ void ToTm(const TmFields& t, std::int32_t offset_hours, struct tm& tm) {
     tm.tm_wday = t.wday;
     tm.tm_yday = t.yday;
     tm.tm_isdst = t.isdst;
-    vostrel::frame::SetZoneFields(tm, offset_hours);
+    vostrel::platform::SetZoneFields(tm, offset_hours);
 }
 
 // The local breakdown of a moment that carries zone and DST hours; tm_isdst holds the DST hours.

@@ -8,7 +8,7 @@
 
 #include "common/constant_time.h"
 #include "common/wipe.h"
-#include "frame/platform.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <cstddef>
 
-namespace vostrel::frame {
+namespace vostrel::platform {
 
 #if defined(VOSTREL_STACK_BURN_BYTES)  // set by a build that measures the depth
 inline constexpr std::size_t kSecretStackBytes = VOSTREL_STACK_BURN_BYTES;
@@ -61,4 +61,4 @@ inline constexpr std::size_t kPasswordFormStackBytes = 704;
 inline constexpr std::size_t kPasswordFormStackBytes = kSecretStackBytes;
 #endif
 
-}  // namespace vostrel::frame
+}  // namespace vostrel::platform
