@@ -4,15 +4,17 @@
 # from one checkout folder to another.
 set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
 
-# libvostrel for the peers' side: the fourteen functions as plain C symbols, the BSTR layer and
-# the C++ API, and nothing else (hidden visibility and a version script).
+# libvostrel for the peers' side: the fourteen functions as plain C symbols, the BSTR layer, the
+# C API (with the code pages it writes texts in) and the C++ API over it, and nothing else
+# (hidden visibility and a version script).
 add_library(vostrel_bstr OBJECT src/exports/bstr.cpp)
 target_link_libraries(vostrel_bstr PRIVATE vostrel_internal)
-foreach(t vostrel_core vostrel_exports vostrel_bstr vostrel_api)
+foreach(t vostrel_core vostrel_exports vostrel_bstr vostrel_capi vostrel_codepage vostrel_api)
   set_target_properties(${t} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 endforeach()
 set(VOSTREL_OBJECTS $<TARGET_OBJECTS:vostrel_core> $<TARGET_OBJECTS:vostrel_exports>
-                    $<TARGET_OBJECTS:vostrel_bstr> $<TARGET_OBJECTS:vostrel_api>)
+                    $<TARGET_OBJECTS:vostrel_bstr> $<TARGET_OBJECTS:vostrel_capi>
+                    $<TARGET_OBJECTS:vostrel_codepage> $<TARGET_OBJECTS:vostrel_api>)
 set(VOSTREL_MAP ${PROJECT_SOURCE_DIR}/src/exports/libvostrel.map)
 
 # What a consumer of either library needs: the public headers and C++17 for vostrel.hpp (the

@@ -14,8 +14,8 @@ def library_sources(*groups):
     return ["csrc/" + path for group, path in lines if group in groups]
 
 
-# The extension's own files, and the library's core, C++ API and code pages.
-SOURCES = sorted(glob("src/*.cpp")) + library_sources("core", "api", "codepage")
+# The extension's own files, and the library's core, C API, C++ API and code pages.
+SOURCES = sorted(glob("src/*.cpp")) + library_sources("core", "capi", "api", "codepage")
 
 setup(
     ext_modules=[

@@ -80,14 +80,18 @@ enum {
 
 /* The longest sentence, with its zero byte. An input is quoted in it by one rule: between double
  * quotes, with control characters, invalid UTF-8, a zero byte and the bidirectional controls
- * escaped, and a long input shown as its first characters and its length. A secret (a password,
- * a key) is never quoted: its sentence says only what is wrong and where. */
-#define VOSTREL_MESSAGE_CAPACITY 384
+ * escaped, and a long input shown as its first 64 characters, "…" and its length in bytes
+ * after the quotes. A secret (a password, a key) is never quoted: its sentence says only what
+ * is wrong and where. */
+#define VOSTREL_MESSAGE_CAPACITY 768
 
 /* What a refused call says. */
 typedef struct vostrel_error {
-    int kind;     /* the status the call returned */
-    size_t place; /* the 1-based character of the input that is at fault, or 0 for none */
+    int kind; /* the status the call returned */
+    /* The 1-based character of the input that is at fault (one past its last when the input ends
+     * too soon), or 0 for none. Characters are counted as UTF-8: the bytes that are no
+     * continuation bytes. */
+    size_t place;
     /* Where in message the reason begins: the sentence without the subject and the quoted input
      * ("month 13 is not 1 to 12"); it runs to the end of the message. */
     size_t reason_at;

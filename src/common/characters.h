@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace vostrel::common {
 
@@ -29,5 +30,62 @@ constexpr std::size_t CharacterNumber(const char* text, std::size_t at) {
 static_assert(CountCharacters("a\xC3\xA9\xE2\x82\xAC", 6) == 3 &&
               CountCharacters("\xFF\xFF", 2) == 2);
 static_assert(CharacterNumber("\xC3\xA9g", 2) == 2);
+
+
+// One character of a UTF-8 text, read strictly (RFC 3629): no overlong form, no surrogate,
+// nothing above U+10FFFF. A byte that starts no such sequence is a character of its own, not
+// valid: its length is 1.
+struct Utf8Character {
+    std::uint32_t code_point;  // when valid
+    std::size_t length;        // in bytes, at least 1
+    bool valid;
+};
+
+constexpr Utf8Character DecodeUtf8(const char* text, std::size_t size) {
+    const auto byte = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned lead = byte(0);
+    if (lead < 0x80) return {lead, 1, true};
+    std::size_t n = 0;
+    unsigned low = 0x80, high = 0xBF;  // the range of the second byte
+    std::uint32_t value = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        n = 2;
+        value = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        n = 3;
+        value = lead & 0x0Fu;
+        low = lead == 0xE0 ? 0xA0 : low;
+        high = lead == 0xED ? 0x9F : high;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        n = 4;
+        value = lead & 0x07u;
+        low = lead == 0xF0 ? 0x90 : low;
+        high = lead == 0xF4 ? 0x8F : high;
+    } else {
+        return {0, 1, false};
+    }
+    if (size < n) return {0, 1, false};
+    for (std::size_t i = 1; i < n; ++i) {
+        const unsigned b = byte(i);
+        if (i == 1 ? (b < low || b > high) : (b & 0xC0u) != 0x80u) return {0, 1, false};
+        value = value << 6 | (b & 0x3Fu);
+    }
+    return {value, n, true};
+}
+
+// The bytes of the longest valid UTF-8 text at the start of text: size when all of it is.
+constexpr std::size_t Utf8Prefix(const char* text, std::size_t size) {
+    std::size_t at = 0;
+    while (at < size) {
+        const Utf8Character c = DecodeUtf8(text + at, size - at);
+        if (!c.valid) break;
+        at += c.length;
+    }
+    return at;
+}
+
+static_assert(Utf8Prefix("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 10) == 10 &&
+              Utf8Prefix("a\xC0\xAF", 3) == 1 && Utf8Prefix("\xED\xA0\x80", 3) == 0 &&
+              Utf8Prefix("\xF4\x90\x80\x80", 4) == 0 && Utf8Prefix("\xE2\x82", 2) == 0);
 
 }  // namespace vostrel::common

@@ -90,6 +90,9 @@ struct Iso8601Moment {
     std::int32_t offset_minutes;  // how far the clock runs ahead of UTC; 0 for Z or no zone
     bool has_offset;              // an explicit +HH:MM or -HH:MM
     std::int32_t seconds;         // the UTC moment, when error is kNone
+    // The byte the error begins at: where the pattern stops (size when the text ends too soon),
+    // or the first digit of the field at fault (the sign of the offset); 0 for kRange.
+    std::size_t at;
 };
 
 constexpr Iso8601Moment parse_iso8601(const char* text, std::size_t size) {
@@ -99,7 +102,11 @@ constexpr Iso8601Moment parse_iso8601(const char* text, std::size_t size) {
     auto is_digit = [&](std::size_t i) { return i < size && text[i] >= '0' && text[i] <= '9'; };
     // A two-digit number at the cursor, which then moves past it; -1 when there is none.
     auto two = [&]() -> std::int32_t {
-        if (!is_digit(at) || !is_digit(at + 1)) return -1;
+        if (!is_digit(at)) return -1;
+        if (!is_digit(at + 1)) {
+            ++at;  // the pattern stops at the byte after the first digit
+            return -1;
+        }
         const std::int32_t v = 10 * (text[at] - '0') + (text[at + 1] - '0');
         at += 2;
         return v;
@@ -112,32 +119,34 @@ constexpr Iso8601Moment parse_iso8601(const char* text, std::size_t size) {
         }
         return false;
     };
-    auto fail = [&](Iso8601Error e) {
+    auto fail = [&](Iso8601Error e, std::size_t where) {
         m.error = e;
+        m.at = where;
         return m;
     };
 
     const std::int32_t century = two(), year = two();
-    if (century < 0 || year < 0 || !take('-')) return fail(Iso8601Error::kPattern);
+    if (century < 0 || year < 0 || !take('-')) return fail(Iso8601Error::kPattern, at);
     m.year = 100 * century + year;
     if ((m.month = two()) < 0 || !take('-') || (m.day = two()) < 0 || !take('T', 't', ' ') ||
         (m.hour = two()) < 0 || !take(':') || (m.minute = two()) < 0 || !take(':') ||
         (m.second = two()) < 0) {
-        return fail(Iso8601Error::kPattern);
+        return fail(Iso8601Error::kPattern, at);
     }
     if (take('.')) {
         std::int32_t count = 0;
         m.millis = 0;
         for (; is_digit(at) && count < 3; ++at, ++count)
             m.millis = 10 * m.millis + (text[at] - '0');
-        if (count == 0 || is_digit(at)) return fail(Iso8601Error::kPattern);
+        if (count == 0 || is_digit(at)) return fail(Iso8601Error::kPattern, at);
         for (; count < 3; ++count) m.millis *= 10;
     }
     std::int32_t offset_hour = 0, offset_minute = 0;
+    const std::size_t offset_at = at;
     if (at < size && (text[at] == '+' || text[at] == '-')) {
         const bool behind = text[at++] == '-';
         if ((offset_hour = two()) < 0 || !take(':') || (offset_minute = two()) < 0) {
-            return fail(Iso8601Error::kPattern);
+            return fail(Iso8601Error::kPattern, at);
         }
         m.has_offset = true;
         const std::int32_t minutes = offset_hour * 60 + offset_minute;
@@ -145,25 +154,25 @@ constexpr Iso8601Moment parse_iso8601(const char* text, std::size_t size) {
     } else {
         static_cast<void>(take('Z', 'z'));
     }
-    if (at != size) return fail(Iso8601Error::kPattern);
+    if (at != size) return fail(Iso8601Error::kPattern, at);
 
-    if (m.month < 1 || m.month > 12) return fail(Iso8601Error::kMonth);
+    if (m.month < 1 || m.month > 12) return fail(Iso8601Error::kMonth, 5);
     // Every moment of the 32-bit range lies, read on any clock within a day of UTC, in the years
     // 1901 to 2038, where the four-year rule is the Gregorian calendar.
-    if (m.year < 1901 || m.year > 2038) return fail(Iso8601Error::kRange);
+    if (m.year < 1901 || m.year > 2038) return fail(Iso8601Error::kRange, 0);
     if (m.day < 1 || m.day > days_in_month(m.year - 1900, m.month - 1)) {
-        return fail(Iso8601Error::kDay);
+        return fail(Iso8601Error::kDay, 8);
     }
-    if (m.hour > 23) return fail(Iso8601Error::kHour);
-    if (m.minute > 59) return fail(Iso8601Error::kMinute);
-    if (m.second > 59) return fail(Iso8601Error::kSecond);
+    if (m.hour > 23) return fail(Iso8601Error::kHour, 11);
+    if (m.minute > 59) return fail(Iso8601Error::kMinute, 14);
+    if (m.second > 59) return fail(Iso8601Error::kSecond, 17);
     if (offset_hour > kMaxIso8601OffsetHours || offset_minute > 59) {
-        return fail(Iso8601Error::kOffset);
+        return fail(Iso8601Error::kOffset, offset_at);
     }
     const std::int64_t seconds =
         std::int64_t{struct_tm_to_days(m.year - 1900, m.month - 1, m.day)} * kSecondsPerDay +
         (m.hour * 60 + m.minute) * 60 + m.second - std::int64_t{m.offset_minutes} * 60;
-    if (seconds < INT32_MIN || seconds > INT32_MAX) return fail(Iso8601Error::kRange);
+    if (seconds < INT32_MIN || seconds > INT32_MAX) return fail(Iso8601Error::kRange, 0);
     m.seconds = static_cast<std::int32_t>(seconds);
     return m;
 }

@@ -84,6 +84,15 @@ struct BigTimeParts {
 
 inline constexpr unsigned kBigTimeShift = 16;
 inline constexpr std::uint32_t kMillisPerSecond = 1000;
+// The milliseconds since 1970 a bigtime holds, in its 48 upper bits; none before 1970.
+inline constexpr std::uint64_t kMaxBigTimeMillis = (std::uint64_t{1} << 48) - 1;
+// The bits of an info word a bigtime carries below its milliseconds.
+inline constexpr std::uint32_t kBigTimeLowMask = 0xFFFFu;
+
+// The bigtime of milliseconds since 1970 (at most kMaxBigTimeMillis) and an info word's low half.
+constexpr std::uint64_t bigtime_of(std::uint64_t millis, std::uint32_t low_info) {
+    return millis << kBigTimeShift | (low_info & kBigTimeLowMask);
+}
 
 // The whole seconds a bigtime counts, before they are taken modulo 2^32 for a time_t.
 constexpr std::uint64_t bigtime_whole_seconds(std::uint64_t value) {
