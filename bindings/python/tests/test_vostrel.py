@@ -251,7 +251,8 @@ def test_keys():
     # read, a lone surrogate included.
     assert vostrel.Key.lenient("0123456789a\u00e9") == vostrel.Key.lenient("0123456789a\u00e9".encode())
     assert vostrel.Key.lenient("0123456789ab\ud800") == vostrel.Key.lenient("0123456789ab")
-    with pytest.raises(ValueError, match="key: character 12 cannot be written in utf-8"):
+    with pytest.raises(ValueError, match="^text: character 12 is not UTF-8, so the text cannot be "
+                       "written in utf-8$"):
         vostrel.Key.lenient("0123456789a\ud800")
     # A text the DLL would read past its end is refused, never taken as no key.
     with pytest.raises(ValueError, match="key: 11 characters, where the DLL reads 12"):
@@ -316,15 +317,17 @@ def _released():
     (lambda: vostrel.Key.parse("é123456789AB"), "key: character 1 is not hexadecimal"),
     (lambda: vostrel.Key.parse("é23456789AB"), "key: 11 characters"),
     (lambda: vostrel.change_string("a", "sēcret", encoding="cp1252"),
-     "password: character 2 cannot be written in cp1252"),
-    (lambda: vostrel.change_string("a", "sēcret\ud800"), "password: character 7 cannot be written in utf-8"),
+     "^text: character 2 cannot be written in cp1252$"),
+    (lambda: vostrel.change_string("a", "sēcret\ud800"),
+     "^text: character 7 is not UTF-8, so the text cannot be written in utf-8$"),
     (lambda: vostrel.login_answer("a", "b", 1 << 32), "challenge 4294967296 is out of range"),
     (lambda: vostrel.login_answer("a", "b", 1, version=0x80000000), "version 2147483648 is out of range"),
     (lambda: vostrel.InfoWord(millis=65536), r"millis 65536 out of range \[0:65535\]"),
     (lambda: vostrel.InfoWord(zone_hours=32), r"zone_hours 32 out of range \[-32:31\]"),
-    (lambda: vostrel.InfoWord(flags=-1), "flags -1 out of range"),
-    (lambda: vostrel.format_iso8601_utc(0, 1000), "millis 1000 is out of range: expected 0 to 999$"),
-    (lambda: vostrel.format_iso8601_utc(0, 1 << 40), "millis 1099511627776 is out of range: expected 0 to 999$"),
+    (lambda: vostrel.InfoWord(flags=-1), "flags -1 is out of range"),
+    (lambda: vostrel.format_iso8601_utc(0, 1000),
+     "^millis 1000 is out of its range 0 to 999: no ISO 8601 time has it$"),
+    (lambda: vostrel.format_iso8601_utc(0, 1 << 40), "millis 1099511627776 is out of range"),
     (lambda: vostrel.digest(_released()), "operation forbidden on released memoryview object"),
     (lambda: vostrel.TimeU(0x03E80000, 0).utc(), "millis 1000 is out of its range"),
     (lambda: vostrel.TimeU(0, 0x80000000), r"seconds 2147483648 is out of range.*0x80000000 is -2147483648"),
@@ -333,17 +336,19 @@ def _released():
     (lambda: vostrel.seconds_from_datetime(dt.datetime(2040, 1, 1, tzinfo=UTC)),
      "outside the 32-bit count"),
     (lambda: vostrel.seconds_from_datetime(dt.datetime.min.replace(tzinfo=dt.timezone(
-        dt.timedelta(hours=1)))), r"0001-01-01T00:00:00\+01:00 is outside the 32-bit count"),
+        dt.timedelta(hours=1)))),
+     r'^bad date and time "0001-01-01T00:00:00\+01:00": outside the 32-bit count of seconds, '
+     r"1901-12-13T20:45:52Z to 2038-01-19T03:14:07Z$"),
     (lambda: vostrel.seconds_from_datetime(dt.datetime.max.replace(tzinfo=dt.timezone(
-        -dt.timedelta(hours=1)))), "is outside the 32-bit count"),
+        -dt.timedelta(hours=1)))), '"9999-12-31T23:59:59-01:00": outside the 32-bit count'),
     (lambda: vostrel.change_string("a", "b", version=10**5000),
      r"version \(an int of 16610 bits\) is out of range"),
     (lambda: vostrel.change_string("a", "b", version=_Boastful(2**100)),
      r"version \(an int of 101 bits\) is out of range"),
     (lambda: vostrel.parse_iso8601("2000-02-29T00:00:00\0tail"),
-     r"bad date and time '2000-02-29T00:00:00\\x00tail': expected YYYY-MM-DD"),
+     r'^bad date and time "2000-02-29T00:00:00\\x00tail": expected YYYY-MM-DD'),
     (lambda: vostrel.parse_iso8601("2000-02-29T00:00:0\ud800"),
-     r"bad date and time '2000-02-29T00:00:0\\ud800': expected YYYY-MM-DD"),
+     r'^bad date and time "2000-02-29T00:00:0\\xED\\xA0\\x80": expected YYYY-MM-DD'),
     (lambda: vostrel.parse_iso8601("2000-02-29T12:00:00\u00e9"), "bad date and time"),
 ])
 def test_errors_name_the_value_but_never_a_secret(call, message):
@@ -356,11 +361,15 @@ def test_errors_name_the_value_but_never_a_secret(call, message):
     assert all("sēcret" not in str(a) for a in error.args) and not vars(error)
 
 
-@pytest.mark.parametrize("name", ["klingon", "u8", "utf-16", "ascii", "\ud800", "latin-1\0"])
-def test_an_encoding_that_is_not_the_librarys_is_a_lookup_error(name):
-    with pytest.raises(LookupError, match="encoding .* is not known") as e:
+@pytest.mark.parametrize("name,quoted", [
+    ("klingon", '"klingon"'), ("u8", '"u8"'), ("utf-16", '"utf-16"'), ("ascii", '"ascii"'),
+    ("\ud800", r'"\xED\xA0\x80"'), ("latin-1\0", r'"latin-1\x00"')])
+def test_an_encoding_that_is_not_the_librarys_is_a_lookup_error(name, quoted):
+    with pytest.raises(LookupError) as e:
         vostrel.change_string("a", "b", encoding=name)
-    assert e.value.__context__ is None and repr(name) in str(e.value)
+    assert e.value.__context__ is None
+    assert str(e.value) == f"encoding {quoted} is not known: expected utf-8 or a code page " \
+        "(such as cp1252, latin1, iso-8859-2, koi8-r or shift_jis)"
 
 
 def test_the_code_pages_are_the_librarys():
@@ -489,8 +498,9 @@ def test_records_carry_their_offset():
         moment = dt.datetime(2000, 2, 29, 12, 30, 15, micro, tzinfo=UTC)
         with pytest.raises(ValueError) as refused:
             vostrel.TimeU.goto_time(moment)
-        assert str(refused.value) == f"{moment.isoformat()} has a fraction of a second, which " \
-            "a goto time cannot hold: give YYYY-MM-DDTHH:MM:SS"
+        # The library reads the moment's text, to the millisecond (".000" is refused as well).
+        assert str(refused.value) == f'"2000-02-29T12:30:15.{micro // 1000:03d}Z" has a fraction ' \
+            "of a second, which a goto time cannot hold: give YYYY-MM-DDTHH:MM:SS"
 
     # The local time is the record's moment, where the 32-bit clock reading wraps too.
     last = vostrel.TimeU(vostrel.InfoWord(zone_hours=20).pack(), (1 << 31) - 1)
@@ -552,7 +562,7 @@ def test_a_datetime_is_read_once_and_by_datetime_alone(call):
             return str(e)
     assert outcome(hostile) == outcome(moment)
     assert vostrel.seconds_from_datetime(hostile) == int(moment.timestamp())
-    with pytest.raises(ValueError, match="^0001-01-01T00:00:00[+]01:00 is outside"):
+    with pytest.raises(ValueError, match='^bad date and time "0001-01-01T00:00:00[+]01:00": outside'):
         call(_Hostile.min.replace(tzinfo=plus_one))
     # The record's seconds and zone hours come from one reading of the offset.
     zone = _Drifting()
