@@ -102,7 +102,8 @@ PyObject* DigesterDigest(PyObject* self, PyObject*) {
     return Guarded([&] {
         std::uint8_t raw[VOSTREL_DIGEST_BYTES];
         Of(self).digest(raw);
-        PyObject* result = PyBytes_FromStringAndSize(reinterpret_cast<const char*>(raw), sizeof raw);
+        PyObject* result =
+            PyBytes_FromStringAndSize(reinterpret_cast<const char*>(raw), sizeof raw);
         vostrel_wipe(raw, sizeof raw);
         return result;
     });

@@ -75,14 +75,12 @@ PyObject* ChangeString(PyObject* module, PyObject* const* args, Py_ssize_t nargs
         const PasswordArgs p(module, a, 2);
         DigestText result;
         vostrel_error error;
-        Check(MaybeReleased(p.texts.long_work(),
-                            [&] {
-                                return vostrel_change_string(
-                                    p.name().data(), p.name().size(), p.password().data(),
-                                    p.password().size(), p.key.data(), p.version, result.chars,
-                                    &error);
-                            }),
-              error);
+        const int status = MaybeReleased(p.texts.long_work(), [&] {
+            return vostrel_change_string(p.name().data(), p.name().size(), p.password().data(),
+                                         p.password().size(), p.key.data(), p.version, result.chars,
+                                         &error);
+        });
+        Check(status, error);
         return result.str();
     });
 }
@@ -98,14 +96,12 @@ PyObject* LoginAnswer(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
         const PasswordArgs p(module, a, 3);
         DigestText result;
         vostrel_error error;
-        Check(MaybeReleased(p.texts.long_work(),
-                            [&] {
-                                return vostrel_login_answer(
-                                    p.name().data(), p.name().size(), p.password().data(),
-                                    p.password().size(), c, p.key.data(), p.version,
-                                    result.chars, &error);
-                            }),
-              error);
+        const int status = MaybeReleased(p.texts.long_work(), [&] {
+            return vostrel_login_answer(p.name().data(), p.name().size(), p.password().data(),
+                                        p.password().size(), c, p.key.data(), p.version,
+                                        result.chars, &error);
+        });
+        Check(status, error);
         return result.str();
     });
 }
@@ -134,10 +130,9 @@ PyObject* VerifyLoginAnswer(PyObject* module, PyObject* const* args, Py_ssize_t 
         const PasswordArgs p(module, a, 4);
         vostrel_error error;
         const int status = MaybeReleased(p.texts.long_work(), [&] {
-            return vostrel_verify_login_answer(p.name().data(), p.name().size(),
-                                               p.password().data(), p.password().size(), c,
-                                               p.key.data(), p.version, answer.data(),
-                                               answer.size(), &error);
+            return vostrel_verify_login_answer(
+                p.name().data(), p.name().size(), p.password().data(), p.password().size(), c,
+                p.key.data(), p.version, answer.data(), answer.size(), &error);
         });
         // A server checks what clients send: any answer that is not the right one, a text that
         // is no answer at all included, is a wrong one.

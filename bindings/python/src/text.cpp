@@ -145,8 +145,8 @@ void TextArg::encode(PyObject* text, std::size_t encoding, Unwritable unwritable
     encoded_.reset(new char[encoded_size_]);
     std::size_t length = 0;
     vostrel_error error;
-    Check(vostrel_encode(encoding, utf8.data(), utf8.size(), encoded_.get(), encoded_size_,
-                         &length, &error),
+    Check(vostrel_encode(encoding, utf8.data(), utf8.size(), encoded_.get(), encoded_size_, &length,
+                         &error),
           error);
     view_ = {encoded_.get(), length};
 }
@@ -155,7 +155,8 @@ void TextArg::refuse_end() const {
     const std::unique_ptr<char[]> out(new char[ended_]);
     std::size_t length = 0;
     vostrel_error error;
-    const int status = vostrel_encode(kUtf8, utf8_.get(), ended_, out.get(), ended_, &length, &error);
+    const int status =
+        vostrel_encode(kUtf8, utf8_.get(), ended_, out.get(), ended_, &length, &error);
     vostrel_wipe(out.get(), ended_);
     if (status == VOSTREL_OK) {
         // Unreachable: the text's last bytes are a surrogate's.

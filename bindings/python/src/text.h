@@ -28,8 +28,8 @@ enum class Unwritable { kRefused, kEnds };
 
 class TextArg {
   public:
-    TextArg(PyObject* object, const char* what, std::size_t encoding,
-            StrIs str = StrIs::kAllowed, Unwritable unwritable = Unwritable::kRefused);
+    TextArg(PyObject* object, const char* what, std::size_t encoding, StrIs str = StrIs::kAllowed,
+            Unwritable unwritable = Unwritable::kRefused);
     ~TextArg();
     TextArg(const TextArg&) = delete;
     TextArg& operator=(const TextArg&) = delete;

@@ -148,8 +148,7 @@ std::int32_t SecondsOf(const Aware& a) {
         vostrel_civil back;
         vostrel_civil_from_seconds(seconds, &back);
         if (back.year == a.utc.year && back.month == a.utc.month && back.day == a.utc.day &&
-            back.hour == a.utc.hour && back.minute == a.utc.minute &&
-            back.second == a.utc.second) {
+            back.hour == a.utc.hour && back.minute == a.utc.minute && back.second == a.utc.second) {
             return seconds;
         }
     }
@@ -203,9 +202,9 @@ PyObject* ParseIso8601(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
         vostrel_iso8601_time t;
         vostrel_error error;
         Check(vostrel_parse_iso8601(view.data(), view.size(), &t, &error), error);
-        PyObject* const utc =
-            DateTimeOf(t.seconds, t.millis == VOSTREL_NO_MILLIS ? 0 : static_cast<std::uint32_t>(t.millis),
-                       PyDateTime_TimeZone_UTC);
+        PyObject* const utc = DateTimeOf(
+            t.seconds, t.millis == VOSTREL_NO_MILLIS ? 0 : static_cast<std::uint32_t>(t.millis),
+            PyDateTime_TimeZone_UTC);
         if (t.has_offset == 0) return utc;
         // The moment at the text's offset, as datetime.fromisoformat gives it (+00:00 is UTC).
         PyObject* const offset = PyDelta_FromDSU(0, t.offset_minutes * 60, 0);
@@ -394,8 +393,7 @@ PyObject* OffsetHours(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
 // The record of an aware datetime, read once: its UTC seconds and millis, and its offset as zone
 // hours beside dst_hours. The offset must be whole hours, as the record's fields are: the one
 // translation of a datetime's offset into them.
-PyObject* TimeUFromDatetime(PyObject*, PyObject* const* args, Py_ssize_t nargs,
-                            PyObject* kwnames) {
+PyObject* TimeUFromDatetime(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return Guarded([&] {
         static const Signature kSig{"time_u_from_datetime", {"moment", "dst_hours", "flags"}, 3, 3};
         PyObject* a[3];
@@ -529,8 +527,8 @@ PyObject* TimeUFromBytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
         ParseArgs(kSig, args, nargs, kwnames, a);
         const int little = LittleEndianArg(a[1]);
         const TextArg data(a[0], "data", kUtf8, StrIs::kRefused);
-        return Pair(vostrel_time_u_from_bytes(
-            RecordBytes(data, "a time_u", VOSTREL_TIME_U_BYTES), little));
+        return Pair(
+            vostrel_time_u_from_bytes(RecordBytes(data, "a time_u", VOSTREL_TIME_U_BYTES), little));
     });
 }
 
