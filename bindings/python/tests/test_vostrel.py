@@ -510,6 +510,38 @@ def test_records_carry_their_offset():
         vostrel.TimeU(0x03E80000, 0).local()
 
 
+@pytest.mark.parametrize("moment,dst_hours,message", [
+    (dt.datetime(2000, 2, 29, tzinfo=dt.timezone(dt.timedelta(minutes=30))), 0,
+     "^offset 0:30:00 is not a whole number of hours$"),
+    (dt.datetime(2000, 2, 29, tzinfo=dt.timezone(-dt.timedelta(seconds=1))), 0,
+     "^offset -1 day, 23:59:59 is not a whole number of hours$"),
+    (dt.datetime(2000, 2, 29, tzinfo=dt.timezone(dt.timedelta(hours=2))), 4,
+     r"^dst_hours 4 out of range \[0:3\]$"),
+    (dt.datetime(2000, 2, 29, tzinfo=UTC), -1, "^dst_hours -1 is out of range"),
+    # Outside the 32-bit count, quoted as the library reads it: at the moment's own offset, or in
+    # UTC where the offset has seconds, which an ISO 8601 text cannot hold.
+    (dt.datetime(2040, 1, 1, tzinfo=dt.timezone(dt.timedelta(hours=-5))), 0,
+     '^bad date and time "2040-01-01T00:00:00-05:00": outside the 32-bit count'),
+    (dt.datetime(2040, 1, 1, tzinfo=dt.timezone(dt.timedelta(seconds=30))), 0,
+     '^bad date and time "2039-12-31T23:59:30[+]00:00": outside the 32-bit count'),
+])
+def test_from_datetime_refuses_what_a_record_cannot_hold(moment, dst_hours, message):
+    with pytest.raises(ValueError, match=message):
+        vostrel.TimeU.from_datetime(moment, dst_hours=dst_hours)
+
+
+def test_from_datetime_takes_every_offset_a_record_holds():
+    for hours in range(-23, 24):
+        for dst in [0, 3]:
+            moment = dt.datetime(2000, 2, 29, 12, 30, 15, 999999,
+                                 tzinfo=dt.timezone(dt.timedelta(hours=hours)))
+            record = vostrel.TimeU.from_datetime(moment, dst_hours=dst)
+            assert record.fields == vostrel.InfoWord(0, dst, hours - dst, 999)
+            assert record.fields.offset == moment.utcoffset()
+            assert record.local() == moment.replace(microsecond=999000)
+            assert record.local().utcoffset() == moment.utcoffset()
+
+
 @pytest.mark.parametrize("call", [vostrel.seconds_from_datetime, vostrel.TimeU.goto_time,
                                   vostrel.TimeU.from_datetime])
 def test_a_naive_datetime_is_refused_everywhere(call):
@@ -600,12 +632,19 @@ def test_bigtime_wraps_into_32_bits():
 
 def test_offsets_of_24_hours_or_more():
     far = vostrel.TimeU(vostrel.InfoWord(0, 3, 31, 5).pack(), 0)  # +34 hours
-    with pytest.raises(ValueError, match=r"offset \+34 hours"):
+    with pytest.raises(ValueError) as local:
         far.local()
     assert far.local_clock() == dt.datetime(1970, 1, 2, 10, 0, 0, 5000)
     assert far.fields.offset == dt.timedelta(hours=34)
-    with pytest.raises(ValueError, match=r"offset \+34 hours has no ISO 8601 text"):
+    with pytest.raises(ValueError) as text:
         vostrel.format_iso8601_local(far)
+    # One refusal, in the library's words, for the datetime and the text alike.
+    assert str(local.value) == str(text.value) == \
+        "offset +34 hours has no ISO 8601 text (RFC 3339 offsets run from -23:59 to +23:59)"
+    for zone, dst in [(-32, 0), (-24, 0), (23, 1), (31, 3)]:  # beyond 23 either way
+        record = vostrel.TimeU(vostrel.InfoWord(0, dst, zone, 0).pack(), 0)
+        with pytest.raises(ValueError, match="has no ISO 8601 text"):
+            record.local()
     near = vostrel.TimeU(vostrel.InfoWord(0, 0, -23, 0).pack(), 0)
     assert vostrel.format_iso8601_local(near) == "1969-12-31T01:00:00.000-23:00"
 
