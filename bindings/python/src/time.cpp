@@ -33,16 +33,17 @@ PyObject* DateTimeOf(std::int32_t seconds, std::uint32_t millis, PyObject* tzinf
     return result;
 }
 
-// The fields of a datetime (or of a date and time that datetime made), to the second.
-vostrel_civil FieldsOf(PyObject* moment) {
-    vostrel_civil c{};
+// The fields of a datetime (or of a date and time that datetime made), to the second, written
+// in place (a copy of fields just written one by one would be read back before they land).
+void ReadFields(PyObject* moment, vostrel_civil& c) {
     c.year = PyDateTime_GET_YEAR(moment);
     c.month = PyDateTime_GET_MONTH(moment);
     c.day = PyDateTime_GET_DAY(moment);
     c.hour = PyDateTime_DATE_GET_HOUR(moment);
     c.minute = PyDateTime_DATE_GET_MINUTE(moment);
     c.second = PyDateTime_DATE_GET_SECOND(moment);
-    return c;
+    c.weekday = 0;
+    c.yearday = 0;
 }
 
 constexpr long long kMicrosPerSecond = 1000000;
@@ -51,8 +52,8 @@ constexpr long long kMicrosPerSecond = 1000000;
 struct Aware {
     PyObject* moment;
     long long offset_micros;  // datetime's own utcoffset: under 24 hours either way
-    vostrel_civil utc{};
-    bool has_utc = false;  // false when the UTC time lies beyond datetime's years 1 to 9999
+    vostrel_civil utc;
+    bool has_utc;  // false when the UTC time lies beyond datetime's years 1 to 9999
 };
 
 // datetime's own isoformat of a moment: a subclass's methods play no part.
@@ -70,13 +71,15 @@ std::string IsoFormatOf(PyObject* moment) {
 // and every field is read from one offset. TypeError for what is no datetime; ValueError for a
 // naive one, whose moment Python and the library read differently (a translation of Python's
 // type: the library never sees a naive datetime).
-Aware AwareOf(PyObject* moment) {
+void ReadAware(PyObject* moment, Aware& a) {
     if (!PyDateTime_Check(moment)) TypeError("expected a datetime, not " + TypeName(moment));
+    a.moment = moment;
+    a.offset_micros = 0;
+    a.has_utc = false;
     if (PyDateTime_DATE_GET_TZINFO(moment) == PyDateTime_TimeZone_UTC) {
-        Aware a{moment, 0};
-        a.utc = FieldsOf(moment);
+        ReadFields(moment, a.utc);
         a.has_utc = true;
-        return a;
+        return;
     }
     PyObject* given = PyObject_CallMethod(reinterpret_cast<PyObject*>(PyDateTimeAPI->DateTimeType),
                                           "utcoffset", "O", moment);
@@ -92,7 +95,7 @@ Aware AwareOf(PyObject* moment) {
     const int seconds = PyDateTime_DELTA_GET_SECONDS(given);
     const int micros = PyDateTime_DELTA_GET_MICROSECONDS(given);
     Py_DECREF(given);
-    Aware a{moment, (static_cast<long long>(days) * 86400 + seconds) * kMicrosPerSecond + micros};
+    a.offset_micros = (static_cast<long long>(days) * 86400 + seconds) * kMicrosPerSecond + micros;
     PyObject* offset = PyDelta_FromDSU(days, seconds, micros);
     if (offset == nullptr) throw Raised{};
     PyObject* local = PyDateTimeAPI->DateTime_FromDateAndTime(
@@ -107,19 +110,19 @@ Aware AwareOf(PyObject* moment) {
         // Beyond datetime's years: the library's reading of the moment refuses it.
         if (!PyErr_ExceptionMatches(PyExc_OverflowError)) throw Raised{};
         PyErr_Clear();
-        return a;
+        return;
     }
-    a.utc = FieldsOf(utc);
+    ReadFields(utc, a.utc);
     a.has_utc = true;
     Py_DECREF(utc);
-    return a;
 }
 
 // The library's refusal of a moment outside the 32-bit count of seconds: its ISO 8601 reader
 // given the moment's text, the datetime's own fields and offset (to the minute, all the text can
 // write: an offset with seconds is given as the UTC time, where datetime holds it).
 [[noreturn]] void OutsideSeconds(const Aware& a) {
-    vostrel_civil c = FieldsOf(a.moment);
+    vostrel_civil c;
+    ReadFields(a.moment, c);
     long long offset_minutes = a.offset_micros / (60 * kMicrosPerSecond);
     if (a.offset_micros % (60 * kMicrosPerSecond) != 0 && a.has_utc) {
         c = a.utc;
@@ -179,7 +182,9 @@ PyObject* SecondsFromDatetime(PyObject*, PyObject* const* args, Py_ssize_t nargs
         static const Signature kSig{"seconds_from_datetime", {"moment"}, 1, 1};
         PyObject* a[1];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        return PyLong_FromLong(SecondsOf(AwareOf(a[0])));
+        Aware moment;
+        ReadAware(a[0], moment);
+        return PyLong_FromLong(SecondsOf(moment));
     });
 }
 
@@ -281,13 +286,16 @@ PyObject* FormatIso8601Local(PyObject*, PyObject* const* args, Py_ssize_t nargs,
     });
 }
 
-// Whether the library takes millis as the count of a moment (0 to 999); its refusal in error
-// when not.
+// Whether the library takes millis as the count of a moment (0 to 999: a bigtime's reading,
+// which writes no text); else false, with the refusal the ISO 8601 texts give, whose words fit
+// a datetime's moment.
 bool MomentMillis(std::uint32_t millis, vostrel_error* error) {
+    std::uint64_t bigtime = 0;
+    if (vostrel_bigtime_from_moment(0, millis, 0, &bigtime, nullptr) == VOSTREL_OK) return true;
     char text[VOSTREL_ISO8601_CAPACITY];
     std::size_t length = 0;
-    return vostrel_format_iso8601_utc(0, static_cast<std::int32_t>(millis), text, &length, error) ==
-           VOSTREL_OK;
+    (void)vostrel_format_iso8601_utc(0, static_cast<std::int32_t>(millis), text, &length, error);
+    return false;
 }
 
 // The datetime of a record: utc=True for its UTC moment, else its naive local clock reading.
@@ -398,7 +406,8 @@ PyObject* TimeUFromDatetime(PyObject*, PyObject* const* args, Py_ssize_t nargs, 
         static const Signature kSig{"time_u_from_datetime", {"moment", "dst_hours", "flags"}, 3, 3};
         PyObject* a[3];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        const Aware moment = AwareOf(a[0]);
+        Aware moment;
+        ReadAware(a[0], moment);
         const std::int32_t seconds = SecondsOf(moment);
         constexpr long long kMicrosPerHour = 3600 * kMicrosPerSecond;
         if (moment.offset_micros % kMicrosPerHour != 0) {
@@ -432,7 +441,9 @@ PyObject* GotoTime(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject*
         static const Signature kSig{"goto_time", {"moment"}, 1, 1};
         PyObject* a[1];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        const std::int32_t seconds = SecondsOf(AwareOf(a[0]));
+        Aware moment;
+        ReadAware(a[0], moment);
+        const std::int32_t seconds = SecondsOf(moment);
         const int micro = PyDateTime_DATE_GET_MICROSECOND(a[0]);
         char text[VOSTREL_ISO8601_CAPACITY];
         std::size_t length = 0;
