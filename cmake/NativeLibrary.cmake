@@ -4,8 +4,8 @@
 # from one checkout folder to another.
 set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
 
-# libvostrel for the peers' side: the fourteen functions as plain C symbols, the BSTR layer, the
-# C API (with the code pages it writes texts in) and the C++ API over it, and nothing else
+# libvostrel for the peers' side: the fourteen functions as plain C symbols, the BSTR layer and
+# the C API (with the code pages it writes texts in) and the C++ API over it, and nothing else
 # (hidden visibility and a version script).
 add_library(vostrel_bstr OBJECT src/exports/bstr.cpp)
 target_link_libraries(vostrel_bstr PRIVATE vostrel_internal)

@@ -8,6 +8,7 @@
 
 #include "VostrelLib.h"
 #include "commands.h"
+#include "common/quote.h"
 #include "numbers.h"
 #include "output.h"
 #include "quote.h"
@@ -188,7 +189,11 @@ auto ReadIso8601(const std::string& text, const Read& read) {
         return read(text);
     } catch (const vostrel::Error& e) {
         std::string message = e.what();
-        const std::string raw = "\"" + text + "\"";
+        // The library's quoting of the text, by its rule (common/quote.h).
+        char quoted[common::kMostQuotedBytes + 1];
+        common::MessageWriter w{quoted, sizeof quoted};
+        common::AppendQuoted(w, text.data(), text.size());
+        const std::string raw(quoted, w.Finish());
         const std::size_t at = message.find(raw);
         if (at != std::string::npos) message.replace(at, raw.size(), QuoteArgument(text));
         throw Failure(message);

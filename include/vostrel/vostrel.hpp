@@ -26,6 +26,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #if defined(_WIN32) || !defined(__GNUC__)
 #define VOSTREL_CXX_API
@@ -35,10 +36,31 @@
 
 namespace vostrel {
 
-// A parse or range error, with a message that names the bad value and what was expected.
+// A parse or range error, with a message that names the bad value and what was expected: the
+// library's sentence (the C API's vostrel_error), its kind (a VOSTREL_ERROR_* value of
+// vostrel/vostrel.h, 0 for an Error made from a message alone), its reason (the sentence without
+// the subject and the quoted input: "month 13 is not 1 to 12") and the input it names (empty
+// for a secret, which no sentence shows).
 class VOSTREL_CXX_API Error : public std::invalid_argument {
   public:
     using std::invalid_argument::invalid_argument;
+    Error(const std::string& message, int kind, std::size_t reason_at, std::string input = {})
+        : std::invalid_argument(message),
+          kind_(kind),
+          reason_at_(reason_at),
+          input_(std::move(input)) {}
+
+    int kind() const noexcept { return kind_; }
+    std::string_view reason() const noexcept {
+        const std::string_view message(what());
+        return message.substr(reason_at_ < message.size() ? reason_at_ : message.size());
+    }
+    const std::string& input() const noexcept { return input_; }
+
+  private:
+    int kind_ = 0;
+    std::size_t reason_at_ = 0;
+    std::string input_;
 };
 
 // ---- Password strings -------------------------------------------------------------------

@@ -18,14 +18,15 @@ constexpr char kIso8601Pattern[] =
     "example 2000-02-29T12:30:15Z";
 constexpr char kIso8601Range[] = "outside the 32-bit count of seconds, ";
 constexpr char kEncodingSubject[] = "encoding ";
-constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",
-                                       "May",     "June",     "July",      "August",
-                                       "September", "October", "November", "December"};
+constexpr const char* kMonthNames[] = {"January",   "February", "March",    "April",
+                                       "May",       "June",     "July",     "August",
+                                       "September", "October",  "November", "December"};
 
 // The longest sentence that quotes an input fits the record, whatever the input: the fixed words
 // of each, the quoted input at its longest, and room for three numbers of 20 digits.
 constexpr std::size_t kNumbersRoom = 3 * 20;
-constexpr std::size_t kMonthRoom = sizeof "September" + sizeof "there is no day  in  (it has  days)";
+constexpr std::size_t kMonthRoom =
+    sizeof "September" + sizeof "there is no day  in  (it has  days)";
 static_assert(sizeof kIso8601Subject + common::kMostQuotedBytes + sizeof ": " +
                       (sizeof kIso8601Pattern > kMonthRoom ? sizeof kIso8601Pattern : kMonthRoom) +
                       kNumbersRoom <
@@ -43,7 +44,8 @@ static_assert(sizeof kIso8601Subject + common::kMostQuotedBytes + sizeof ": " +
 class Sentence {
   public:
     Sentence(vostrel_error* error, int kind)
-        : error_(error), kind_(kind),
+        : error_(error),
+          kind_(kind),
           w{error != nullptr ? error->message : nullptr,
             error != nullptr ? sizeof error->message : 0} {}
     // The reason begins here.
@@ -145,7 +147,8 @@ int RefuseCredential(vostrel_error* error, pw::CredentialStatus status) {
 int RefuseStrictKey(vostrel_error* error, const char* text, std::size_t size) {
     // What is wrong and where, never the text itself: a key is a secret. A character beyond
     // ASCII is no hexadecimal digit, so the first byte that is none starts the first character
-    // that is none.
+    // that is none. The text is looked at only for a record that is passed.
+    if (error == nullptr) return VOSTREL_ERROR_KEY;
     Sentence s(error, VOSTREL_ERROR_KEY);
     s.w.Text("key: ");
     s.Reason();
@@ -168,6 +171,7 @@ int RefuseStrictKey(vostrel_error* error, const char* text, std::size_t size) {
 
 int RefuseLenientKey(vostrel_error* error, const char* text, std::size_t size) {
     // The DLL's characters are bytes: it reads the first twelve, whatever they encode.
+    if (error == nullptr) return VOSTREL_ERROR_KEY;
     Sentence s(error, VOSTREL_ERROR_KEY);
     s.w.Text("key: ");
     s.Reason();
@@ -312,8 +316,8 @@ int RefuseIso8601(vostrel_error* error, const char* text, std::size_t size,
     common::AppendQuoted(s.w, text, size);
     s.w.Text(": ");
     s.Reason();
-    std::size_t place = m.at < size ? common::CharacterNumber(text, m.at)
-                                    : common::CountCharacters(text, size) + 1;
+    std::size_t place =
+        m.at < size ? common::CharacterNumber(text, m.at) : common::CountCharacters(text, size) + 1;
     switch (m.error) {
         case cal::Iso8601Error::kPattern:
             s.w.Text(kIso8601Pattern);

@@ -16,11 +16,11 @@
 #include "common/constant_time.h"
 #include "common/hex.h"
 #include "common/wipe.h"
-#include "platform/burn.h"
-#include "platform/stack_depth.h"
 #include "password/digest.h"
 #include "password/key_text.h"
 #include "password/password.h"
+#include "platform/burn.h"
+#include "platform/stack_depth.h"
 #include "time/calendar.h"
 #include "time/iso8601.h"
 #include "time/records.h"
@@ -32,6 +32,7 @@ namespace cal = vostrel::time;
 namespace cp = vostrel::codepage;
 namespace common = vostrel::common;
 namespace capi = vostrel::capi;
+namespace platform = vostrel::platform;
 
 static_assert(VOSTREL_KEY_BYTES == pw::kKeyBytes && VOSTREL_KEY_TEXT_CHARS == pw::kKeyTextChars);
 static_assert(VOSTREL_DIGEST_BYTES == pw::kDigestBytes &&
@@ -52,7 +53,7 @@ static_assert(sizeof(pw::KeyBytes) == VOSTREL_KEY_BYTES && alignof(pw::KeyBytes)
 // target (the password form's change string reaches less deep).
 template <typename Work>
 auto Burned(const Work& work) {
-    return vostrel::platform::Burned<vostrel::platform::kSecretStackBytes>(work);
+    return platform::Burned<platform::kSecretStackBytes>(work);
 }
 
 // The caller's six key bytes as the core's key (an array of six bytes is six bytes), or null.
@@ -93,14 +94,15 @@ cal::InfoFields ToCore(const vostrel_info& info) {
 }
 
 // The credential operation over the caller's texts (checked for null pointers), written
-// straight into out, which the core leaves as it was when it refuses. Inlined into each burned
-// call, so that the call's work is one frame.
+// straight into out, which the core leaves as it was when it refuses: the change string when
+// challenge is null, else the login answer. Called apart (common::BurnedCall), its arguments
+// passed as they are, so that each call's work is one frame, burned once.
 [[gnu::always_inline]] inline pw::CredentialStatus Credential(
-    char (&out)[pw::kDigestTextChars], const char* name, std::size_t name_size,
-    const char* password, std::size_t password_size, const std::uint32_t* challenge,
-    const std::uint8_t* key, std::int32_t version) {
+    char* out, const char* name, std::size_t name_size, const char* password,
+    std::size_t password_size, const std::uint32_t* challenge, const std::uint8_t* key,
+    std::int32_t version) {
     return pw::MakeCredentialDigest(
-        out,
+        DigestChars(out),
         [&](pw::CredentialForm) {
             pw::CredentialTexts texts;
             texts.name = {name, name_size};
@@ -110,10 +112,13 @@ cal::InfoFields ToCore(const vostrel_info& info) {
         version, KeyAt(key), challenge);
 }
 
-// VOSTREL_OK, or the refusal of a null pointer among the credential call's texts and result.
-int CheckCredentialTexts(const char* name, std::size_t name_size, const char* password,
-                         std::size_t password_size, std::int32_t version, const void* result,
-                         vostrel_error* error) {
+// The refusal of a null pointer among the credential call's texts and result, when there is
+// one.
+[[gnu::noinline, gnu::cold]] int RefuseNullCredentialText(const char* name, std::size_t name_size,
+                                                          const char* password,
+                                                          std::size_t password_size,
+                                                          std::int32_t version, const void* result,
+                                                          vostrel_error* error) {
     if (result == nullptr) return capi::RefuseNullResult(error, "text");
     // The name is read only in the joined form.
     if (name == nullptr && name_size != 0 && pw::IsJoinedForm(version))
@@ -121,6 +126,23 @@ int CheckCredentialTexts(const char* name, std::size_t name_size, const char* pa
     if (password == nullptr && password_size != 0)
         return capi::RefuseNullText(error, "password", password_size);
     return VOSTREL_OK;
+}
+
+// Whether the credential call has a null pointer to refuse: a text of some size, or the
+// result.
+inline bool AnyNull(const char* name, std::size_t name_size, const char* password,
+                    std::size_t password_size, const void* result) {
+    return (name == nullptr && name_size != 0) || (password == nullptr && password_size != 0) ||
+           result == nullptr;
+}
+
+// The strict and the lenient reading of a key, apart: the core writes the key only when it
+// reads one.
+bool ReadStrictKey(const char* text, std::size_t size, std::uint8_t* key) {
+    return pw::StrictKeyFromText(text, size, KeyAt(key)).read;
+}
+bool ReadLenientKey(const char* text, std::size_t size, std::uint8_t* key) {
+    return pw::LenientKeyFromText(text, size, KeyAt(key));
 }
 
 }  // namespace
@@ -156,9 +178,8 @@ int vostrel_key_parse(const char* text, size_t size, uint8_t key[VOSTREL_KEY_BYT
     if (text == nullptr && size != 0) return capi::RefuseNullText(error, "text", size);
     if (key == nullptr) return capi::RefuseNullResult(error, "key");
     text = TextOr(text);
-    // The core writes the key only when it reads one.
     const bool read =
-        Burned([&] { return pw::StrictKeyFromText(text, size, KeyAt(key)).read; });
+        platform::BurnedCall<platform::kSecretStackBytes, ReadStrictKey>(text, size, key);
     return read ? VOSTREL_OK : capi::RefuseStrictKey(error, text, size);
 }
 
@@ -167,7 +188,8 @@ int vostrel_key_parse_lenient(const char* text, size_t size, uint8_t key[VOSTREL
     if (text == nullptr && size != 0) return capi::RefuseNullText(error, "text", size);
     if (key == nullptr) return capi::RefuseNullResult(error, "key");
     text = TextOr(text);
-    const bool read = Burned([&] { return pw::LenientKeyFromText(text, size, KeyAt(key)); });
+    const bool read =
+        platform::BurnedCall<platform::kSecretStackBytes, ReadLenientKey>(text, size, key);
     return read ? VOSTREL_OK : capi::RefuseLenientKey(error, text, size);
 }
 
@@ -182,41 +204,44 @@ void vostrel_key_text(const uint8_t key[VOSTREL_KEY_BYTES], char text[VOSTREL_KE
 int vostrel_change_string(const char* name, size_t name_size, const char* password,
                           size_t password_size, const uint8_t* key, int32_t version,
                           char text[VOSTREL_DIGEST_TEXT_CHARS], vostrel_error* error) {
-    if (const int refused = CheckCredentialTexts(name, name_size, password, password_size,
-                                                 version, text, error)) {
-        return refused;
+    if (AnyNull(name, name_size, password, password_size, text)) [[unlikely]] {
+        if (const int refused = RefuseNullCredentialText(name, name_size, password, password_size,
+                                                         version, text, error))
+            return refused;
     }
     name = TextOr(name);
     password = TextOr(password);
-    const auto work = [&] {
-        return Credential(DigestChars(text), name, name_size, password, password_size, nullptr,
-                          key, version);
-    };
     // The password form's work is the digest alone, which reaches less deep.
     const pw::CredentialStatus status =
         pw::IsJoinedForm(version)
-            ? Burned(work)
-            : vostrel::platform::Burned<vostrel::platform::kPasswordFormStackBytes>(work);
-    return status == pw::CredentialStatus::kDone ? VOSTREL_OK
-                                                  : capi::RefuseCredential(error, status);
+            ? platform::BurnedCall<platform::kSecretStackBytes, Credential>(
+                  text, name, name_size, password, password_size,
+                  static_cast<const std::uint32_t*>(nullptr), key, version)
+            : platform::BurnedCall<platform::kPasswordFormStackBytes, Credential>(
+                  text, name, name_size, password, password_size,
+                  static_cast<const std::uint32_t*>(nullptr), key, version);
+    if (status != pw::CredentialStatus::kDone) [[unlikely]]
+        return capi::RefuseCredential(error, status);
+    return VOSTREL_OK;
 }
 
 int vostrel_login_answer(const char* name, size_t name_size, const char* password,
                          size_t password_size, uint32_t challenge, const uint8_t* key,
                          int32_t version, char text[VOSTREL_DIGEST_TEXT_CHARS],
                          vostrel_error* error) {
-    if (const int refused = CheckCredentialTexts(name, name_size, password, password_size,
-                                                 version, text, error)) {
-        return refused;
+    if (AnyNull(name, name_size, password, password_size, text)) [[unlikely]] {
+        if (const int refused = RefuseNullCredentialText(name, name_size, password, password_size,
+                                                         version, text, error))
+            return refused;
     }
     name = TextOr(name);
     password = TextOr(password);
-    const pw::CredentialStatus status = Burned([&] {
-        return Credential(DigestChars(text), name, name_size, password, password_size,
-                          &challenge, key, version);
-    });
-    return status == pw::CredentialStatus::kDone ? VOSTREL_OK
-                                                  : capi::RefuseCredential(error, status);
+    const pw::CredentialStatus status =
+        platform::BurnedCall<platform::kSecretStackBytes, Credential>(
+            text, name, name_size, password, password_size, &challenge, key, version);
+    if (status != pw::CredentialStatus::kDone) [[unlikely]]
+        return capi::RefuseCredential(error, status);
+    return VOSTREL_OK;
 }
 
 int vostrel_verify_login_answer(const char* name, size_t name_size, const char* password,
@@ -226,9 +251,10 @@ int vostrel_verify_login_answer(const char* name, size_t name_size, const char* 
     if (answer == nullptr && answer_size != 0)
         return capi::RefuseNullText(error, "answer", answer_size);
     answer = TextOr(answer);
-    if (const int refused = CheckCredentialTexts(name, name_size, password, password_size,
-                                                 version, answer, error)) {
-        return refused;
+    if (AnyNull(name, name_size, password, password_size, answer)) [[unlikely]] {
+        if (const int refused = RefuseNullCredentialText(name, name_size, password, password_size,
+                                                         version, answer, error))
+            return refused;
     }
     name = TextOr(name);
     password = TextOr(password);
@@ -437,20 +463,19 @@ vostrel_time_u vostrel_time_u_from_bytes(const uint8_t bytes[VOSTREL_TIME_U_BYTE
 
 void vostrel_bigtime_to_bytes(uint64_t bigtime, int little_endian,
                               uint8_t bytes[VOSTREL_BIGTIME_BYTES]) {
-    if (bytes != nullptr) cal::word_to_bytes(bigtime, bytes, cal::kBigTimeBytes, little_endian != 0);
+    if (bytes != nullptr)
+        cal::word_to_bytes(bigtime, bytes, cal::kBigTimeBytes, little_endian != 0);
 }
 
-uint64_t vostrel_bigtime_from_bytes(const uint8_t bytes[VOSTREL_BIGTIME_BYTES],
-                                    int little_endian) {
+uint64_t vostrel_bigtime_from_bytes(const uint8_t bytes[VOSTREL_BIGTIME_BYTES], int little_endian) {
     return bytes != nullptr ? cal::word_from_bytes(bytes, cal::kBigTimeBytes, little_endian != 0)
                             : 0;
 }
 
 // ---- ISO 8601
 
-int vostrel_format_iso8601_utc(int32_t seconds, int32_t millis,
-                               char text[VOSTREL_ISO8601_CAPACITY], size_t* length,
-                               vostrel_error* error) {
+int vostrel_format_iso8601_utc(int32_t seconds, int32_t millis, char text[VOSTREL_ISO8601_CAPACITY],
+                               size_t* length, vostrel_error* error) {
     if (text == nullptr) return capi::RefuseNullResult(error, "text");
     if (length == nullptr) return capi::RefuseNullResult(error, "length");
     if (millis != cal::kNoMillis && (millis < 0 || millis >= std::int32_t{cal::kMillisPerSecond}))
@@ -536,8 +561,7 @@ int vostrel_encode(size_t index, const char* text, size_t size, char* out, size_
     if (length == nullptr) return capi::RefuseNullResult(error, "length");
     text = TextOr(text);
     const std::size_t valid = common::Utf8Prefix(text, size);
-    if (valid != size)
-        return capi::RefuseUtf8(error, common::CharacterNumber(text, valid), index);
+    if (valid != size) return capi::RefuseUtf8(error, common::CharacterNumber(text, valid), index);
     char none = 0;
     std::size_t bad = 0;
     const auto written = cp::Encode(std::string_view(text, size), cp::CodePageOf(index),

@@ -31,7 +31,6 @@ static_assert(CountCharacters("a\xC3\xA9\xE2\x82\xAC", 6) == 3 &&
               CountCharacters("\xFF\xFF", 2) == 2);
 static_assert(CharacterNumber("\xC3\xA9g", 2) == 2);
 
-
 // One character of a UTF-8 text, read strictly (RFC 3629): no overlong form, no surrogate,
 // nothing above U+10FFFF. A byte that starts no such sequence is a character of its own, not
 // valid: its length is 1.
