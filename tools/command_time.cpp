@@ -193,7 +193,7 @@ auto ReadIso8601(const std::string& text, const Read& read) {
         char quoted[common::kMostQuotedBytes + 1];
         common::MessageWriter w{quoted, sizeof quoted};
         common::AppendQuoted(w, text.data(), text.size());
-        const std::string raw(quoted, w.Finish());
+        const std::string raw(quoted, w.finish());
         const std::size_t at = message.find(raw);
         if (at != std::string::npos) message.replace(at, raw.size(), QuoteArgument(text));
         throw Failure(message);
