@@ -1,7 +1,7 @@
 # The WebAssembly module of the npm package (wasm32), with Debian's clang and lld over the
 # headers of wasi-libc and libc++-14-dev-wasm32. The module links no C library: it is
 # freestanding, imports nothing (wasm-ld refuses any symbol left undefined), and exports only
-# what bindings/js/src/wasm.cpp marks.
+# the C API (bindings/js/src/exports.h) and the glue bindings/js/src/wasm.cpp marks.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
 set(CMAKE_C_COMPILER clang)

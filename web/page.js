@@ -40,14 +40,11 @@ function quoted(text) {
   return JSON.stringify(text).replace(/[^\x20-\x7e]/gu, (c) => `\\u{${c.codePointAt(0).toString(16).toUpperCase()}}`);
 }
 
-// The package's message, without the name of the function that refused.
-function reason(e, fn) {
-  return fn && e.message.startsWith(`${fn}: `) ? e.message.slice(fn.length + 2) : e.message;
-}
-
-// Errors of the package are TypeError or RangeError; anything else is a fault and is thrown.
-function refusal(e) {
-  if (e instanceof TypeError || e instanceof RangeError) return e;
+// Why the package refused, in its words (a refusal of the library's is the core's sentence, as
+// every surface gives it). Its errors are TypeError or RangeError; anything else is a fault and
+// is thrown.
+function reason(e) {
+  if (e instanceof TypeError || e instanceof RangeError) return e.message;
   throw e;
 }
 
@@ -70,7 +67,7 @@ function readKey() {
   try {
     return { key: $("lenient").checked ? v.Key.lenient(text) : v.Key.parse(text) };
   } catch (e) {
-    return { problem: reason(refusal(e)) };
+    return { problem: reason(e) };
   }
 }
 
@@ -84,7 +81,7 @@ function updateStrings() {
     try {
       version = readInteger($("version").value, "version");
     } catch (e) {
-      problem = reason(refusal(e));
+      problem = reason(e);
     }
   }
   $("key").setAttribute("aria-invalid", String(keyProblem !== undefined));
@@ -105,7 +102,7 @@ function updateStrings() {
   try {
     show($("change"), v.changeString(name, password, options));
   } catch (e) {
-    refuse($("change"), reason(refusal(e), "changeString"));
+    refuse($("change"), reason(e));
   }
 
   let challenge;
@@ -118,7 +115,7 @@ function updateStrings() {
     challenge = readInteger($("challenge").value, "challenge");
     show($("login"), v.loginAnswer(name, password, challenge, options));
   } catch (e) {
-    const why = reason(refusal(e), "loginAnswer");
+    const why = reason(e);
     refuse($("login"), why);
     refuse($("verdict"), why);
     return;
@@ -144,9 +141,9 @@ function updateStrings() {
     // A malformed answer is no match; the package says why, as the tool does.
     const problem = v.answerTextProblem(answer);
     if (problem === null) show($("verdict"), "mismatch: this is not the answer the client should send");
-    else refuse($("verdict"), `malformed: ${reason({ message: problem }, "answer")}`);
+    else refuse($("verdict"), `malformed: ${problem.replace(/^answer: /, "")}`);
   } catch (e) {
-    refuse($("verdict"), reason(refusal(e), "verifyLoginAnswer"));
+    refuse($("verdict"), reason(e));
   }
 }
 
@@ -249,7 +246,7 @@ function updateRecord() {
     const bytes = records.readHex(text);
     result = records.decode($("read-as").value, bytes, $("byte-order").value);
   } catch (e) {
-    problem.textContent = reason(refusal(e));
+    problem.textContent = reason(e);
     problem.classList.toggle("problem", !empty);
     problem.hidden = false;
     $("bytes").setAttribute("aria-invalid", String(!empty));
@@ -329,7 +326,7 @@ function updateReverse() {
     try {
       fields[field] = readInteger(input.value, fieldName(field));
     } catch (e) {
-      problem = reason(refusal(e));
+      problem = reason(e);
     }
   }
   lastBytes = null;
@@ -348,8 +345,7 @@ function updateReverse() {
     lastBytes = { kind, text: records.hexText(little) };
     $("decode-these").disabled = false;
   } catch (e) {
-    const fn = ["parseIso8601", "TimeU.gotoTime"].find((f) => e.message.startsWith(`${f}: `));
-    refuse($("words"), reason(refusal(e), fn));
+    refuse($("words"), reason(e));
     refuse($("bytes-little"), "—");
     refuse($("bytes-big"), "—");
   }

@@ -2,8 +2,8 @@
 # The npm package as its users get it (after ./build.sh): dist/npm/vostrel-<version>.tgz
 # installed offline into a fresh folder, then
 #   - the tarball: the API's files only, none executable;
-#   - node --test: node:crypto's MD5, a keyed MD5 written in the tests, the native library's
-#     table of cases, the shared table of hostile cases (tests/hostile_cases.json), errors, and
+#   - node --test: the module's exports against vostrel.h's functions, node:crypto's MD5, a
+#     keyed MD5 written in the tests, the native library's table of cases, the shared table of hostile cases (tests/hostile_cases.json), errors, and
 #     the module's memory after each call; the same checks through
 #     require("vostrel") from a .cjs file;
 #   - the same checks in Debian's Chromium, headless, from a server on 127.0.0.1;
@@ -44,7 +44,8 @@ printf '{"name": "vostrel-test", "private": true, "type": "module"}\n' >"$work/a
 [ -f "$work/app/node_modules/vostrel/vostrel.wasm" ] || { echo "the package lacks its module"; exit 1; }
 
 echo "== node --test"
-(cd "$work/app" && VOSTREL_TABLE=$work/table.txt VOSTREL_HOSTILE=$root/tests/hostile_cases.json node --test test/node.test.js test/commonjs.test.cjs)
+(cd "$work/app" && VOSTREL_TABLE=$work/table.txt VOSTREL_HOSTILE=$root/tests/hostile_cases.json \
+  VOSTREL_HEADER=$root/include/vostrel/vostrel.h node --test test/node.test.js test/commonjs.test.cjs)
 
 echo "== the same checks in Chromium, headless"
 (cd "$work/app" && VOSTREL_TABLE=$work/table.txt VOSTREL_HOSTILE=$root/tests/hostile_cases.json node test/browser.js)

@@ -1,10 +1,14 @@
 // VostrelLib for JavaScript: types of the package's API.
+//
+// Errors: a RangeError when the library refuses a value (its message is the library's own
+// sentence, the same on every surface) or a number cannot be held by the C API's argument; a
+// TypeError for a JavaScript value of the wrong type, an unknown option, a detached buffer.
 
 /** A text: a string (encoded as the call's encoding says) or bytes, taken as they are. */
 export type Text = string | Uint8Array | ArrayBufferView | ArrayBuffer;
 /** The name of one of the library's encodings (ENCODINGS): "utf-8" (the default), "cpN" or
  *  "windows-N" for each code page N, or another of its names ("latin1", "iso-8859-2", "koi8-r",
- *  "shift_jis"...); case is ignored. Any other name is a TypeError. */
+ *  "shift_jis"...); case is ignored. Any other name is a RangeError, in the library's words. */
 export type Encoding = string;
 /** An integer: a number, or a BigInt (read exactly, at any size). */
 export type Integer = number | bigint;
@@ -62,7 +66,7 @@ export function loginAnswer(name: Text | null, password: Text, challenge: Intege
  *  compared in constant time; false for any other answer, a malformed one included. */
 export function verifyLoginAnswer(name: Text | null, password: Text, challenge: Integer,
                                   answer: string | ArrayBufferView, options?: PasswordOptions): boolean;
-/** What is wrong with a client's answer text, as the tool says it ("answer: 31 characters, ...",
+/** What is wrong with a client's answer text, in the library's words ("answer: 31 characters, ...",
  *  "answer: character 1 is upper-case; ..."), or null for 32 lower-case hexadecimal characters. */
 export function answerTextProblem(answer: string): string | null;
 /** The keyed digest text of data; without a key it is MD5's hex digest. */

@@ -1,42 +1,37 @@
 // VostrelLib for JavaScript: the password strings a client presents, the keyed digest under
 // them, a constant-time check of a client's answer, and the time records, computed by the
-// library's own core compiled to WebAssembly, so the results are the DLL's, bit for bit.
+// library's C API compiled to WebAssembly, so the results are the DLL's, bit for bit.
 //
 // Texts are strings, encoded as UTF-8 or in a code page of the library's ({ encoding: "cp1252" }),
 // or Uint8Arrays, taken as they are and never written. Every input is copied into the module's
-// memory for the call and cleared there when it returns or throws; the stack the core used is
-// cleared too.
-// A JavaScript string cannot be cleared by anyone: pass a Uint8Array that you fill with zeros
-// afterwards when that matters.
+// memory for the call and cleared there when it returns or throws; the core clears the stack it
+// used. A JavaScript string cannot be cleared by anyone: pass a Uint8Array that you fill with
+// zeros afterwards when that matters.
 //
-// Errors: TypeError for a value of the wrong type or form (a zero character in a name or
-// password, a malformed key, an unknown option or encoding), RangeError for a number or a moment
-// out of its range. A client's answer that is malformed is not an error: it is not the right
-// one. No message holds a password or a key.
+// Errors: every refusal of the library (a zero character in a password, a malformed key, an
+// unknown encoding, a field or a moment out of its range) is a RangeError whose message is the
+// library's own sentence, the same on every surface; a TypeError is a value of the wrong
+// JavaScript type (or an integer that is not one, an unknown option); a RangeError also for a
+// number the C API's argument cannot hold. A client's answer that is malformed is not an error:
+// it is not the right one. No message holds a password or a key.
 import { core } from "./module.js";
 
 // ---- the contract with the module, read from it by name ---------------------------------------
 
-// The module exports its statuses, the layout of its results, the ISO 8601 error numbers and the
-// core's constants as pairs of a name (a C text) and a 32-bit value, ended by a null name.
-function readContract() {
+// The module's table: entries of a name's address, a kinds text's address, a value and a group,
+// ended by group 0. Groups: 1 a function (its kinds and count of parameters), 2 a record (its
+// size), 3 a field ("record.field": its kind and offset), 4 a constant.
+function readTable() {
   const words = new DataView(core.memory.buffer);
   const memory = new Uint8Array(core.memory.buffer);
-  const contract = Object.create(null);
-  for (let at = core.vostrel_contract(); words.getUint32(at, true) !== 0; at += 8) {
-    contract[cText(memory, words.getUint32(at, true))] = words.getInt32(at + 4, true);
+  const table = { functions: new Map(), records: new Map(), fields: new Map(), constants: new Map() };
+  const groups = [null, table.functions, table.records, table.fields, table.constants];
+  for (let at = core.vostrel_wasm_table(); words.getInt32(at + 12, true) !== 0; at += 16) {
+    const name = cText(memory, words.getUint32(at, true));
+    groups[words.getInt32(at + 12, true)].set(name, {
+      kinds: cText(memory, words.getUint32(at + 4, true)), value: words.getInt32(at + 8, true) });
   }
-    return checked(contract);
-}
-
-// A name the module does not give is a package built against another module: refuse to load.
-function checked(contract) {
-  return new Proxy(contract, {
-    get(target, name) {
-      if (!Object.hasOwn(target, name)) throw new Error(`vostrel: the module lacks ${String(name)}`);
-      return target[name];
-    },
-  });
+  return table;
 }
 
 // The C text at an address of the module's memory (ASCII).
@@ -46,40 +41,75 @@ function cText(memory, at) {
   return String.fromCharCode(...memory.subarray(at, end));
 }
 
-// The core's sentences, as pairs of a name and a text (C texts), ended by a null name.
-function readTexts() {
-  const words = new DataView(core.memory.buffer);
-  const memory = new Uint8Array(core.memory.buffer);
-  const texts = Object.create(null);
-  for (let at = core.vostrel_texts(); words.getUint32(at, true) !== 0; at += 8) {
-    texts[cText(memory, words.getUint32(at, true))] = cText(memory, words.getUint32(at + 4, true));
+const table = readTable();
+// A name the module does not give is a package built against another module: it refuses to load.
+const lacking = (what) => { throw new Error(`vostrel: the module lacks ${what}`); };
+const constant = (name) => table.constants.get(name)?.value ?? lacking(name);
+const sizeOf = (record) => table.records.get(record)?.value ?? lacking(record);
+const offsetOf = (record, field, kind) => {
+  const f = table.fields.get(`${record}.${field}`);
+  if (f === undefined || f.kinds !== kind) lacking(`${record}.${field} of kind ${kind}`);
+  return f.value;
+};
+
+// The functions the package calls, with the kinds it passes (the module's letters: i and u 32
+// bits, z a size, l and q 64 bits as BigInts, p an address, r a record by address, v nothing);
+// each checked against the module's own signature and the count of parameters of its export.
+const CALLS = {
+  vostrel_is_joined_form: "i(i)",
+  vostrel_key_parse: "i(pzpp)", vostrel_key_parse_lenient: "i(pzpp)", vostrel_key_text: "v(pp)",
+  vostrel_change_string: "i(pzpzpipp)", vostrel_login_answer: "i(pzpzupipp)",
+  vostrel_verify_login_answer: "i(pzpzupipzp)", vostrel_check_answer_text: "i(pzp)",
+  vostrel_digest: "v(pzpp)", vostrel_digest_text: "v(pzpp)", vostrel_digest_init: "v(pp)",
+  vostrel_digest_update: "v(ppz)", vostrel_digest_final: "v(pp)", vostrel_digest_final_text: "v(pp)",
+  vostrel_civil_from_seconds: "v(ip)",
+  vostrel_info_unpack: "v(up)", vostrel_info_pack: "i(ppp)", vostrel_info_offset_hours: "i(p)",
+  vostrel_time_u_local_seconds: "i(r)",
+  vostrel_bigtime_whole_seconds: "q(q)", vostrel_bigtime_to_time_u: "r(q)",
+  vostrel_time_u_to_bytes: "v(rip)", vostrel_time_u_from_bytes: "r(pi)",
+  vostrel_bigtime_to_bytes: "v(qip)", vostrel_bigtime_from_bytes: "q(pi)",
+  vostrel_format_iso8601_utc: "i(iippp)", vostrel_format_iso8601_local: "i(rippp)",
+  vostrel_parse_iso8601: "i(pzpp)", vostrel_parse_goto_time: "i(pzpp)",
+  vostrel_encoding_count: "z()", vostrel_encoding_find: "i(pzpp)", vostrel_encoding_name: "z(zp)",
+  vostrel_encoding_label: "z(zp)", vostrel_encode: "i(zpzpzpp)",
+};
+for (const [name, kinds] of Object.entries(CALLS)) {
+  const f = table.functions.get(name);
+  if (f === undefined || typeof core[name] !== "function") lacking(name);
+  if (f.kinds !== kinds || core[name].length !== f.value) {
+    throw new Error(`vostrel: the module's ${name} is ${f.kinds}, the package calls ${kinds}`);
   }
-  return checked(texts);
 }
 
-const {
-  kDone, kNameHoldsZero, kPasswordHoldsZero, kWrongAnswer, kKeyLength, kKeyNotHex, kKeyUnread,
-  kDigestAt, kDigestTextAt, kKeyAt, kKeyTextAt, kIsoTextAt, kBadChar, kAnswerAt,
-  kAnswerFine, kAnswerLength, kAnswerUpperCase, kAnswerNotHex,
-  kTmSec, kTmMin, kTmHour, kTmMday, kTmMon, kTmYear, kTmWday, kTmYday, kTmWords,
-  kTimeUInfo, kTimeUSeconds, kTimeUWords, kInfoFlags, kInfoDstHours, kInfoZoneHours, kInfoMillis,
-  kInfoWords, kIsoYear, kIsoMonth, kIsoDay, kIsoHour, kIsoMinute, kIsoSecond, kIsoMillis,
-  kIsoSeconds, kIsoMonthDays, kIsoWords, kIsoHasOffset, kIsoOffsetMinutes, kIsoNone, kIsoPattern,
-  kIsoBadMonth, kIsoBadDay,
-  kIsoBadHour, kIsoBadMinute, kIsoBadSecond, kIsoBadOffset,
-  kDefaultVersion, kJoinedFormAbove, kKeyBytes, kKeyTextChars, kDigestBytes, kDigestTextChars,
-  kContextBytes, kGotoFlag, kFlagsMask, kDstMask, kZoneMask, kMillisShift, kMillisPerSecond,
-  kMaxIso8601OffsetHours, kNoMillis, kEncodingUnknown, kUnwritable, kEncodingTextAt,
-  kRecordBytesAt, kInfoWordBytes, kBigTimeBytes, kTimeUBytes,
-} = readContract();
-const { kGotoFractionReason, kUnknownEncodingReason } = readTexts();
+const OK = constant("VOSTREL_OK"), ERROR_ARGUMENT = constant("VOSTREL_ERROR_ARGUMENT"),
+  ERROR_ANSWER = constant("VOSTREL_ERROR_ANSWER"), ERROR_MISMATCH = constant("VOSTREL_ERROR_MISMATCH");
+const KEY_BYTES = constant("VOSTREL_KEY_BYTES"), KEY_TEXT_CHARS = constant("VOSTREL_KEY_TEXT_CHARS"),
+  DIGEST_BYTES = constant("VOSTREL_DIGEST_BYTES"), DIGEST_TEXT_CHARS = constant("VOSTREL_DIGEST_TEXT_CHARS");
+const INFO_WORD_BYTES = constant("VOSTREL_INFO_WORD_BYTES"), TIME_U_BYTES = constant("VOSTREL_TIME_U_BYTES"),
+  BIGTIME_BYTES = constant("VOSTREL_BIGTIME_BYTES"), ISO8601_CAPACITY = constant("VOSTREL_ISO8601_CAPACITY"),
+  NO_MILLIS = constant("VOSTREL_NO_MILLIS"), LABEL_CAPACITY = constant("VOSTREL_ENCODING_LABEL_CAPACITY");
+// A record's size and the offsets of the fields the package reads ("name:kind", each checked for
+// that kind), by the fields' names in camelCase.
+function layout(record, fields) {
+  const out = { size: sizeOf(record) };
+  for (const [name, kind] of fields.split(" ").map((f) => f.split(":"))) {
+    out[name.replace(/_(.)/g, (_, c) => c.toUpperCase())] = offsetOf(record, name, kind);
+  }
+  return out;
+}
+const ERROR = layout("vostrel_error", "kind:i length:z message:a");
+const CIVIL = layout("vostrel_civil", "year:i month:i day:i hour:i minute:i second:i weekday:i yearday:i");
+const INFO = layout("vostrel_info", "flags:u dst_hours:u zone_hours:i millis:u");
+const TIME_U = layout("vostrel_time_u", "info:u seconds:i");
+const ISO = layout("vostrel_iso8601_time", "seconds:i millis:i has_offset:i offset_minutes:i");
+const STATE_BYTES = sizeOf("vostrel_digest_state");
 
 /** The version a current client sends. */
-export const DEFAULT_VERSION = kDefaultVersion;
+export const DEFAULT_VERSION = constant("VOSTREL_DEFAULT_VERSION");
 /** Above this version the name and the password are upper-cased and joined. */
-export const JOINED_FORM_ABOVE = kJoinedFormAbove;
+export const JOINED_FORM_ABOVE = constant("VOSTREL_JOINED_FORM_ABOVE");
 /** The flag of a goto time in an info word. */
-export const GOTO_FLAG = kGotoFlag;
+export const GOTO_FLAG = constant("VOSTREL_GOTO_FLAG");
 
 // Inputs larger than this reach the core in windows of this size.
 const WINDOW = 64 * 1024;
@@ -88,70 +118,83 @@ const MODULE_BYTES_MOST = 2 ** 32 - 1;
 
 // ---- the module's memory --------------------------------------------------------------------
 
-// One layer owns the module's memory: a call claims the scratch area for its inputs, writes them,
-// calls the core, reads the result area, and clears both before it returns or throws. Nothing of
-// the caller's runs in between: every input is read (once) before the scratch area is claimed.
+// One layer owns the module's memory: a call claims the scratch area for its inputs and results,
+// writes them, calls the core, reads the results, and clears what it used before it returns or
+// throws. Nothing of the caller's runs in between: every input is read (once) before the scratch
+// area is claimed. The scratch area begins with the error record the core fills when it refuses
+// (the refusal clears it after reading its sentence); a call's own bytes follow it.
 
-const resultAt = core.vostrel_result();
-let scratchAt = 0;
+const OUT_BYTES = 8;
+let errorAt = 0;
 let scratchSize = 0;
-// A view of the whole memory. Only vostrel_scratch grows the memory (which detaches the old
+// A view of the whole memory. Only vostrel_wasm_scratch grows the memory (which detaches the old
 // buffer), so the view is made anew after that call alone.
 let bytes = new Uint8Array(core.memory.buffer);
+let words = new DataView(core.memory.buffer);
 
-function view() {
-  return bytes;
-}
-
-// Runs work(at) over a scratch area of size bytes, then clears the area, whatever work did.
+// Runs work(at) over size bytes of the scratch area, then clears them, whatever work did.
 function withScratch(size, work) {
   if (size > scratchSize) {
-    const at = size > MODULE_BYTES_MOST ? 0 : core.vostrel_scratch(size);
+    const total = ERROR.size + OUT_BYTES + size;
+    const base = total > MODULE_BYTES_MOST ? 0 : core.vostrel_wasm_scratch(total);
     bytes = new Uint8Array(core.memory.buffer);
-    if (at === 0) {
+    words = new DataView(core.memory.buffer);
+    if (base === 0) {
       throw new RangeError(`vostrel: ${size} bytes do not fit in the module's memory (4 GiB at most)`);
     }
-    scratchAt = at;
+    errorAt = base;
     scratchSize = size;
   }
+  const at = errorAt + ERROR.size + OUT_BYTES;
   try {
-    return work(scratchAt);
+    return work(at);
   } finally {
-    view().fill(0, scratchAt, scratchAt + size);
+    bytes.fill(0, at - OUT_BYTES, at + size);
   }
 }
 
-function clearResult(offset, count) {
-  view().fill(0, resultAt + offset, resultAt + offset + count);
+// Where the core writes a call's one number (a length, an index, a word), before the call's bytes.
+function outAt() {
+  return errorAt + ERROR.size;
+}
+
+const decoder = new TextDecoder();
+
+// The core's refusal: its sentence, as a RangeError (a refusal of the package's own arguments,
+// VOSTREL_ERROR_ARGUMENT, is a fault of the package: an Error). The record is cleared.
+function refusal() {
+  const kind = words.getInt32(errorAt + ERROR.kind, true);
+  const length = words.getUint32(errorAt + ERROR.length, true);
+  const at = errorAt + ERROR.message;
+  const message = decoder.decode(bytes.subarray(at, at + Math.min(length, ERROR.size - ERROR.message)));
+  bytes.fill(0, errorAt, errorAt + ERROR.size);
+  return kind === ERROR_ARGUMENT ? new Error(`vostrel: ${message}`) : new RangeError(message);
+}
+
+// A status of the core: nothing when OK, else its refusal thrown.
+function done(status) {
+  if (status !== OK) throw refusal();
 }
 
 function latin1(at, count) {
-  return String.fromCharCode.apply(null, view().subarray(at, at + count));
-}
-
-function words(count) {
-  const result = new Int32Array(bytes.buffer, resultAt, count).slice();
-  clearResult(0, 4 * count);
-  return result;
+  return String.fromCharCode.apply(null, bytes.subarray(at, at + count));
 }
 
 // ---- encodings ------------------------------------------------------------------------------
 
-function encodingText(size) {
-  const text = latin1(resultAt + kEncodingTextAt, size);
-  clearResult(kEncodingTextAt, size);
-  return text;
+function encodingText(call, index) {
+  return withScratch(LABEL_CAPACITY, (at) => latin1(at, call(index, at)));
 }
 
 /** The library's encodings, as the tool and the Python package write them: UTF-8, then every code
  *  page, each with its name ("cp1252") and its label ("cp932 (shift_jis)", the name and its
  *  others). */
 export const ENCODINGS = Object.freeze(Array.from({ length: core.vostrel_encoding_count() }, (_, i) =>
-  Object.freeze({ name: encodingText(core.vostrel_encoding_name(i)),
-    label: encodingText(core.vostrel_encoding_label(i)) })));
+  Object.freeze({ name: encodingText(core.vostrel_encoding_name, i),
+    label: encodingText(core.vostrel_encoding_label, i) })));
 
-// An encoding as a call uses it: the core's number for it (0 is UTF-8) and the name as given.
-const UTF8 = Object.freeze({ index: 0, name: ENCODINGS[0].name });
+// An encoding as a call uses it: the core's number for it (0 is UTF-8).
+const UTF8 = Object.freeze({ index: 0 });
 
 // ---- checking arguments ---------------------------------------------------------------------
 
@@ -185,7 +228,7 @@ function checkOptions(options, allowed, what, noun = "option") {
 }
 
 // An integer given as a number or a BigInt (exact at any size, as a person types it), as a
-// number in [low, high].
+// number in [low, high]: the values the C API's argument can hold.
 function integer(value, what, low, high) {
   const big = typeof value === "bigint";
   if (!big && (typeof value !== "number" || !Number.isInteger(value))) {
@@ -197,11 +240,11 @@ function integer(value, what, low, high) {
   return Number(value);
 }
 
-const INT32_MIN = -0x80000000, INT32_MAX = 0x7FFFFFFF;
+const INT32_MIN = -0x80000000, INT32_MAX = 0x7FFFFFFF, UINT32_MAX = 0xFFFFFFFF;
 
 // A 32-bit word given signed or unsigned.
 function word(value, what) {
-  return integer(value, what, INT32_MIN, 0xFFFFFFFF) >>> 0;
+  return integer(value, what, INT32_MIN, UINT32_MAX) >>> 0;
 }
 
 // A signed 32-bit number, -0 as 0.
@@ -209,8 +252,13 @@ function signed(value, what) {
   return integer(value, what, INT32_MIN, INT32_MAX) | 0;
 }
 
+// An unsigned 32-bit number.
+function unsigned(value, what) {
+  return integer(value, what, 0, UINT32_MAX);
+}
+
 function version(value) {
-  return value === undefined ? kDefaultVersion : signed(value, "version");
+  return value === undefined ? DEFAULT_VERSION : signed(value, "version");
 }
 
 // The encoding of a name, as the core finds it; UTF-8 when none is given.
@@ -219,19 +267,12 @@ function encoding(value) {
   if (typeof value !== "string") {
     throw new TypeError(`encoding: expected a name such as "cp1252", not ${typeName(value)}`);
   }
-  // One byte a character, any beyond ASCII a byte that no name holds.
-  const index = withScratch(value.length, (at) => {
-    const memory = view();
-    for (let i = 0; i < value.length; ++i) {
-      const code = value.charCodeAt(i);
-      memory[at + i] = code > 0x7F ? 0xFF : code;
-    }
-    return core.vostrel_encoding_find(at, value.length);
+  // A name is no secret: its bytes go to the core as they are, which quotes them when it refuses.
+  const index = withScratch(3 * value.length, (at) => {
+    done(core.vostrel_encoding_find(at, utf8Into(value, bytes, at), outAt(), errorAt));
+    return words.getUint32(outAt(), true);
   });
-  if (index === kEncodingUnknown) {
-    throw new TypeError(`encoding ${JSON.stringify(value)} ${kUnknownEncodingReason}`);
-  }
-  return index === 0 ? UTF8 : { index, name: value };
+  return index === 0 ? UTF8 : { index };
 }
 
 // The built-in accessors of typed arrays, data views and buffers: a caller's subclass may
@@ -303,14 +344,17 @@ function source(text, what) {
   throw new TypeError(`${what}: expected a string or a Uint8Array, not ${typeName(text)}`);
 }
 
-// The most bytes a text (a source) can take in the module's memory: a string is written in UTF-8
-// first, and a code page takes no more bytes than that.
+// ---- texts in the module's memory -------------------------------------------------------------
+
+// The most bytes a text (a source) takes in the module's memory: a string is written there in
+// UTF-8 (three bytes a UTF-16 unit at most), then, when the core writes it again (in a code page,
+// or to check it), beside itself; a code page takes no more bytes than UTF-8.
 function capacity(text) {
-  return typeof text === "string" ? 3 * text.length : text.length;
+  return typeof text === "string" ? 6 * text.length : text.length;
 }
 
-// Whether a string holds no lone surrogate, which UTF-8 cannot encode. No regular expression:
-// one would leave the text readable through RegExp.input.
+// Whether a string holds no lone surrogate. No regular expression: one would leave the text
+// readable through RegExp.input.
 const isWellFormed = String.prototype.isWellFormed;
 function wellFormed(text) {
   if (typeof isWellFormed === "function") return isWellFormed.call(text);
@@ -326,37 +370,10 @@ function wellFormed(text) {
 
 const encoder = new TextEncoder();
 
-// Writes a text (a source) into memory at at, a string in the encoding how; returns its length in
-// bytes. A string in a code page is written there in UTF-8, then by the core in the code page, in
-// place: memory is the module's.
-function put(text, memory, at, what, how) {
-  if (typeof text !== "string") {
-    memory.set(text, at);
-    return text.length;
-  }
-  const size = putUtf8(text, memory, at, what);
-  if (how.index === 0) return size;
-  const written = core.vostrel_encode(how.index, at, size);
-  if (written === kUnwritable) {
-    const bad = words(kBadChar + 1)[kBadChar];
-    throw new TypeError(`${what}: character ${bad} cannot be written in ${how.name}`);
-  }
-  return written;
-}
-
-// A string's bytes in an encoding, in an array of their own (which the caller clears).
-function encodedBytes(text, what, how) {
-  if (how.index === 0) {
-    if (!wellFormed(text)) throw new TypeError(`${what}: holds a lone surrogate, which UTF-8 cannot encode`);
-    return encoder.encode(text);
-  }
-  return withScratch(capacity(text), (at) => {
-    const size = put(text, view(), at, what, how);
-    return view().slice(at, at + size);
-  });
-}
-
-function putUtf8(text, memory, at, what) {
+// Writes a string's UTF-8 bytes into memory at at; returns their count. A lone surrogate, which
+// has no UTF-8, is written as the three bytes of its number (not UTF-8), for the core to refuse
+// or to read as what it is not.
+function utf8Into(text, memory, at) {
   // A short text of ASCII alone, the usual name or password, is written as it is read.
   if (text.length <= 64) {
     let i = 0;
@@ -367,12 +384,47 @@ function putUtf8(text, memory, at, what) {
     }
     if (i === text.length) return i;
   }
-  if (!wellFormed(text)) {
-    throw new TypeError(`${what}: holds a lone surrogate, which UTF-8 cannot encode`);
+  if (wellFormed(text)) return encoder.encodeInto(text, memory.subarray(at, at + 3 * text.length)).written;
+  let size = 0;
+  for (const ch of text) {
+    // The code point in one to four bytes: a lead byte, then six bits a byte.
+    const code = ch.codePointAt(0);
+    const more = code < 0x80 ? 0 : code < 0x800 ? 1 : code < 0x10000 ? 2 : 3;
+    memory[at + size++] = [0, 0xC0, 0xE0, 0xF0][more] | (code >> (6 * more));
+    for (let k = more - 1; k >= 0; --k) memory[at + size++] = 0x80 | ((code >> (6 * k)) & 0x3F);
   }
-  const { read, written } = encoder.encodeInto(text, memory.subarray(at, at + 3 * text.length));
-  if (read !== text.length) throw new RangeError(`${what}: could not be written whole`);
-  return written;
+  return size;
+}
+
+// Writes a text (a source) into the module's memory at at (capacity(text) bytes free there), a
+// string in the encoding how as the core writes it, which refuses a lone surrogate and a
+// character the code page lacks; returns where its bytes are and their count (in placed, which
+// the caller reads at once).
+const placed = { at: 0, size: 0 };
+function put(text, at, how) {
+  placed.at = at;
+  if (typeof text !== "string") {
+    bytes.set(text, at);
+    placed.size = text.length;
+    return placed;
+  }
+  const size = utf8Into(text, bytes, at);
+  placed.size = size;
+  // ASCII alone (a byte a unit) or well-formed, a string's UTF-8 is what the core would write.
+  if (how.index === 0 && (size === text.length || wellFormed(text))) return placed;
+  const out = at + 3 * text.length;
+  done(core.vostrel_encode(how.index, at, size, out, 3 * text.length, outAt(), errorAt));
+  placed.at = out;
+  placed.size = words.getUint32(outAt(), true);
+  return placed;
+}
+
+// A string's bytes in an encoding, in an array of their own (which the caller clears).
+function encodedBytes(text, how) {
+  return withScratch(capacity(text), (at) => {
+    const { at: from, size } = put(text, at, how);
+    return bytes.slice(from, from + size);
+  });
 }
 
 // ---- keys -----------------------------------------------------------------------------------
@@ -389,40 +441,22 @@ function bytesOf(key, what) {
   return bytes;
 }
 
-// The six bytes the core left at kKeyAt, moved into a new array (the result area cleared).
-function takeKeyBytes() {
-  const key = new Uint8Array(kKeyBytes);
-  key.set(view().subarray(resultAt + kKeyAt, resultAt + kKeyAt + kKeyBytes));
-  clearResult(kKeyAt, kKeyBytes);
-  return key;
+// A key text read by the core (strictly, or as the DLL reads one): its bytes in a new array.
+function readKey(text, read) {
+  return withScratch(KEY_BYTES + capacity(text), (at) => {
+    const { at: from, size } = put(text, at + KEY_BYTES, UTF8);
+    done(read(from, size, at, errorAt));
+    const key = new Uint8Array(KEY_BYTES);
+    key.set(bytes.subarray(at, at + KEY_BYTES));
+    return key;
+  });
 }
 
-// A key text read strictly, as the tool reads --key: its six bytes in a new array.
 function parseKey(text) {
   if (typeof text !== "string") {
     throw new TypeError(`Key.parse: expected a key text, not ${typeName(text)}`);
   }
-  // One byte a character, so the core's positions and count are characters: any character
-  // beyond ASCII is written as a byte that is no digit.
-  let status = kDone, size = 0;
-  withScratch(text.length, (at) => {
-    const memory = view();
-    for (const ch of text) {
-      const code = ch.codePointAt(0);
-      memory[at + size++] = code > 0x7F ? 0xFF : code;
-    }
-    status = core.vostrel_key_parse(at, size);
-  });
-  if (status === kKeyLength) {
-    throw new TypeError(`key: ${size} characters, expected exactly ${kKeyTextChars} hexadecimal ` +
-                        "digits (0-9, A-F)");
-  }
-  if (status === kKeyNotHex) {
-    const bad = words(kBadChar + 1)[kBadChar];
-    throw new TypeError(`key: character ${bad + 1} is not hexadecimal, expected exactly ` +
-                        `${kKeyTextChars} hexadecimal digits (0-9, A-F)`);
-  }
-  return takeKeyBytes();
+  return readKey(text, core.vostrel_key_parse);
 }
 
 /** The six-byte key that replaces six bytes of MD5's initial state. */
@@ -430,12 +464,12 @@ export class Key {
   /** The six bytes of a key, copied. */
   constructor(raw) {
     if (typedKind.call(raw) !== "Uint8Array") {
-      throw new TypeError(`Key: expected a Uint8Array of 6 bytes, not ${typeName(raw)}` +
+      throw new TypeError(`Key: expected a Uint8Array of ${KEY_BYTES} bytes, not ${typeName(raw)}` +
                           (typeof raw === "string" ? " (Key.parse reads a key text)" : ""));
     }
     const own = source(raw, "Key");
-    if (own.length !== kKeyBytes) {
-      throw new RangeError(`Key: ${own.length} bytes, expected exactly ${kKeyBytes}`);
+    if (own.length !== KEY_BYTES) {
+      throw new RangeError(`Key: ${own.length} bytes, expected exactly ${KEY_BYTES}`);
     }
     keyBytes.set(this, Uint8Array.from(own));
     Object.freeze(this);
@@ -448,23 +482,19 @@ export class Key {
 
   /** The DLL's reading of a key text: its first twelve bytes by the formula peers share, any
    *  bytes (a Uint8Array's, as the DLL reads a C text, or a string's in UTF-8, as every other
-   *  text and the tool's argument). TypeError when a zero or the end comes within them. */
+   *  text and the tool's argument). */
   static lenient(text) {
     if (typeof text !== "string" && typedKind.call(text) !== "Uint8Array") {
       throw new TypeError(`Key.lenient: expected a key text (a string or a Uint8Array), not ${typeName(text)}`);
     }
-    const given = source(text, "key");
-    // Twelve units of a string are twelve bytes at least in UTF-8; a pair is not cut in two.
-    let units = kKeyTextChars;
-    if (typeof given === "string" && (given.charCodeAt(units - 1) & 0xFC00) === 0xD800) ++units;
-    const head = typeof given === "string" ? given.slice(0, units) : given.subarray(0, kKeyTextChars);
-    const status = withScratch(3 * units, (at) =>
-      core.vostrel_key_lenient(at, put(head, view(), at, "key", UTF8)));
-    if (status === kKeyUnread) {
-      throw new TypeError("key: a zero or the end within its first twelve characters: the DLL " +
-                          "reads no key from such a text");
+    // The core reads the first twelve bytes: a string gives them in its first twelve units (a
+    // pair not cut in two), which are all it reads of the string.
+    let given = source(text, "key");
+    if (typeof given === "string") {
+      const units = KEY_TEXT_CHARS + ((given.charCodeAt(KEY_TEXT_CHARS - 1) & 0xFC00) === 0xD800 ? 1 : 0);
+      given = given.slice(0, units);
     }
-    return keyOf(takeKeyBytes());
+    return keyOf(readKey(given, core.vostrel_key_parse_lenient));
   }
 
   /** A copy of the six bytes. */
@@ -474,13 +504,12 @@ export class Key {
 
   /** Twelve upper-case hexadecimal digits. */
   get text() {
-    withScratch(kKeyBytes, (at) => {
-      view().set(bytesOf(this, "Key.text"), at);
-      core.vostrel_key_text(at);
+    const own = bytesOf(this, "Key.text");
+    return withScratch(KEY_BYTES + KEY_TEXT_CHARS, (at) => {
+      bytes.set(own, at);
+      core.vostrel_key_text(at, at + KEY_BYTES);
+      return latin1(at + KEY_BYTES, KEY_TEXT_CHARS);
     });
-    const text = latin1(resultAt + kKeyTextAt, kKeyTextChars);
-    clearResult(kKeyTextAt, kKeyTextChars);
-    return text;
   }
 
   equals(other) {
@@ -527,37 +556,32 @@ function dropKey(key) {
 
 const PASSWORD_OPTIONS = ["key", "version", "encoding"];
 
-// Reads the options and texts once, then runs call(at, nameSize, passwordAt, passwordSize,
-// keyAt, version, end) over the scratch area with extra bytes free at end.
+// Reads the options and texts once, then runs call(nameAt, nameSize, passwordAt, passwordSize,
+// keyAt, version, textAt, end) over the scratch area, with room for the result's
+// DIGEST_TEXT_CHARS at textAt and extra bytes free at end; returns what call returns.
 function credentialCall(what, name, password, options, extra, call) {
   const o = checkOptions(options, PASSWORD_OPTIONS, what);
   const keyOption = o.key, versionOption = o.version, encodingOption = o.encoding;
   const v = version(versionOption);
   const how = encoding(encodingOption);
-  // At or below the joined-form threshold the name plays no part: it is not read, and may be null.
-  const n = v > kJoinedFormAbove ? source(name, "name") : "";
+  // The core reads the name only in the joined form: in the other, it is not read, and may be null.
+  const n = core.vostrel_is_joined_form(v) ? source(name, "name") : "";
   const p = source(password, "password");
   const key = callKey(keyOption, what);
   try {
-    const total = capacity(n) + capacity(p) + kKeyBytes + extra;
-    const status = withScratch(total, (at) => {
-      const memory = view();
-      const nameSize = put(n, memory, at, "name", how);
-      const passwordAt = at + nameSize;
-      const passwordSize = put(p, memory, passwordAt, "password", how);
-      let end = passwordAt + passwordSize, keyAt = 0;
+    const total = DIGEST_TEXT_CHARS + KEY_BYTES + capacity(n) + capacity(p) + extra;
+    return withScratch(total, (at) => {
+      let keyAt = 0;
       if (key !== null) {
-        keyAt = end;
-        memory.set(key.bytes, keyAt);
-        end += kKeyBytes;
+        keyAt = at + DIGEST_TEXT_CHARS;
+        bytes.set(key.bytes, keyAt);
       }
-      return call(at, nameSize, passwordAt, passwordSize, keyAt, v, end);
+      const nameAt = at + DIGEST_TEXT_CHARS + KEY_BYTES;
+      const { at: nameFrom, size: nameSize } = put(n, nameAt, how);
+      const passwordAt = nameAt + capacity(n);
+      const { at: passwordFrom, size: passwordSize } = put(p, passwordAt, how);
+      return call(nameFrom, nameSize, passwordFrom, passwordSize, keyAt, v, at, passwordAt + capacity(p));
     });
-    if (status === kNameHoldsZero) throw new TypeError(`${what}: the name holds a zero character`);
-    if (status === kPasswordHoldsZero) {
-      throw new TypeError(`${what}: the password holds a zero character`);
-    }
-    return status;
   } finally {
     dropKey(key);
   }
@@ -572,25 +596,21 @@ function digestChars(m, r) {
     m[r + 24], m[r + 25], m[r + 26], m[r + 27], m[r + 28], m[r + 29], m[r + 30], m[r + 31]);
 }
 
-function digestText() {
-  const text = digestChars(view(), resultAt + kDigestTextAt);
-  clearResult(kDigestTextAt, kDigestTextChars);
-  return text;
-}
-
 /** The password-change string: 32 lower-case hexadecimal characters. */
 export function changeString(name, password, options) {
-  credentialCall("changeString", name, password, options, 0,
-    (n, ns, p, ps, k, v) => core.vostrel_change_string(n, ns, p, ps, k, v));
-  return digestText();
+  return credentialCall("changeString", name, password, options, 0, (n, ns, p, ps, k, v, t) => {
+    done(core.vostrel_change_string(n, ns, p, ps, k, v, t, errorAt));
+    return digestChars(bytes, t);
+  });
 }
 
 /** The answer to a login challenge (a 32-bit number, signed or unsigned). */
 export function loginAnswer(name, password, challenge, options) {
   const c = word(challenge, "challenge");
-  credentialCall("loginAnswer", name, password, options, 0,
-    (n, ns, p, ps, k, v) => core.vostrel_login_answer(n, ns, p, ps, c, k, v));
-  return digestText();
+  return credentialCall("loginAnswer", name, password, options, 0, (n, ns, p, ps, k, v, t) => {
+    done(core.vostrel_login_answer(n, ns, p, ps, c, k, v, t, errorAt));
+    return digestChars(bytes, t);
+  });
 }
 
 /** Whether answer is the client's correct answer, compared in constant time. Any other answer,
@@ -603,54 +623,32 @@ export function verifyLoginAnswer(name, password, challenge, answer, options) {
     throw new TypeError(`verifyLoginAnswer: answer must be a string or a Uint8Array, not ${typeName(answer)}`);
   }
   const given = source(answer, "answer");
-  // The core judges the text: at most one character more than an answer has is written, each
-  // beyond ASCII as a byte that is no digit.
-  const size = Math.min(given.length, kDigestTextChars + 1);
-  const text = typeof given === "string";
-  const status = credentialCall("verifyLoginAnswer", name, password, options, size,
-    (n, ns, p, ps, k, v, end) => {
-      const memory = view();
-      for (let i = 0; i < size; ++i) {
-        const code = text ? given.charCodeAt(i) : given[i];
-        memory[end + i] = code > 0x7F ? 0xFF : code;
+  return credentialCall("verifyLoginAnswer", name, password, options, capacity(given),
+    (n, ns, p, ps, k, v, t, end) => {
+      // The answer's bytes as they are (a string's as UTF-8, a lone surrogate as what no answer
+      // holds): the core judges them.
+      const size = typeof given === "string" ? utf8Into(given, bytes, end) : (bytes.set(given, end), given.length);
+      const status = core.vostrel_verify_login_answer(n, ns, p, ps, c, k, v, end, size, errorAt);
+      if (status === ERROR_MISMATCH || status === ERROR_ANSWER) {
+        bytes.fill(0, errorAt, errorAt + ERROR.size);
+        return false;
       }
-      return core.vostrel_verify_login_answer(n, ns, p, ps, c, k, v, end, size);
+      done(status);
+      return true;
     });
-  return status === kDone;
 }
 
-/** What is wrong with a client's answer text, in the words of the C++ API's check_answer_text
- *  and the tool: its count of characters, or its first character that is upper-case or not
- *  hexadecimal; null for 32 lower-case hexadecimal characters. Counts and places are of
- *  characters (code points). The answer is not repeated. TypeError when answer is not a string. */
+/** What is wrong with a client's answer text, in the core's words: its count of characters, or
+ *  its first character that is upper-case or not hexadecimal; null for 32 lower-case hexadecimal
+ *  characters. The answer is not repeated. TypeError when answer is not a string. */
 export function answerTextProblem(answer) {
   if (typeof answer !== "string") {
     throw new TypeError(`answerTextProblem: answer must be a string, not ${typeName(answer)}`);
   }
-  // The core judges the text, one byte a character, each beyond ASCII a byte that is no digit.
-  const fault = withScratch(answer.length, (at) => {
-    const memory = view();
-    let size = 0;
-    for (let i = 0; i < answer.length; ++i) {
-      const code = answer.charCodeAt(i);
-      if (code >= 0xD800 && code <= 0xDBFF && i + 1 < answer.length) {
-        const next = answer.charCodeAt(i + 1);
-        if (next >= 0xDC00 && next <= 0xDFFF) ++i;
-      }
-      memory[at + size++] = code > 0x7F ? 0xFF : code;
-    }
-    return core.vostrel_answer_text_problem(at, size);
+  return withScratch(3 * answer.length, (at) => {
+    const status = core.vostrel_check_answer_text(at, utf8Into(answer, bytes, at), errorAt);
+    return status === OK ? null : refusal().message;
   });
-  const n = words(kAnswerAt + 1)[kAnswerAt];
-  const expected = `expected ${kDigestTextChars} lower-case hexadecimal characters`;
-  switch (fault) {
-    case kAnswerFine: return null;
-    case kAnswerLength: return `answer: ${n} characters, ${expected}`;
-    case kAnswerUpperCase:
-      return `answer: character ${n} is upper-case; a client's answer is lower-case hexadecimal`;
-    case kAnswerNotHex: return `answer: character ${n} is not hexadecimal, ${expected}`;
-    default: throw new Error(`vostrel: the module gave the unknown answer fault ${fault}`);
-  }
 }
 
 // ---- the digest -----------------------------------------------------------------------------
@@ -658,12 +656,37 @@ export function answerTextProblem(answer) {
 // Up to this many bytes a digester keeps what it absorbs, and digests them in one call at the end.
 const PENDING_MOST = 4096;
 
+/** The keyed digest text of data; without a key it is MD5's hex digest. */
+export function digest(data, options) {
+  const o = checkOptions(options, ["key", "encoding"], "digest");
+  const keyOption = o.key, encodingOption = o.encoding;
+  const how = encoding(encodingOption);
+  const text = source(data, "data");
+  const most = capacity(text);
+  const key = callKey(keyOption, "digest");
+  try {
+    if (most > WINDOW) {
+      const d = new Digester(key === null ? undefined : { key: keyOf(key.bytes) });
+      return d.update(text, encodingOption).digest("hex");
+    }
+    return withScratch(DIGEST_TEXT_CHARS + KEY_BYTES + most, (at) => {
+      const keyAt = at + DIGEST_TEXT_CHARS;
+      const { at: from, size } = put(text, keyAt + KEY_BYTES, how);
+      if (key !== null) bytes.set(key.bytes, keyAt);
+      core.vostrel_digest_text(from, size, key === null ? 0 : keyAt, at);
+      return digestChars(bytes, at);
+    });
+  } finally {
+    dropKey(key);
+  }
+}
+
 /** The keyed digest of an input that arrives in pieces, in node:crypto's shape. */
 export class Digester {
-  #key = null;       // the key's six bytes (the digester's own copy) until the context starts
-  #pending = null;   // what was absorbed and not yet digested, while there is no context
+  #key = null;       // the key's six bytes (the digester's own copy) until the state starts
+  #pending = null;   // what was absorbed and not yet digested, while there is no state
   #pendingSize = 0;
-  #context = null;   // the core's context, once the input outgrows the pending bytes
+  #state = null;     // the core's digest state, once the input outgrows the pending bytes
   #done = false;
 
   constructor(options) {
@@ -676,22 +699,21 @@ export class Digester {
     if (this.#done) throw new Error(`Digester.${what}: digest() was called already`);
   }
 
-  // The context, started with the key and what is pending.
+  // The state, started with the key and what is pending.
   #start() {
-    const context = new Uint8Array(kContextBytes);
-    withScratch(kContextBytes + kKeyBytes + this.#pendingSize, (at) => {
-      const memory = view();
-      const keyAt = at + kContextBytes, dataAt = keyAt + kKeyBytes;
-      if (this.#key !== null) memory.set(this.#key, keyAt);
+    const state = new Uint8Array(STATE_BYTES);
+    withScratch(STATE_BYTES + KEY_BYTES + this.#pendingSize, (at) => {
+      const keyAt = at + STATE_BYTES, dataAt = keyAt + KEY_BYTES;
+      if (this.#key !== null) bytes.set(this.#key, keyAt);
       core.vostrel_digest_init(at, this.#key === null ? 0 : keyAt);
       if (this.#pendingSize > 0) {
-        memory.set(this.#pending.subarray(0, this.#pendingSize), dataAt);
+        bytes.set(this.#pending.subarray(0, this.#pendingSize), dataAt);
         core.vostrel_digest_update(at, dataAt, this.#pendingSize);
       }
-      context.set(memory.subarray(at, at + kContextBytes));
+      state.set(bytes.subarray(at, at + STATE_BYTES));
     });
     this.#dropPending();
-    this.#context = context;
+    this.#state = state;
   }
 
   #dropPending() {
@@ -706,18 +728,18 @@ export class Digester {
     this.#check("update");
     const how = encoding(encodingName);
     const text = source(data, "data");
-    if (typeof text === "string" && how.index !== 0) {
-      // A code page's bytes come from the module: they are absorbed as bytes.
-      const encoded = encodedBytes(text, "data", how);
+    if (typeof text === "string") {
+      // A string's bytes, as the core writes them (a well-formed string's UTF-8 is JavaScript's
+      // too), absorbed as bytes.
+      const encoded = how.index === 0 && wellFormed(text) ? encoder.encode(text) : encodedBytes(text, how);
       try {
         return this.update(encoded);
       } finally {
         encoded.fill(0);
       }
     }
-    const most = capacity(text);
-    if (this.#context === null && this.#pendingSize + most <= PENDING_MOST) {
-      const size = this.#pendingSize + most;
+    if (this.#state === null && this.#pendingSize + text.length <= PENDING_MOST) {
+      const size = this.#pendingSize + text.length;
       if (this.#pending === null || this.#pending.length < size) {
         const grown = new Uint8Array(Math.max(64, size));
         if (this.#pending !== null) {
@@ -726,36 +748,20 @@ export class Digester {
         }
         this.#pending = grown;
       }
-      try {
-        this.#pendingSize += put(text, this.#pending, this.#pendingSize, "data", how);
-      } catch (e) {
-        this.#pending.fill(0, this.#pendingSize);
-        throw e;
-      }
+      this.#pending.set(text, this.#pendingSize);
+      this.#pendingSize = size;
       return this;
     }
-    if (typeof text === "string") {
-      // A long text is encoded once, into an array that is cleared whatever happens, then read
-      // in windows.
-      let encoded = null;
-      try {
-        encoded = encodedBytes(text, "data", how);
-        return this.update(encoded);
-      } finally {
-        encoded?.fill(0);
-      }
-    }
-    if (this.#context === null) this.#start();
-    withScratch(kContextBytes + Math.min(text.length, WINDOW), (at) => {
-      const memory = view();
-      const dataAt = at + kContextBytes;
-      memory.set(this.#context, at);
+    if (this.#state === null) this.#start();
+    withScratch(STATE_BYTES + Math.min(text.length, WINDOW), (at) => {
+      const dataAt = at + STATE_BYTES;
+      bytes.set(this.#state, at);
       for (let offset = 0; offset < text.length; offset += WINDOW) {
         const piece = text.subarray(offset, offset + WINDOW);
-        memory.set(piece, dataAt);
+        bytes.set(piece, dataAt);
         core.vostrel_digest_update(at, dataAt, piece.length);
       }
-      this.#context.set(memory.subarray(at, at + kContextBytes));
+      this.#state.set(bytes.subarray(at, at + STATE_BYTES));
     });
     return this;
   }
@@ -767,34 +773,32 @@ export class Digester {
       throw new TypeError(`Digester.digest: format must be "hex" or none, not ${JSON.stringify(format)}`);
     }
     this.#done = true;
-    if (this.#context === null) {
+    const hex = format === "hex";
+    const result = (at) => (hex ? digestChars(bytes, at) : bytes.slice(at, at + DIGEST_BYTES));
+    if (this.#state === null) {
       const size = this.#pendingSize, key = this.#key, pending = this.#pending;
-      withScratch(kKeyBytes + size, (at) => {
-        const memory = view(), dataAt = at + kKeyBytes;
-        if (key !== null) memory.set(key, at);
+      const out = withScratch(DIGEST_TEXT_CHARS + KEY_BYTES + size, (at) => {
+        const keyAt = at + DIGEST_TEXT_CHARS, dataAt = keyAt + KEY_BYTES;
+        if (key !== null) bytes.set(key, keyAt);
         // A short input by a loop: quicker than a subarray made to copy it.
         if (size <= 128) {
-          for (let i = 0; i < size; ++i) memory[dataAt + i] = pending[i];
+          for (let i = 0; i < size; ++i) bytes[dataAt + i] = pending[i];
         } else {
-          memory.set(pending.subarray(0, size), dataAt);
+          bytes.set(pending.subarray(0, size), dataAt);
         }
-        core.vostrel_digest_text(dataAt, size, key === null ? 0 : at);
+        (hex ? core.vostrel_digest_text : core.vostrel_digest)(dataAt, size, key === null ? 0 : keyAt, at);
+        return result(at);
       });
       this.#dropPending();
-    } else {
-      withScratch(kContextBytes, (at) => {
-        view().set(this.#context, at);
-        this.#context.fill(0);
-        core.vostrel_digest_final(at);
-      });
+      return out;
     }
-    const memory = view();
-    const result = format === "hex" ? digestChars(memory, resultAt + kDigestTextAt)
-      : memory.slice(resultAt + kDigestAt, resultAt + kDigestAt + kDigestBytes);
-    // The digest and its text, in one fill.
-    const first = Math.min(kDigestAt, kDigestTextAt);
-    clearResult(first, Math.max(kDigestAt + kDigestBytes, kDigestTextAt + kDigestTextChars) - first);
-    return result;
+    return withScratch(DIGEST_TEXT_CHARS + STATE_BYTES, (at) => {
+      const stateAt = at + DIGEST_TEXT_CHARS;
+      bytes.set(this.#state, stateAt);
+      this.#state.fill(0);
+      (hex ? core.vostrel_digest_final_text : core.vostrel_digest_final)(stateAt, at);
+      return result(at);
+    });
   }
 
   /** An independent digester in the same state. */
@@ -804,50 +808,24 @@ export class Digester {
     if (this.#key !== null) twin.#key = Uint8Array.from(this.#key);
     if (this.#pending !== null) twin.#pending = Uint8Array.from(this.#pending);
     twin.#pendingSize = this.#pendingSize;
-    if (this.#context !== null) twin.#context = Uint8Array.from(this.#context);
+    if (this.#state !== null) twin.#state = Uint8Array.from(this.#state);
     return twin;
   }
 }
 
-/** The keyed digest text of data; without a key it is MD5's hex digest. */
-export function digest(data, options) {
-  const o = checkOptions(options, ["key", "encoding"], "digest");
-  const keyOption = o.key, encodingOption = o.encoding;
-  const how = encoding(encodingOption);
-  const text = source(data, "data");
-  const most = capacity(text);
-  const key = callKey(keyOption, "digest");
-  try {
-    if (most > WINDOW) {
-      const d = new Digester(key === null ? undefined : { key: keyOf(key.bytes) });
-      return d.update(text, how.name).digest("hex");
-    }
-    withScratch(kKeyBytes + most, (at) => {
-      const memory = view();
-      const size = put(text, memory, at + kKeyBytes, "data", how);
-      if (key !== null) memory.set(key.bytes, at);
-      core.vostrel_digest_text(at + kKeyBytes, size, key === null ? 0 : at);
-    });
-  } finally {
-    dropKey(key);
-  }
-  clearResult(kDigestAt, kDigestBytes);
-  return digestText();
-}
-
 // ---- time -----------------------------------------------------------------------------------
 
-// Records as bytes: the core reads and writes each record's layout.
-
-// Whether a byte order, named as Python's int.from_bytes names it, is little-endian.
+// Whether a byte order, named as Python's int.from_bytes names it, is little-endian: the core's
+// argument (1 little, 0 big).
 function byteOrder(value, what) {
-  if (value === "little") return true;
-  if (value === "big") return false;
+  if (value === "little") return 1;
+  if (value === "big") return 0;
   throw new TypeError(`${what}: byteorder must be "little" or "big", not ` +
                       (typeof value === "string" ? JSON.stringify(value) : typeName(value)));
 }
 
-// Runs read(at, little) over a copy of a record's count bytes in the module's memory.
+// Runs read(at, little) over a copy of a record's count bytes in the module's memory, with
+// room after them for the record the core reads them into.
 function fromBytes(data, byteorder, count, what, read) {
   const little = byteOrder(byteorder, what);
   if (typeof data === "string") throw new TypeError(`${what}: expected a Uint8Array, not string`);
@@ -855,85 +833,117 @@ function fromBytes(data, byteorder, count, what, read) {
   if (given.length !== count) {
     throw new RangeError(`${what}: ${given.length} bytes, expected exactly ${count}`);
   }
-  return withScratch(count, (at) => {
-    view().set(given, at);
-    return read(at, little);
+  return withScratch(TIME_U_BYTES + TIME_U.size, (at) => {
+    bytes.set(given, at);
+    return read(at, little, at + TIME_U_BYTES);
   });
 }
 
-// The count bytes of a record the core wrote, moved into a new array.
-function resultBytes(count) {
-  const at = resultAt + kRecordBytesAt;
-  const out = view().slice(at, at + count);
-  clearResult(kRecordBytesAt, count);
-  return out;
+// A time_u record in the module's memory, and back.
+function putTimeU(at, info, seconds) {
+  words.setUint32(at + TIME_U.info, info, true);
+  words.setInt32(at + TIME_U.seconds, seconds, true);
+}
+function timeUAt(at) {
+  return new TimeU(words.getUint32(at + TIME_U.info, true), words.getInt32(at + TIME_U.seconds, true));
 }
 
-// The ranges of an info word's fields, from the core's masks.
-const ZONE_LOW = -((kZoneMask + 1) / 2), ZONE_HIGH = (kZoneMask + 1) / 2 - 1;
-const MILLIS_FIELD_MOST = 2 ** (32 - kMillisShift) - 1, MILLIS_MOST = kMillisPerSecond - 1;
+// An info record in the module's memory.
+function putInfo(at, f) {
+  words.setUint32(at + INFO.flags, f.flags, true);
+  words.setUint32(at + INFO.dstHours, f.dstHours, true);
+  words.setInt32(at + INFO.zoneHours, f.zoneHours, true);
+  words.setUint32(at + INFO.millis, f.millis, true);
+}
+
 const INFO_FIELDS = ["flags", "dstHours", "zoneHours", "millis"];
+
+// The fields of an info word as the C API's record holds them (the core judges their ranges).
+function infoFields(fields) {
+  const f = checkOptions(fields, INFO_FIELDS, "InfoWord", "field");
+  const { flags = 0, dstHours = 0, zoneHours = 0, millis = 0 } = f;
+  return { flags: unsigned(flags, "flags"), dstHours: unsigned(dstHours, "dstHours"),
+    zoneHours: signed(zoneHours, "zoneHours"), millis: unsigned(millis, "millis") };
+}
+
+// The word of fields, as the core packs them; its refusal for a field beyond its bits.
+function packInfo(f) {
+  return withScratch(INFO.size, (at) => {
+    putInfo(at, f);
+    done(core.vostrel_info_pack(at, outAt(), errorAt));
+    return words.getUint32(outAt(), true);
+  });
+}
 
 /** The fields of a time_u info word (a bigtime's low 16 bits carry the first three). */
 export class InfoWord {
   constructor(fields) {
-    const f = checkOptions(fields, INFO_FIELDS, "InfoWord", "field");
-    const { flags = 0, dstHours = 0, zoneHours = 0, millis = 0 } = f;
-    this.flags = integer(flags, "flags", 0, kFlagsMask);
-    this.dstHours = integer(dstHours, "dstHours", 0, kDstMask);
-    this.zoneHours = integer(zoneHours, "zoneHours", ZONE_LOW, ZONE_HIGH);
-    this.millis = integer(millis, "millis", 0, MILLIS_FIELD_MOST);
+    const f = infoFields(fields);
+    packInfo(f);
+    this.flags = f.flags;
+    this.dstHours = f.dstHours;
+    this.zoneHours = f.zoneHours;
+    this.millis = f.millis;
     Object.freeze(this);
   }
 
   /** Every field as the word holds it (millis up to 65535). */
   static unpack(value) {
-    core.vostrel_unpack_info(word(value, "info word"));
-    const w = words(kInfoWords);
-    return new InfoWord({ flags: w[kInfoFlags], dstHours: w[kInfoDstHours],
-      zoneHours: w[kInfoZoneHours], millis: w[kInfoMillis] });
+    const w = word(value, "info word");
+    // The fields read out of the scratch area first: the constructor's check uses it too.
+    return new InfoWord(withScratch(INFO.size, (at) => {
+      core.vostrel_info_unpack(w, at);
+      return { flags: words.getUint32(at + INFO.flags, true), dstHours: words.getUint32(at + INFO.dstHours, true),
+        zoneHours: words.getInt32(at + INFO.zoneHours, true), millis: words.getUint32(at + INFO.millis, true) };
+    }));
   }
 
-  /** The fields of an info word in the kInfoWordBytes (4) bytes of a capture, in the byte order
-   *  "little" or "big". */
+  /** The fields of an info word in the INFO_WORD_BYTES (4) bytes of a capture, in the byte order
+   *  "little" or "big": the core reads them as the first bytes of a time_u's, which hold its word
+   *  (the scratch area is zeros after them). */
   static fromBytes(data, byteorder) {
-    return fromBytes(data, byteorder, kInfoWordBytes, "InfoWord.fromBytes", (at, little) =>
-      InfoWord.unpack(core.vostrel_info_from_bytes(at, little) >>> 0));
+    return InfoWord.unpack(fromBytes(data, byteorder, INFO_WORD_BYTES, "InfoWord.fromBytes", (at, little, out) => {
+      core.vostrel_time_u_from_bytes(out, at, little);
+      return words.getUint32(out + TIME_U.info, true);
+    }));
   }
 
   /** The word's bytes, as fromBytes reads them. */
   toBytes(byteorder) {
-    const little = byteOrder(byteorder, "InfoWord.toBytes");
-    core.vostrel_info_to_bytes(this.pack(), little);
-    return resultBytes(kInfoWordBytes);
+    return new TimeU(this.pack(), 0).toBytes(byteorder).slice(TIME_U.info, TIME_U.info + INFO_WORD_BYTES);
   }
 
   /** The word: every field as it was given, so unpack(word).pack() is word. */
   pack() {
     // The fields read again through the constructor's checks: an object made from the prototype
     // has no others.
-    const f = new InfoWord(this);
-    return core.vostrel_pack_info(f.flags, f.dstHours, f.zoneHours, f.millis) >>> 0;
+    return packInfo(infoFields(this));
   }
 
   /** How far the record's local time runs ahead of UTC: zone plus DST hours. */
   get offsetHours() {
-    return this.zoneHours + this.dstHours;
+    const f = infoFields(this);
+    return withScratch(INFO.size, (at) => {
+      putInfo(at, f);
+      return core.vostrel_info_offset_hours(at);
+    });
   }
 }
 
-function millisOf(fields) {
-  if (fields.millis > MILLIS_MOST) {
-    throw new RangeError(`millis ${fields.millis} is out of its range 0 to ${MILLIS_MOST}: no time has it`);
-  }
-  return fields.millis;
+// The millis of a record whose field holds a count of milliseconds (a time, a text); the core's
+// refusal otherwise. A UTC text with them is what the core refuses them for.
+function timeMillis(millis) {
+  withScratch(ISO8601_CAPACITY, (at) => done(core.vostrel_format_iso8601_utc(0, millis, at, outAt(), errorAt)));
+  return millis;
 }
 
 function breakdown(seconds, millis) {
-  core.vostrel_breakdown(seconds);
-  const w = words(kTmWords);
-  return { year: w[kTmYear] + 1900, month: w[kTmMon] + 1, day: w[kTmMday], hour: w[kTmHour],
-    minute: w[kTmMin], second: w[kTmSec], millis, weekday: w[kTmWday], yearday: w[kTmYday] };
+  return withScratch(CIVIL.size, (at) => {
+    core.vostrel_civil_from_seconds(seconds, at);
+    const c = (field) => words.getInt32(at + CIVIL[field], true);
+    return { year: c("year"), month: c("month"), day: c("day"), hour: c("hour"), minute: c("minute"),
+      second: c("second"), millis, weekday: c("weekday"), yearday: c("yearday") };
+  });
 }
 
 /** The 8-byte record: an info word and UTC seconds (signed 32 bits). */
@@ -951,23 +961,29 @@ export class TimeU {
   /** UTC seconds plus the zone and DST hours, wrapping modulo 2^32 as the library does. */
   get localSeconds() {
     const t = new TimeU(this.info, this.seconds);
-    return core.vostrel_local_seconds(t.seconds, t.info);
+    return withScratch(TIME_U.size, (at) => {
+      putTimeU(at, t.info, t.seconds);
+      return core.vostrel_time_u_local_seconds(at);
+    });
   }
 
   /** The moment, with the record's millis. */
   toDate() {
     const t = new TimeU(this.info, this.seconds);
-    return new Date(t.seconds * 1000 + millisOf(t.fields));
+    return new Date(t.seconds * 1000 + timeMillis(t.fields.millis));
   }
 
   /** The record's local clock reading: year, month (1-12), day, hour, minute, second, millis,
    *  weekday (0 is Sunday), yearday (0-365), and offsetHours and dstHours. Every record has one,
-   *  whatever its offset. Its millis are the record's when the field holds 0 to 999; above, the
-   *  reading is to the whole second (millis 0), as the library's breakdowns read no millis
-   *  (fields.millis gives the field). */
+   *  whatever its offset. Its millis are the record's when the field holds a count of
+   *  milliseconds (0 to 999); above, the reading is to the whole second (millis 0), as the
+   *  library's breakdowns read no millis (fields.millis gives the field). */
   local() {
     const f = this.fields;
-    const millis = f.millis > MILLIS_MOST ? 0 : f.millis;
+    let millis = 0;
+    try {
+      millis = timeMillis(f.millis);
+    } catch { /* no count of milliseconds: the reading is to the whole second */ }
     return { ...breakdown(this.localSeconds, millis), offsetHours: f.offsetHours, dstHours: f.dstHours };
   }
 
@@ -982,22 +998,25 @@ export class TimeU {
   }
 
   /** The goto time of a UTC date and time, as GetSwappedGotoTime builds it: to the whole second,
-   *  so a Date with a fraction of a second is a RangeError. */
+   *  so a Date with a fraction of a second is a RangeError. The core reads the Date's ISO 8601
+   *  text (to the millisecond when it has a fraction), as it reads every goto time's. */
   static gotoTime(date) {
     const ms = time(date, "TimeU.gotoTime");
-    if (ms % 1000 !== 0) {
-      throw new RangeError(`TimeU.gotoTime: ${new Date(ms).toISOString()} ${kGotoFractionReason}`);
-    }
-    return new TimeU(kGotoFlag, secondsOfTime(ms));
+    const millis = ((ms % 1000) + 1000) % 1000;
+    const text = formatIso8601Utc(secondsOfTime(ms), millis === 0 ? null : millis);
+    return withScratch(TIME_U.size + text.length, (at) => {
+      const textAt = at + TIME_U.size;
+      done(core.vostrel_parse_goto_time(textAt, utf8Into(text, bytes, textAt), at, errorAt));
+      return timeUAt(at);
+    });
   }
 
-  /** The record in kTimeUBytes (8) bytes of a capture: the info word, then the seconds, each in
+  /** The record in TIME_U_BYTES (8) bytes of a capture: the info word, then the seconds, each in
    *  the byte order "little" or "big". */
   static fromBytes(data, byteorder) {
-    return fromBytes(data, byteorder, kTimeUBytes, "TimeU.fromBytes", (at, little) => {
-      core.vostrel_time_u_from_bytes(at, little);
-      const w = words(kTimeUWords);
-      return new TimeU(w[kTimeUInfo] >>> 0, w[kTimeUSeconds]);
+    return fromBytes(data, byteorder, TIME_U_BYTES, "TimeU.fromBytes", (at, little, out) => {
+      core.vostrel_time_u_from_bytes(out, at, little);
+      return timeUAt(out);
     });
   }
 
@@ -1005,10 +1024,15 @@ export class TimeU {
   toBytes(byteorder) {
     const little = byteOrder(byteorder, "TimeU.toBytes");
     const t = new TimeU(this.info, this.seconds);
-    core.vostrel_time_u_to_bytes(t.info, t.seconds, little);
-    return resultBytes(kTimeUBytes);
+    return withScratch(TIME_U.size + TIME_U_BYTES, (at) => {
+      putTimeU(at, t.info, t.seconds);
+      core.vostrel_time_u_to_bytes(at, little, at + TIME_U.size);
+      return bytes.slice(at + TIME_U.size, at + TIME_U.size + TIME_U_BYTES);
+    });
   }
 }
+
+const UINT64_MAX = 0xFFFFFFFFFFFFFFFFn;
 
 /** Milliseconds since 1970 shifted left by 16, an info word's low half below (a BigInt). */
 export class BigTime {
@@ -1016,38 +1040,43 @@ export class BigTime {
     if (typeof value !== "bigint") {
       throw new TypeError(`BigTime: expected a BigInt, not ${typeName(value)}`);
     }
-    if (value < 0n || value > 0xFFFFFFFFFFFFFFFFn) {
+    if (value < 0n || value > UINT64_MAX) {
       throw new RangeError(`bigtime ${value} is out of range: expected 0 to 2^64 - 1`);
     }
     this.value = value;
     Object.freeze(this);
   }
 
-  /** The bigtime in the kBigTimeBytes (8) bytes of a capture, in the byte order "little" or
+  /** The bigtime in the BIGTIME_BYTES (8) bytes of a capture, in the byte order "little" or
    *  "big". */
   static fromBytes(data, byteorder) {
-    return fromBytes(data, byteorder, kBigTimeBytes, "BigTime.fromBytes", (at, little) =>
+    return fromBytes(data, byteorder, BIGTIME_BYTES, "BigTime.fromBytes", (at, little) =>
       new BigTime(BigInt.asUintN(64, core.vostrel_bigtime_from_bytes(at, little))));
   }
 
   /** The bigtime's bytes, as fromBytes reads them. */
   toBytes(byteorder) {
     const little = byteOrder(byteorder, "BigTime.toBytes");
-    core.vostrel_bigtime_to_bytes(BigInt.asIntN(64, new BigTime(this.value).value), little);
-    return resultBytes(kBigTimeBytes);
+    const value = new BigTime(this.value).value;
+    return withScratch(BIGTIME_BYTES, (at) => {
+      core.vostrel_bigtime_to_bytes(value, little, at);
+      return bytes.slice(at, at + BIGTIME_BYTES);
+    });
   }
 
   /** The record: seconds wrap modulo 2^32 into a signed 32-bit count. */
   timeU() {
-    core.vostrel_time_u_of_bigtime(BigInt.asIntN(64, new BigTime(this.value).value));
-    const w = words(kTimeUWords);
-    return new TimeU(w[kTimeUInfo] >>> 0, w[kTimeUSeconds]);
+    const value = new BigTime(this.value).value;
+    return withScratch(TIME_U.size, (at) => {
+      core.vostrel_bigtime_to_time_u(at, value);
+      return timeUAt(at);
+    });
   }
 
   /** The whole seconds since 1970, which may pass 32 bits. */
   get wholeSeconds() {
     const value = new BigTime(this.value).value;
-    return BigInt.asUintN(64, core.vostrel_bigtime_whole_seconds(BigInt.asIntN(64, value)));
+    return BigInt.asUintN(64, core.vostrel_bigtime_whole_seconds(value));
   }
 
   /** The fields of the record's info word: the low 16 bits' flags, DST and zone hours, and the
@@ -1079,14 +1108,9 @@ function time(date, what) {
   return ms;
 }
 
-// The whole seconds of a time value; RangeError outside the 32-bit count.
+// The whole seconds of a time value, as the C API's signed 32-bit count holds them.
 function secondsOfTime(ms) {
-  const seconds = Math.floor(ms / 1000);
-  if (seconds < INT32_MIN || seconds > INT32_MAX) {
-    throw new RangeError(`${new Date(ms).toISOString()} is outside the 32-bit count of seconds ` +
-                         "(1901-12-13T20:45:52Z to 2038-01-19T03:14:07Z)");
-  }
-  return seconds;
+  return signed(Math.floor(ms / 1000), "seconds");
 }
 
 /** The Date of a signed 32-bit count of seconds since 1970 (the library's time_t). */
@@ -1099,19 +1123,22 @@ export function secondsFromDate(date) {
   return secondsOfTime(time(date, "secondsFromDate"));
 }
 
-function iso8601(seconds, millis, utc, offsetHours) {
-  const size = core.vostrel_format_iso8601(seconds, millis, utc, offsetHours);
-  const text = latin1(resultAt + kIsoTextAt, size);
-  clearResult(kIsoTextAt, size);
-  return text;
+// The text a format call of the core writes at at, with its length at outAt().
+function isoText(format) {
+  return withScratch(ISO8601_CAPACITY + TIME_U.size, (at) => {
+    done(format(at, at + ISO8601_CAPACITY));
+    return latin1(at, words.getUint32(outAt(), true));
+  });
 }
 
 /** "2000-02-29T12:30:15Z", with ".123" when millis (0 to 999) is given; null is none, as a
  *  key of null is (and Python's None). */
 export function formatIso8601Utc(seconds, millis) {
   const s = signed(seconds, "seconds");
-  const m = millis === undefined || millis === null ? kNoMillis : integer(millis, "millis", 0, MILLIS_MOST);
-  return iso8601(s, m, true, 0);
+  // Given millis are a count, never the C API's mark of none.
+  const m = millis === undefined || millis === null ? NO_MILLIS
+    : integer(millis, "millis", NO_MILLIS + 1, INT32_MAX);
+  return isoText((at) => core.vostrel_format_iso8601_utc(s, m, at, outAt(), errorAt));
 }
 
 /** The local time a record denotes, with its offset: "2000-02-29T18:30:15.123+06:00".
@@ -1122,52 +1149,37 @@ export function formatIso8601Local(record) {
     throw new TypeError(`formatIso8601Local: expected a TimeU, not ${typeName(record)}`);
   }
   const t = new TimeU(record.info, record.seconds);
-  const f = t.fields;
-  const millis = millisOf(f);
-  if (f.offsetHours > kMaxIso8601OffsetHours || f.offsetHours < -kMaxIso8601OffsetHours) {
-    throw new RangeError(`offset ${f.offsetHours > 0 ? "+" : ""}${f.offsetHours} hours has no ` +
-                         "ISO 8601 text (RFC 3339 offsets run from -23:59 to +23:59)");
+  return isoText((at, recordAt) => {
+    putTimeU(recordAt, t.info, t.seconds);
+    return core.vostrel_format_iso8601_local(recordAt, 1, at, outAt(), errorAt);
+  });
+}
+
+// Reads an ISO 8601 text into the core's record; the core's refusal for one it cannot read.
+function readIso8601(text, what) {
+  if (typeof text !== "string") {
+    throw new TypeError(`${what}: expected a string, not ${typeName(text)}`);
   }
-  return iso8601(t.seconds, millis, false, f.offsetHours);
+  return withScratch(ISO.size + capacity(text), (at) => {
+    const { at: from, size } = put(text, at + ISO.size, UTF8);
+    done(core.vostrel_parse_iso8601(from, size, at, errorAt));
+    return { seconds: words.getInt32(at + ISO.seconds, true), millis: words.getInt32(at + ISO.millis, true),
+      hasOffset: words.getInt32(at + ISO.hasOffset, true) === 1,
+      offsetMinutes: words.getInt32(at + ISO.offsetMinutes, true) };
+  });
 }
 
 /** The offset an ISO 8601 text writes (+HH:MM or -HH:MM), in minutes ahead of UTC; null for "Z"
- *  or no zone, which are UTC. TypeError or RangeError as parseIso8601 for a text it refuses. */
+ *  or no zone, which are UTC. The refusals of parseIso8601 for a text it refuses. */
 export function parseIso8601Offset(text) {
-  parseIso8601(text);
-  withScratch(3 * text.length, (at) =>
-    core.vostrel_parse_iso8601(at, put(text, view(), at, "text", UTF8)));
-  const w = words(kIsoWords);
-  return w[kIsoHasOffset] === 1 ? w[kIsoOffsetMinutes] : null;
+  const t = readIso8601(text, "parseIso8601Offset");
+  return t.hasOffset ? t.offsetMinutes : null;
 }
-
-const MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August",
-  "September", "October", "November", "December"];
 
 /** Reads "YYYY-MM-DDTHH:MM:SS", then optionally ".mmm" (one to three digits) and "Z" or
  *  "+HH:MM"/"-HH:MM" (none is UTC); every text the format functions write. The moment as a Date
- *  (with its millis); TypeError for a malformed text, RangeError for a field or a moment out of
- *  its range. */
+ *  (with its millis); RangeError, in the core's words, for a text it cannot read. */
 export function parseIso8601(text) {
-  if (typeof text !== "string") {
-    throw new TypeError(`parseIso8601: expected a string, not ${typeName(text)}`);
-  }
-  const error = withScratch(3 * text.length, (at) =>
-    core.vostrel_parse_iso8601(at, put(text, view(), at, "text", UTF8)));
-  const w = words(kIsoWords);
-  const bad = (what) => `bad date and time ${JSON.stringify(text)}: ${what}`;
-  switch (error) {
-    case kIsoNone: return new Date(w[kIsoSeconds] * 1000 + Math.max(w[kIsoMillis], 0));
-    case kIsoPattern: throw new TypeError(bad("expected YYYY-MM-DDTHH:MM:SS, with .mmm and Z or " +
-                                    "+HH:MM optional (no zone is UTC), for example 2000-02-29T12:30:15Z"));
-    case kIsoBadMonth: throw new RangeError(bad(`month ${w[kIsoMonth]} is not 1 to 12`));
-    case kIsoBadDay: throw new RangeError(bad(`there is no day ${w[kIsoDay]} in ` +
-      `${MONTHS[w[kIsoMonth] - 1]} ${w[kIsoYear]} (it has ${w[kIsoMonthDays]} days)`));
-    case kIsoBadHour: throw new RangeError(bad(`hour ${w[kIsoHour]} is not 0 to 23`));
-    case kIsoBadMinute: throw new RangeError(bad(`minute ${w[kIsoMinute]} is not 0 to 59`));
-    case kIsoBadSecond: throw new RangeError(bad(`second ${w[kIsoSecond]} is not 0 to 59`));
-    case kIsoBadOffset: throw new RangeError(bad("the offset is not -23:59 to +23:59"));
-    default: throw new RangeError(bad("outside the 32-bit count of seconds, 1901-12-13T20:45:52Z " +
-                                      "to 2038-01-19T03:14:07Z"));
-  }
+  const t = readIso8601(text, "parseIso8601");
+  return new Date(t.seconds * 1000 + (t.millis === NO_MILLIS ? 0 : t.millis));
 }

@@ -238,6 +238,17 @@ void DigestFinalText(char* out, DigestContext& context) {
     EncodeHex(out, digest);
 }
 
+namespace {
+
+// The bit count of an input of length bytes, in the last eight bytes of its last block.
+void StoreBitCount(std::uint8_t (&block)[64], std::size_t length) {
+    const std::uint64_t bit_count = static_cast<std::uint64_t>(length) << 3;
+    Store32(block + 56, static_cast<std::uint32_t>(bit_count));
+    Store32(block + 60, static_cast<std::uint32_t>(bit_count >> 32));
+}
+
+}  // namespace
+
 void MakeDigestText(char* out, const std::uint8_t* data, std::size_t length, const KeyBytes* key) {
     std::uint32_t state[4];
     const std::array<std::uint32_t, 4> initial =
@@ -246,20 +257,34 @@ void MakeDigestText(char* out, const std::uint8_t* data, std::size_t length, con
 
     // Whole blocks straight from the input, then the tail with its padding and the bit count in
     // one or two blocks of our own: the same bytes DigestUpdate and DigestFinal would transform.
+    // The two are made one after the other in one buffer, so the frame holds a single block.
     const std::size_t whole = length / 64;
     if (whole != 0) TransformBlocks(state, data, whole);
     const std::size_t tail = length % 64;
-    const std::size_t blocks = tail < 56 ? 1 : 2;
-    alignas(16) std::uint8_t last[128];
-    std::memset(last, 0, 64);
-    if (blocks == 2) std::memset(last + 64, 0, 64);
+    alignas(16) std::uint8_t last[64];
+    std::memset(last, 0, sizeof last);
     if (tail != 0) std::memcpy(last, data + 64 * whole, tail);
     last[tail] = 0x80;
-    const std::uint64_t bit_count = static_cast<std::uint64_t>(length) << 3;
-    Store32(last + 64 * blocks - 8, static_cast<std::uint32_t>(bit_count));
-    Store32(last + 64 * blocks - 4, static_cast<std::uint32_t>(bit_count >> 32));
-    TransformBlocks(state, last, blocks);
+    if (tail > kBlockTextBytes) {
+        // No room left for the bit count: it takes a block of its own.
+        TransformBlocks(state, last, 1);
+        std::memset(last, 0, sizeof last);
+    }
+    StoreBitCount(last, length);
+    TransformBlocks(state, last, 1);
 
+    EncodeStateHex(out, state);
+}
+
+void MakeDigestTextOfBlock(char* out, std::uint8_t (&block)[64], std::size_t length,
+                           const KeyBytes* key) {
+    std::uint32_t state[4];
+    const std::array<std::uint32_t, 4> initial =
+        InitialState(key != nullptr ? key->data() : nullptr);
+    std::copy(initial.begin(), initial.end(), state);
+    block[length] = 0x80;
+    StoreBitCount(block, length);
+    TransformBlocks(state, block, 1);
     EncodeStateHex(out, state);
 }
 

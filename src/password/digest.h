@@ -74,6 +74,13 @@ void DigestToHex(char* text, const std::uint8_t* digest);
 // and no terminating zero (out[32] is left as it was). A null key means no key.
 void MakeDigestText(char* out, const std::uint8_t* data, std::size_t length, const KeyBytes* key);
 
+// The same digest of a text of at most kBlockTextBytes bytes that the caller has written to the
+// start of a 64-byte block whose other bytes are zero: the padding and the bit count are added in
+// place and the block is transformed once, with no copy of the text.
+inline constexpr std::size_t kBlockTextBytes = 55;
+void MakeDigestTextOfBlock(char* out, std::uint8_t (&block)[64], std::size_t length,
+                           const KeyBytes* key);
+
 // Streaming form of MakeDigestText, for inputs that arrive in pieces: DigestInit, then updates
 // of any length, and the digest text written at the end (the context wiped).
 void DigestUpdateAll(DigestContext& context, const std::uint8_t* data, std::size_t length);

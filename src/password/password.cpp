@@ -28,8 +28,18 @@ void UpdateText(DigestContext& context, Text text, bool upper_case) {
 
 // The first digest text of the joined form: the name, then the password.
 void JoinedDigestText(char* out, Text name, Text password, bool upper_case, const KeyBytes* key) {
-    // A joined text that fits the working buffer (as every one within the callers' limits does)
-    // is digested in one pass; a longer one is streamed, with the same result.
+    // A joined text that fits one block is written straight into it; one that fits the working
+    // buffer (as every one within the callers' limits does) is digested in one pass; a longer
+    // one is streamed, with the same result.
+    if (name.size <= kBlockTextBytes && password.size <= kBlockTextBytes - name.size) {
+        alignas(16) std::uint8_t block[64] = {};
+        for (std::size_t i = 0; i < name.size; ++i)
+            block[i] = CredentialByte(name.data[i], upper_case);
+        for (std::size_t i = 0; i < password.size; ++i)
+            block[name.size + i] = CredentialByte(password.data[i], upper_case);
+        MakeDigestTextOfBlock(out, block, name.size + password.size, key);
+        return;
+    }
     std::uint8_t joined_text[128];
     if (name.size <= sizeof joined_text && password.size <= sizeof joined_text - name.size) {
         for (std::size_t i = 0; i < name.size; ++i)
@@ -61,8 +71,11 @@ void FirstDigestText(char* out, const CredentialTexts& texts, CredentialForm for
 
 void LoginAnswerText(char* out, const char* first_digest_text, std::uint32_t challenge,
                      const KeyBytes* key) {
-    // "%08X" of the challenge: its bytes from the most significant, two digits each.
-    alignas(16) char challenge_text[8 + kDigestTextChars];
+    // "%08X" of the challenge: its bytes from the most significant, two digits each, written
+    // straight into the one block the digest takes.
+    constexpr std::size_t kAnswerTextBytes = 8 + kDigestTextChars;
+    static_assert(kAnswerTextBytes <= kBlockTextBytes);
+    alignas(16) std::uint8_t challenge_text[64] = {};
     const std::uint64_t digits = common::HexDigitsOfBytes(__builtin_bswap32(challenge), true);
     std::memcpy(challenge_text, &digits, sizeof digits);  // a little-endian host's byte order
     // The first digest text in upper case, sixteen characters at a time: its characters are
@@ -74,8 +87,7 @@ void LoginAnswerText(char* out, const char* first_digest_text, std::uint32_t cha
         c -= reinterpret_cast<Bytes>(c > '9') & 32;
         std::memcpy(challenge_text + 8 + i, &c, sizeof c);
     }
-    MakeDigestText(out, reinterpret_cast<const std::uint8_t*>(challenge_text),
-                   sizeof challenge_text, key);
+    MakeDigestTextOfBlock(out, challenge_text, kAnswerTextBytes, key);
 }
 
 }  // namespace vostrel::password

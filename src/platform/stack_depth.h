@@ -50,13 +50,13 @@ inline constexpr std::size_t kPasswordFormStackBytes = VOSTREL_PASSWORD_FORM_BUR
 inline constexpr std::size_t kPasswordFormStackBytes = kSecretStackBytes;
 #elif defined(__x86_64__) && !defined(_WIN32) && defined(__OPTIMIZE__) && \
     !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-// x86-64: the exports' password form reaches 544 bytes by its frame sizes (its call, the digest,
-// the transform); the wipe tests find it clean from 576 and leave secrets with 512.
-inline constexpr std::size_t kPasswordFormStackBytes = 704;
+// x86-64: the exports' password form (its call, the digest with its one tail block, the
+// transform): the wipe tests find it clean from 512 and leave secrets with 448.
+inline constexpr std::size_t kPasswordFormStackBytes = 640;
 #elif defined(_WIN32) && defined(__i386__) && defined(__OPTIMIZE__)
-// i686 (MinGW-w64 GCC 12): the wipe tests leave secrets with 448 bytes, and the depth test finds
-// the work deeper than a burn of 512 and within one of 576.
-inline constexpr std::size_t kPasswordFormStackBytes = 704;
+// i686 (MinGW-w64 GCC 12): the wipe tests find no secret left with 448 bytes, and the depth test
+// finds the work deeper than a burn of 448 and within one of 512.
+inline constexpr std::size_t kPasswordFormStackBytes = 640;
 #else
 inline constexpr std::size_t kPasswordFormStackBytes = kSecretStackBytes;
 #endif

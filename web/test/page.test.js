@@ -285,7 +285,7 @@ test("the encoding is the tool's: the same bytes, the same refusals", async () =
   const { page, context } = await open();
   const c = { name: "\u00e5lice", password: "\u0113", challenge: "7", encoding: "cp1252" };
   await fillStrings(page, c);
-  assert.equal(await text(page, "Change string"), "password: character 1 cannot be written in cp1252");
+  assert.equal(await text(page, "Change string"), "text: character 1 cannot be written in cp1252");
   assert.equal(vostrel(["change", ...toolArgs(c)], c.password).status, 2);
   // The name the other surfaces refuse is not offered.
   assert.equal(await field(page, "Encoding").locator("option[value='latin-1']").count(), 0);
@@ -502,7 +502,7 @@ test("a moment or fields come out as the native tool's words, in both byte order
 
   // Refusals are the package's.
   await made(page, "zone_hours").fill("40");
-  assert.equal(await text(page, "Words"), "zoneHours 40 is out of range: expected -32 to 31");
+  assert.equal(await text(page, "Words"), "zone_hours 40 out of range [-32:31]");
   await field(page, "Write as").selectOption({ label: "time_u" });
   await field(page, "Moment").fill("2000-02-30T00:00:00Z");
   assert.match(await text(page, "Words"), /there is no day 30 in February 2000/);

@@ -245,17 +245,17 @@ check("keys: strict parse, the DLL's lenient reading, and six raw bytes", (v) =>
   equal(String(v.Key.parse("0123456789AB")), "Key(<6 bytes>)", "no key in its text");
   equal(JSON.stringify({ k: v.Key.parse("0123456789AB") }), '{"k":"Key(<6 bytes>)"}', "no key in JSON");
   const cases = [
-    [() => v.Key.parse("0123456789A"), TypeError, /11 characters, expected exactly 12/],
-    [() => v.Key.parse("0123456789AG"), TypeError, /character 12 is not hexadecimal/],
-    [() => v.Key.parse("é123456789AB"), TypeError, /character 1 is not hexadecimal/],
-    [() => v.Key.parse("é23456789AB"), TypeError, /11 characters/],
-    [() => v.Key.parse("0123456789A\u{1F511}"), TypeError, /character 12 is not hexadecimal/],
+    [() => v.Key.parse("0123456789A"), RangeError, /11 characters, expected exactly 12/],
+    [() => v.Key.parse("0123456789AG"), RangeError, /character 12 is not hexadecimal/],
+    [() => v.Key.parse("é123456789AB"), RangeError, /character 1 is not hexadecimal/],
+    [() => v.Key.parse("é23456789AB"), RangeError, /11 characters/],
+    [() => v.Key.parse("0123456789A\u{1F511}"), RangeError, /character 12 is not hexadecimal/],
     [() => v.Key.parse(12), TypeError, /expected a key text, not number/],
-    [() => v.Key.lenient("0123456789A"), TypeError, /first twelve characters/],
-    [() => v.Key.lenient("01234\u000056789AB"), TypeError, /first twelve characters/],
-    [() => v.Key.lenient(ascii("01234\u000056789AB")), TypeError, /first twelve characters/],
-    [() => v.Key.lenient("0123456789a\uD800"), TypeError, /key: holds a lone surrogate/],
-    [() => v.Key.lenient("012345678\u00e9"), TypeError, /first twelve characters/],
+    [() => v.Key.lenient("0123456789A"), RangeError, /^key: 11 characters, where the DLL reads 12 and gives no key with fewer$/],
+    [() => v.Key.lenient("01234\u000056789AB"), RangeError, /^key: a zero byte at character 6, within the 12 characters the DLL reads/],
+    [() => v.Key.lenient(ascii("01234\u000056789AB")), RangeError, /^key: a zero byte at character 6/],
+    [() => v.Key.lenient("0123456789a\uD800"), RangeError, /^text: character 12 is not UTF-8/],
+    [() => v.Key.lenient("012345678\u00e9"), RangeError, /^key: 11 characters, where the DLL reads 12/],
     [() => v.Key.lenient(5), TypeError, /Key.lenient: expected a key text \(a string or a Uint8Array\), not number/],
     [() => new v.Key(new Uint8Array(5)), RangeError, /5 bytes, expected exactly 6/],
     [() => new v.Key("0123456789AB"), TypeError, /Key\.parse/],
@@ -278,18 +278,18 @@ function detached(view) {
   return view;
 }
 
-check("wrong arguments are TypeError or RangeError, in the package's words, never holding a secret", (v) => {
+check("wrong arguments are TypeError, refusals RangeError in the core's words, never holding a secret", (v) => {
   const secret = "Hunter2-Zebra";
   const cases = [
-    [() => v.changeString("alice", "sec\u0000ret"), TypeError, /the password holds a zero character/],
-    [() => v.changeString("al\u0000ice", secret), TypeError, /the name holds a zero character/],
-    [() => v.loginAnswer("alice", new Uint8Array([65, 0, 66]), 1), TypeError, /password holds a zero/],
-    [() => v.changeString("alice", `${secret}\uD800`), TypeError, /lone surrogate/],
-    [() => v.changeString("alice", `${secret}€`, { encoding: "latin1" }), TypeError, /character 14 cannot be written in latin1/],
-    [() => v.changeString("alice", secret, { encoding: "u8" }), TypeError, /encoding "u8" is not known: expected utf-8 or a code page/],
-    [() => v.changeString("alice", secret, { encoding: "latin-1" }), TypeError, /encoding "latin-1" is not known/],
+    [() => v.changeString("alice", "sec\u0000ret"), RangeError, /^password: holds a zero byte, which no client can send$/],
+    [() => v.changeString("al\u0000ice", secret), RangeError, /^name: holds a zero byte, which no client can send$/],
+    [() => v.loginAnswer("alice", new Uint8Array([65, 0, 66]), 1), RangeError, /^password: holds a zero byte/],
+    [() => v.changeString("alice", `${secret}\uD800`), RangeError, /^text: character 14 is not UTF-8, so the text cannot be written in utf-8$/],
+    [() => v.changeString("alice", `${secret}€`, { encoding: "latin1" }), RangeError, /^text: character 14 cannot be written in cp28591$/],
+    [() => v.changeString("alice", secret, { encoding: "u8" }), RangeError, /^encoding "u8" is not known: expected utf-8 or a code page/],
+    [() => v.changeString("alice", secret, { encoding: "latin-1" }), RangeError, /encoding "latin-1" is not known/],
     [() => v.changeString("alice", secret, { encoding: 1252 }), TypeError, /encoding: expected a name such as "cp1252", not number/],
-    [() => v.changeString("alice", `${secret}\u0113`, { encoding: "cp1252" }), TypeError, /password: character 14 cannot be written in cp1252/],
+    [() => v.changeString("alice", `${secret}\u0113`, { encoding: "cp1252" }), RangeError, /^text: character 14 cannot be written in cp1252$/],
     [() => v.changeString("alice", secret, { Key: "0123456789AB" }), TypeError, /unknown option "Key"/],
     [() => v.changeString("alice", secret, "0123456789AB"), TypeError, /options must be an object, not string/],
     [() => v.changeString("alice", 42), TypeError, /password: expected a string or a Uint8Array, not number/],
@@ -300,7 +300,7 @@ check("wrong arguments are TypeError or RangeError, in the package's words, neve
     [() => v.loginAnswer("alice", secret, "1"), TypeError, /challenge: expected an integer, not string/],
     [() => v.verifyLoginAnswer("alice", secret, 1, 12), TypeError, /answer must be a string or a Uint8Array, not number/],
     [() => v.verifyLoginAnswer("alice", secret, 1, new ArrayBuffer(32)), TypeError, /answer must be a string or a Uint8Array, not ArrayBuffer/],
-    [() => v.verifyLoginAnswer("alice", `${secret}\u0000`, 1, "abc"), TypeError, /password holds a zero/],
+    [() => v.verifyLoginAnswer("alice", `${secret}\u0000`, 1, "abc"), RangeError, /^password: holds a zero byte/],
     [() => v.answerTextProblem(null), TypeError, /answerTextProblem: answer must be a string, not null/],
     [() => v.digest(undefined), TypeError, /data: expected a string or a Uint8Array, not undefined/],
     [() => v.digest("x".repeat(70000), { key: 5 }), TypeError, /^digest: key must be a Key/],
@@ -372,10 +372,12 @@ check("a lone surrogate is refused at every length, through every call that enco
   for (const length of [1, 64, 65, 21845, 21846, 30000, 70000]) {
     for (const text of ["a".repeat(length - 1) + "\uD800", "\uDC00" + "é".repeat(length - 1)]) {
       const what = `${text.length} units`;
-      throwsError(() => v.digest(text), TypeError, /lone surrogate/, `digest, ${what}`);
-      throwsError(() => new v.Digester().update(text), TypeError, /lone surrogate/, `Digester, ${what}`);
-      throwsError(() => v.changeString("alice", text), TypeError, /lone surrogate/, `changeString, ${what}`);
-      throwsError(() => v.parseIso8601(text), TypeError, /lone surrogate/, `parseIso8601, ${what}`);
+      // The core's sentence for a text that is no UTF-8, naming the lone surrogate's place.
+      const place = new RegExp(`^text: character ${text.charCodeAt(0) === 0xDC00 ? 1 : length} is not UTF-8`);
+      throwsError(() => v.digest(text), RangeError, place, `digest, ${what}`);
+      throwsError(() => new v.Digester().update(text), RangeError, place, `Digester, ${what}`);
+      throwsError(() => v.changeString("alice", text), RangeError, place, `changeString, ${what}`);
+      throwsError(() => v.parseIso8601(text), RangeError, place, `parseIso8601, ${what}`);
     }
   }
   // A pair is one character, at every length.
@@ -413,7 +415,7 @@ check("a refused text leaves no copy in an array the package made", (v, env) => 
       () => v.digest(`${secret}€`, { encoding: "latin1" }),
       () => new v.Digester().update("Zebra-Quartz-917€", "latin1"),
       () => v.changeString("alice", `${secret}\u0113`, { encoding: "cp1252" }),
-    ]) throwsError(call, TypeError, /cannot be written in (latin1|cp1252)/, String(call));
+    ]) throwsError(call, RangeError, /cannot be written in (cp28591|cp1252)$/, String(call));
     // A text the digester keeps, so that the watch is seen to work.
     new v.Digester().update("another text €", "cp1252").digest();
   }, env);
@@ -525,7 +527,7 @@ check("a goto time is to the whole second: a Date with a fraction is refused, in
   equal(v.TimeU.gotoTime(new Date("2000-02-29T12:30:15Z")).seconds, 951827415, "whole second");
   for (const text of ["2000-02-29T12:30:15.500Z", "2000-02-29T12:30:15.001Z", "1969-12-31T23:59:59.999Z"]) {
     throwsError(() => v.TimeU.gotoTime(new Date(text)), RangeError,
-      new RegExp(`^TimeU.gotoTime: ${text.replace(/\./g, "\\.")} has a fraction of a second, which a goto time cannot hold`), text);
+      new RegExp(`^"${text.replace(/\./g, "\\.")}" has a fraction of a second, which a goto time cannot hold`), text);
   }
 });
 
@@ -724,13 +726,14 @@ check("time records: bigtime, time_u, info word and Dates", (v) => {
     [() => v.formatIso8601Local(forged(v.TimeU, { info: 0, seconds: 2 ** 40 })), RangeError, /seconds 1099511627776 is out of range/],
     [() => forged(v.InfoWord, { flags: 2 ** 32, dstHours: 0, zoneHours: 0, millis: 0 }).pack(), RangeError, /flags 4294967296 is out of range/],
     [() => forged(v.BigTime, { value: 2n ** 70n }).timeU(), RangeError, /bigtime 1180591620717411303424 is out of range/],
-    [() => v.formatIso8601Utc(0, 1000), RangeError, /millis 1000 is out of range/],
+    [() => v.formatIso8601Utc(0, 1000), RangeError, /^millis 1000 is out of its range 0 to 999: no ISO 8601 time has it$/],
+    [() => v.formatIso8601Utc(0, -1), RangeError, /^millis -1 is out of range/],
     [() => new v.BigTime(-1n), RangeError, /out of range/],
     [() => new v.BigTime(1), TypeError, /expected a BigInt, not number/],
     [() => new v.TimeU(0, 2 ** 32), RangeError, /seconds 4294967296 is out of range/],
-    [() => v.secondsFromDate(new Date("2038-01-19T03:14:08Z")), RangeError, /outside the 32-bit count/],
+    [() => v.secondsFromDate(new Date("2038-01-19T03:14:08Z")), RangeError, /^seconds 2147483648 is out of range: expected -2147483648 to 2147483647$/],
     [() => v.secondsFromDate(new Date(NaN)), RangeError, /invalid Date/],
-    [() => new v.InfoWord({ zoneHours: 32 }), RangeError, /zoneHours 32 is out of range/],
+    [() => new v.InfoWord({ zoneHours: 32 }), RangeError, /^zone_hours 32 out of range \[-32:31\]$/],
     [() => new v.InfoWord(null), TypeError, /InfoWord: fields must be an object, not null/],
     [() => new v.InfoWord({ zone: 5 }), TypeError, /InfoWord: unknown field "zone"/],
     [() => v.formatIso8601Utc(2 ** 31), RangeError, /seconds 2147483648 is out of range/],
@@ -763,8 +766,8 @@ check("ISO 8601: every text the format functions write reads back; errors name t
     ["2001-01-01T00:00:00+24:00", RangeError, /offset is not -23:59 to \+23:59/],
     ["2038-01-19T03:14:08Z", RangeError, /outside the 32-bit count/],
     ["2100-02-30T00:00:00Z", RangeError, /outside the 32-bit count/],
-    ["2000-02-29", TypeError, /expected YYYY-MM-DDTHH:MM:SS/],
-    ["2000-02-29T12:30:15.1234Z", TypeError, /expected YYYY-MM-DDTHH:MM:SS/],
+    ["2000-02-29", RangeError, /expected YYYY-MM-DDTHH:MM:SS/],
+    ["2000-02-29T12:30:15.1234Z", RangeError, /^bad date and time "2000-02-29T12:30:15\.1234Z": expected YYYY-MM-DDTHH:MM:SS/],
   ];
   for (const [text, type, pattern] of cases) throwsError(() => v.parseIso8601(text), type, pattern, text);
 });

@@ -22,6 +22,32 @@ test("the module imports nothing and is under 300 KiB, most of it the code pages
   assert.ok(bytes.length < 300 * 1024, `${bytes.length} bytes`);
 });
 
+test("the module exports the C API's functions, each under its name, and its glue alone", async () => {
+  // The functions vostrel.h declares, read from the header as a C reader would find them.
+  const header = readFileSync(process.env.VOSTREL_HEADER, "utf8");
+  const declared = [...header.matchAll(/^VOSTREL_C_API [^(]*?\b(vostrel_\w+)\(/gm)].map((m) => m[1]);
+  assert.ok(declared.length > 40, `${declared.length} functions in vostrel.h`);
+  const bytes = readFileSync(new URL("../node_modules/vostrel/vostrel.wasm", import.meta.url));
+  const module = new WebAssembly.Module(bytes);
+  const exported = WebAssembly.Module.exports(module).map((e) => e.name);
+  const glue = ["memory", "vostrel_wasm_scratch", "vostrel_wasm_table"];
+  assert.deepEqual([...exported].sort(), [...declared, ...glue].sort());
+  // The table names each function, with its count of parameters as the export has it.
+  const { exports } = new WebAssembly.Instance(module);
+  const words = new DataView(exports.memory.buffer);
+  const text = (at) => {
+    let end = at;
+    while (words.getUint8(end) !== 0) ++end;
+    return new TextDecoder().decode(new Uint8Array(exports.memory.buffer, at, end - at));
+  };
+  const functions = new Map();
+  for (let at = exports.vostrel_wasm_table(); words.getInt32(at + 12, true) !== 0; at += 16) {
+    if (words.getInt32(at + 12, true) === 1) functions.set(text(words.getUint32(at, true)), words.getInt32(at + 8, true));
+  }
+  assert.deepEqual([...functions.keys()].sort(), [...declared].sort());
+  for (const [name, parameters] of functions) assert.equal(exports[name].length, parameters, name);
+});
+
 test("the package exports its API only: no internal entry, no executable file", async () => {
   await assert.rejects(import("vostrel/internal"), { code: "ERR_PACKAGE_PATH_NOT_EXPORTED" });
   const folder = new URL("../node_modules/vostrel/", import.meta.url);
