@@ -2,6 +2,7 @@
 
 #include "codepage/code_pages.h"
 #include "common/characters.h"
+#include "common/constant_time.h"
 #include "common/hex.h"
 #include "common/quote.h"
 #include "password/key_text.h"
@@ -147,8 +148,10 @@ int RefuseCredential(vostrel_error* error, pw::CredentialStatus status) {
 int RefuseStrictKey(vostrel_error* error, const char* text, std::size_t size) {
     // What is wrong and where, never the text itself: a key is a secret. A character beyond
     // ASCII is no hexadecimal digit, so the first byte that is none starts the first character
-    // that is none. The text is looked at only for a record that is passed.
+    // that is none. The text is looked at only for a record that is passed, and only once the
+    // verdict is public: the sentence makes public what it says.
     if (error == nullptr) return VOSTREL_ERROR_KEY;
+    common::DeclassifyText(text, size);
     Sentence s(error, VOSTREL_ERROR_KEY);
     s.w.text("key: ");
     s.reason();
@@ -172,6 +175,7 @@ int RefuseStrictKey(vostrel_error* error, const char* text, std::size_t size) {
 int RefuseLenientKey(vostrel_error* error, const char* text, std::size_t size) {
     // The DLL's characters are bytes: it reads the first twelve, whatever they encode.
     if (error == nullptr) return VOSTREL_ERROR_KEY;
+    common::DeclassifyText(text, size);
     Sentence s(error, VOSTREL_ERROR_KEY);
     s.w.text("key: ");
     s.reason();
