@@ -89,6 +89,104 @@ static void test_keys(void) {
     CHECK(vostrel_key_parse("x", 1, key, NULL) == VOSTREL_ERROR_KEY); /* no record: accepted */
 }
 
+/* A null pointer with size 0 is the empty text, wherever a text is read: the call gives what it
+ * gives for "" (a value, or the same refusal in the same words). */
+static void same_as_empty(int null_status, const vostrel_error* null_error, int empty_status,
+                          const vostrel_error* empty_error, int line) {
+    if (null_status != empty_status ||
+        (empty_status != VOSTREL_OK && (empty_status == VOSTREL_ERROR_ARGUMENT ||
+                                        strcmp(null_error->message, empty_error->message) != 0))) {
+        fprintf(stderr, "line %d: NULL, 0 gave %d \"%s\", \"\" gave %d \"%s\"\n", line, null_status,
+                null_status != VOSTREL_OK ? null_error->message : "", empty_status,
+                empty_status != VOSTREL_OK ? empty_error->message : "");
+        ++failures;
+    }
+}
+#define SAME_AS_EMPTY(null_call, empty_call)                                       \
+    do {                                                                           \
+        const int null_status_ = (null_call);                                      \
+        const vostrel_error null_error_ = error;                                   \
+        same_as_empty(null_status_, &null_error_, (empty_call), &error, __LINE__); \
+    } while (0)
+
+static void test_null_pointers(void) {
+    static const char kNullResult[] = "a null pointer, where the result is written";
+    vostrel_error error;
+    uint8_t key[VOSTREL_KEY_BYTES], digest[VOSTREL_DIGEST_BYTES];
+    char text[VOSTREL_DIGEST_TEXT_CHARS], iso_text[VOSTREL_ISO8601_CAPACITY], out[4];
+    char empty_text[VOSTREL_DIGEST_TEXT_CHARS];
+    vostrel_iso8601_time iso;
+    vostrel_time_u goto_time;
+    vostrel_info info = {0, 0, 0, 0};
+    size_t index = 0, length = 9;
+    uint32_t word = 0;
+
+    SAME_AS_EMPTY(vostrel_key_parse(NULL, 0, key, &error), vostrel_key_parse("", 0, key, &error));
+    SAME_AS_EMPTY(vostrel_key_parse_lenient(NULL, 0, key, &error),
+                  vostrel_key_parse_lenient("", 0, key, &error));
+    SAME_AS_EMPTY(vostrel_check_answer_text(NULL, 0, &error),
+                  vostrel_check_answer_text("", 0, &error));
+    SAME_AS_EMPTY(vostrel_digest_text_bytes(NULL, 0, digest, &error),
+                  vostrel_digest_text_bytes("", 0, digest, &error));
+    SAME_AS_EMPTY(vostrel_parse_iso8601(NULL, 0, &iso, &error),
+                  vostrel_parse_iso8601("", 0, &iso, &error));
+    SAME_AS_EMPTY(vostrel_parse_goto_time(NULL, 0, &goto_time, &error),
+                  vostrel_parse_goto_time("", 0, &goto_time, &error));
+    SAME_AS_EMPTY(vostrel_encoding_find(NULL, 0, &index, &error),
+                  vostrel_encoding_find("", 0, &index, &error));
+    SAME_AS_EMPTY(vostrel_encode(1, NULL, 0, out, sizeof out, &length, &error),
+                  vostrel_encode(1, "", 0, out, sizeof out, &length, &error));
+    CHECK(length == 0);
+    SAME_AS_EMPTY(
+        vostrel_verify_login_answer(NULL, 0, NULL, 0, 7, NULL, VOSTREL_DEFAULT_VERSION, NULL, 0,
+                                    &error),
+        vostrel_verify_login_answer("", 0, "", 0, 7, NULL, VOSTREL_DEFAULT_VERSION, "", 0, &error));
+    SAME_AS_EMPTY(
+        vostrel_change_string(NULL, 0, NULL, 0, NULL, VOSTREL_DEFAULT_VERSION, text, &error),
+        vostrel_change_string("", 0, "", 0, NULL, VOSTREL_DEFAULT_VERSION, empty_text, &error));
+    CHECK(memcmp(text, "d41d8cd98f00b204e9800998ecf8427e", 32) == 0 &&
+          memcmp(text, empty_text, 32) == 0);
+    /* The empty text ends too soon: its place is one past its end. */
+    REFUSED(vostrel_parse_iso8601(NULL, 0, &iso, &error), VOSTREL_ERROR_ISO8601, 1,
+            "bad date and time \"\": expected YYYY-MM-DDTHH:MM:SS, with .mmm and Z or +HH:MM "
+            "optional (no zone is UTC), for example 2000-02-29T12:30:15Z",
+            kPattern);
+
+    /* A null pointer for a result is refused by name, whatever the text, the empty one too. */
+    REFUSED(vostrel_key_parse(NULL, 0, NULL, &error), VOSTREL_ERROR_ARGUMENT, 0,
+            "key: a null pointer, where the result is written", kNullResult);
+    REFUSED(vostrel_key_parse_lenient("0123456789AB", 12, NULL, &error), VOSTREL_ERROR_ARGUMENT, 0,
+            "key: a null pointer, where the result is written", kNullResult);
+    REFUSED(vostrel_change_string(NULL, 0, NULL, 0, NULL, VOSTREL_DEFAULT_VERSION, NULL, &error),
+            VOSTREL_ERROR_ARGUMENT, 0, "text: a null pointer, where the result is written",
+            kNullResult);
+    REFUSED(vostrel_login_answer("a", 1, "b", 1, 7, NULL, VOSTREL_DEFAULT_VERSION, NULL, &error),
+            VOSTREL_ERROR_ARGUMENT, 0, "text: a null pointer, where the result is written",
+            kNullResult);
+    REFUSED(vostrel_digest_text_bytes(NULL, 0, NULL, &error), VOSTREL_ERROR_ARGUMENT, 0,
+            "digest: a null pointer, where the result is written", kNullResult);
+    REFUSED(vostrel_parse_iso8601(NULL, 0, NULL, &error), VOSTREL_ERROR_ARGUMENT, 0,
+            "time: a null pointer, where the result is written", kNullResult);
+    REFUSED(vostrel_parse_goto_time("2000-02-29T12:30:15Z", 20, NULL, &error),
+            VOSTREL_ERROR_ARGUMENT, 0, "time: a null pointer, where the result is written",
+            kNullResult);
+    REFUSED(vostrel_encoding_find(NULL, 0, NULL, &error), VOSTREL_ERROR_ARGUMENT, 0,
+            "index: a null pointer, where the result is written", kNullResult);
+    REFUSED(vostrel_encode(1, NULL, 0, out, sizeof out, NULL, &error), VOSTREL_ERROR_ARGUMENT, 0,
+            "length: a null pointer, where the result is written", kNullResult);
+    REFUSED(vostrel_format_iso8601_utc(0, VOSTREL_NO_MILLIS, NULL, &length, &error),
+            VOSTREL_ERROR_ARGUMENT, 0, "text: a null pointer, where the result is written",
+            kNullResult);
+    REFUSED(vostrel_format_iso8601_utc(0, VOSTREL_NO_MILLIS, iso_text, NULL, &error),
+            VOSTREL_ERROR_ARGUMENT, 0, "length: a null pointer, where the result is written",
+            kNullResult);
+    REFUSED(vostrel_info_pack(&info, NULL, &error), VOSTREL_ERROR_ARGUMENT, 0,
+            "word: a null pointer, where the result is written", kNullResult);
+    REFUSED(vostrel_info_pack(NULL, &word, &error), VOSTREL_ERROR_ARGUMENT, 0,
+            "info: a null pointer, where the record is read",
+            "a null pointer, where the record is read");
+}
+
 static void test_digests_and_passwords(void) {
     vostrel_error error;
     char text[VOSTREL_DIGEST_TEXT_CHARS];
@@ -353,6 +451,7 @@ static void test_code_pages(void) {
 int main(void) {
     test_version_and_bytes();
     test_keys();
+    test_null_pointers();
     test_digests_and_passwords();
     test_time();
     test_iso8601_refusals();

@@ -30,6 +30,8 @@ import tempfile
 import termios
 import time
 
+from keyed_md5 import keyed_md5  # beside this file: the oracle the Python package shares
+
 COMMAND = sys.argv[1:]
 # A sanitizer reserves terabytes of address space at start-up, so a build with one cannot run
 # under a memory limit; its cases with a limit are left to the plain build.
@@ -98,40 +100,6 @@ def name_record(name: bytes) -> dict:
 CHANGE = change(b"alice", b"secret")
 # The change string of alice/secret with the key the DLL reads from "0123456789ab": the same as
 # strict 0123456789CB.
-
-# A keyed MD5 from RFC 1321 and the published key table: key byte i replaces byte
-# KEY_STATE_BYTES[i] of the 16-byte little-endian initial state.
-KEY_STATE_BYTES = [0, 5, 10, 15, 2, 7]
-
-
-def keyed_md5(data: bytes, key: bytes) -> str:
-    import math
-    import struct
-    state = bytearray(struct.pack("<4I", 0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476))
-    for byte, at in zip(key, KEY_STATE_BYTES):
-        state[at] = byte
-    h = list(struct.unpack("<4I", state))
-    shifts = [7, 12, 17, 22] * 4 + [5, 9, 14, 20] * 4 + [4, 11, 16, 23] * 4 + [6, 10, 15, 21] * 4
-    k = [int(abs(math.sin(i + 1)) * 2**32) & 0xFFFFFFFF for i in range(64)]
-    message = data + b"\x80" + b"\0" * ((55 - len(data)) % 64) + struct.pack("<Q", 8 * len(data))
-    for at in range(0, len(message), 64):
-        m = struct.unpack("<16I", message[at:at + 64])
-        a, b, c, d = h
-        for i in range(64):
-            if i < 16:
-                f, g = (b & c) | (~b & d), i
-            elif i < 32:
-                f, g = (d & b) | (~d & c), (5 * i + 1) % 16
-            elif i < 48:
-                f, g = b ^ c ^ d, (3 * i + 5) % 16
-            else:
-                f, g = c ^ (b | ~d & 0xFFFFFFFF), 7 * i % 16
-            f = (f + a + k[i] + m[g]) & 0xFFFFFFFF
-            a, d, c = d, c, b
-            b = (b + ((f << shifts[i]) | (f >> (32 - shifts[i])))) & 0xFFFFFFFF
-        h = [(x + y) & 0xFFFFFFFF for x, y in zip(h, [a, b, c, d])]
-    return struct.pack("<4I", *h).hex()
-
 
 assert keyed_md5(b"ALICESECRET", bytes.fromhex(KEY)) == KEYED["change"]
 

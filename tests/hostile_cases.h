@@ -1,8 +1,10 @@
-// A case of tests/hostile_cases.json as hostile_table.py writes it for the C++ API and the
-// exports: the arguments it has, and the JSON text of the value it expects (none for a refusal).
+// A case of tests/hostile_cases.json as hostile_table.py writes it for the C++ API, the C API and
+// the exports: the arguments it has, and the JSON text of the value it expects (none for a
+// refusal) or the sentence of its refusal.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace vostrel::test {
@@ -10,8 +12,15 @@ namespace vostrel::test {
 struct HostileText {
     const char* data = nullptr;  // null when the case gives none (a null key text included)
     std::size_t size = 0;
+    std::size_t times = 1;  // the text is data[0, size) written this many times
     bool given() const { return data != nullptr; }
-    std::string_view view() const { return {data, size}; }
+    std::string_view view() const { return {data, size}; }  // once
+    std::string str() const {
+        std::string out;
+        out.reserve(size * times);
+        for (std::size_t i = 0; i < times; ++i) out.append(data, size);
+        return out;
+    }
 };
 
 struct HostileSigned {
@@ -29,11 +38,13 @@ struct HostileCase {
     const char* call = nullptr;
     bool for_cxx = true;
     bool for_dll = true;
+    bool for_c = true;
     HostileText name, password, key, text, answer;
     const char* encoding = nullptr;  // UTF-8 when none
     HostileSigned challenge, version, seconds, millis, word, info, flags, dst_hours, zone_hours;
     HostileUnsigned value;
     const char* expected = nullptr;  // JSON, sorted keys and no spaces; null: refused
+    const char* message = nullptr;   // a refusal's sentence, for the C and the C++ API
 };
 
 inline constexpr HostileCase kHostileCases[] = {

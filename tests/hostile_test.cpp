@@ -1,7 +1,8 @@
 // The table of hostile and edge cases that every surface runs (hostile_cases.json), through the
 // C++ API and through the password and time exports (libvostrel natively, the DLL under Wine):
 // each case gives its value, or a refusal, the same as on every other surface. A refusal is
-// vostrel::Error from the API and a null string from an export.
+// vostrel::Error from the API, its what() the case's sentence (which hostile_c_test.cpp finds in
+// the C API's record), and a null string from an export.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -66,9 +67,10 @@ std::string Bytes(const HostileText& text, const char* what, const char* encodin
     if (!text.given()) throw Inexpressible(std::string("no ") + what);
     const auto found = vostrel::codepage::FindEncoding(encoding ? encoding : "utf-8");
     if (!found) throw Inexpressible(std::string("no bytes in ") + encoding);
-    std::string out(2 * text.size + 1, '\0');
+    const std::string utf8 = text.str();
+    std::string out(2 * utf8.size() + 1, '\0');
     std::size_t bad = 0;
-    const auto size = vostrel::codepage::Encode(text.view(), *found, out.data(), out.size(), bad);
+    const auto size = vostrel::codepage::Encode(utf8, *found, out.data(), out.size(), bad);
     if (!size) throw Inexpressible(std::string(what) + " has no bytes in " + encoding);
     out.resize(*size);
     return out;
@@ -103,7 +105,7 @@ std::int32_t Version(const HostileCase& c) {
 // A key text as the API's callers read one: strictly, twelve hexadecimal digits.
 std::optional<vostrel::Key> ApiKey(const HostileCase& c) {
     if (!c.key.given()) return std::nullopt;
-    return vostrel::Key::parse(c.key.view());
+    return vostrel::Key::parse(c.key.str());
 }
 
 using Call = std::function<std::string(const HostileCase&)>;
@@ -182,12 +184,14 @@ const std::map<std::string_view, Call>& ApiCalls() {
     return kCalls;
 }
 
-// A refusal's message shows neither the password nor the key text (a key call's text).
+// A refusal's message is the case's sentence, which shows neither the password nor the key text
+// (a key call's text).
 Outcome RunApi(const Call& call, const HostileCase& c) {
     try {
         return call(c);
     } catch (const vostrel::Error& e) {
         const std::string_view message = e.what();
+        EXPECT_EQ(message, std::string(c.message != nullptr ? c.message : "(no sentence)"));
         const bool key_call = std::string_view(c.call).starts_with("key_");
         for (const HostileText* secret : {&c.password, &c.key, key_call ? &c.text : &c.key}) {
             if (secret->size >= 4 && message.find(secret->view()) != std::string_view::npos)

@@ -1,5 +1,5 @@
-# The extension: the C++ API and the core, compiled in, so the package needs no shared library
-# at run time. Metadata is in pyproject.toml. csrc and cinclude are the repository's src/ and
+# The extension: the C API and the core, compiled in, so the package needs no shared library at
+# run time. Metadata is in pyproject.toml. csrc and cinclude are the repository's src/ and
 # include/ (links in the repository, the files themselves in the sdist), so a wheel builds from
 # a checkout and from the sdist alone.
 from glob import glob
@@ -14,8 +14,8 @@ def library_sources(*groups):
     return ["csrc/" + path for group, path in lines if group in groups]
 
 
-# The extension's own files, and the library's core, C API, C++ API and code pages.
-SOURCES = sorted(glob("src/*.cpp")) + library_sources("core", "capi", "api", "codepage")
+# The extension's own files, and the library's core, C API and code pages.
+SOURCES = sorted(glob("src/*.cpp")) + library_sources("core", "capi", "codepage")
 
 setup(
     ext_modules=[

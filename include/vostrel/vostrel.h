@@ -14,7 +14,9 @@
  *   leaves its results as they were.
  * - No call keeps state between calls; the one state, a streaming digest's, is the caller's.
  * - Secrets (passwords, names in the joined form, keys, digests and their texts) are handled in
- *   time that depends only on their lengths; what a call leaves on the stack of them is wiped.
+ *   time that depends only on their lengths (vostrel_encode aside); what a call leaves on the
+ *   stack of them is wiped. A refusal's record for a malformed key or answer says what is wrong
+ *   and where, which the call reads the text to find; with a NULL record it does not.
  *   vostrel_wipe wipes the caller's own copies.
  *
  *   uint8_t key[VOSTREL_KEY_BYTES];
@@ -312,7 +314,8 @@ VOSTREL_C_API size_t vostrel_encoding_label(size_t index,
 /* A UTF-8 text in an encoding, into out[0, capacity), its size into *length.
  * VOSTREL_ERROR_UTF8 for a text that is not valid UTF-8, VOSTREL_ERROR_UNWRITABLE naming the
  * first character the encoding has no bytes for, VOSTREL_ERROR_ARGUMENT when out is too small
- * (the bytes written are then wiped: the text may be a password). */
+ * (the bytes written are then wiped: the text may be a password). Not in constant time: the
+ * UTF-8 check and the table of the code page follow the characters. */
 VOSTREL_C_API int vostrel_encode(size_t index, const char* text, size_t size, char* out,
                                  size_t capacity, size_t* length, vostrel_error* error);
 

@@ -2,6 +2,7 @@
 
 #include "codepage/code_pages.h"
 #include "common/characters.h"
+#include "common/constant_time.h"
 #include "common/hex.h"
 #include "common/quote.h"
 #include "password/key_text.h"
@@ -49,14 +50,14 @@ class Sentence {
           w{error != nullptr ? error->message : nullptr,
             error != nullptr ? sizeof error->message : 0} {}
     // The reason begins here.
-    void Reason() { reason_at_ = w.size; }
+    void reason() { reason_at_ = w.size; }
     // Fills the record; the kind.
-    int End(std::size_t place = 0) {
+    int end(std::size_t place = 0) {
         if (error_ != nullptr) {
             error_->kind = kind_;
             error_->place = place;
             error_->reason_at = reason_at_;
-            error_->length = w.Finish();
+            error_->length = w.finish();
         }
         return kind_;
     }
@@ -73,366 +74,369 @@ class Sentence {
 // "cp1252", the name of an encoding.
 void EncodingName(common::MessageWriter& w, std::size_t index) {
     char name[codepage::kEncodingLabelChars];
-    w.Bytes(name, codepage::EncodingName(index, name));
+    w.bytes(name, codepage::EncodingName(index, name));
 }
 
 // "-23:59", an offset of whole hours and the minutes given.
 void Offset(common::MessageWriter& w, std::int32_t hours, std::int32_t minutes) {
-    w.Put(hours < 0 ? '-' : '+');
+    w.put(hours < 0 ? '-' : '+');
     const std::int32_t h = hours < 0 ? -hours : hours;
-    w.Put(static_cast<char>('0' + h / 10));
-    w.Put(static_cast<char>('0' + h % 10));
-    w.Put(':');
-    w.Put(static_cast<char>('0' + minutes / 10));
-    w.Put(static_cast<char>('0' + minutes % 10));
+    w.put(static_cast<char>('0' + h / 10));
+    w.put(static_cast<char>('0' + h % 10));
+    w.put(':');
+    w.put(static_cast<char>('0' + minutes / 10));
+    w.put(static_cast<char>('0' + minutes % 10));
 }
 
 // The UTC text of a moment, as the library writes it.
 void Moment(common::MessageWriter& w, std::int32_t seconds) {
     char text[cal::kMaxIso8601Chars];
-    w.Bytes(text, cal::format_iso8601(text, seconds, cal::kNoMillis, true, 0));
+    w.bytes(text, cal::format_iso8601(text, seconds, cal::kNoMillis, true, 0));
 }
 
 // " out of range [low:high]" after a field's name and value.
 void OutOfRange(Sentence& s, std::int64_t low, std::int64_t high) {
-    s.w.Put(' ');
-    s.Reason();
-    s.w.Text("out of range [");
-    s.w.Signed(low);
-    s.w.Put(':');
-    s.w.Signed(high);
-    s.w.Put(']');
+    s.w.put(' ');
+    s.reason();
+    s.w.text("out of range [");
+    s.w.signed_decimal(low);
+    s.w.put(':');
+    s.w.signed_decimal(high);
+    s.w.put(']');
 }
 
 }  // namespace
 
 int RefuseNullText(vostrel_error* error, const char* what, std::size_t size) {
     Sentence s(error, VOSTREL_ERROR_ARGUMENT);
-    s.w.Text(what);
-    s.w.Text(": ");
-    s.Reason();
-    s.w.Text("a null pointer with a size of ");
-    s.w.Unsigned(size);
-    s.w.Text(", where a text is read");
-    return s.End();
+    s.w.text(what);
+    s.w.text(": ");
+    s.reason();
+    s.w.text("a null pointer with a size of ");
+    s.w.decimal(size);
+    s.w.text(", where a text is read");
+    return s.end();
 }
 
 int RefuseNullResult(vostrel_error* error, const char* what) {
     Sentence s(error, VOSTREL_ERROR_ARGUMENT);
-    s.w.Text(what);
-    s.w.Text(": ");
-    s.Reason();
-    s.w.Text("a null pointer, where the result is written");
-    return s.End();
+    s.w.text(what);
+    s.w.text(": ");
+    s.reason();
+    s.w.text("a null pointer, where the result is written");
+    return s.end();
 }
 
 int RefuseNullRecord(vostrel_error* error, const char* what) {
     Sentence s(error, VOSTREL_ERROR_ARGUMENT);
-    s.w.Text(what);
-    s.w.Text(": ");
-    s.Reason();
-    s.w.Text("a null pointer, where the record is read");
-    return s.End();
+    s.w.text(what);
+    s.w.text(": ");
+    s.reason();
+    s.w.text("a null pointer, where the record is read");
+    return s.end();
 }
 
 int RefuseCredential(vostrel_error* error, pw::CredentialStatus status) {
     const bool name = status == pw::CredentialStatus::kNameHoldsZero;
     Sentence s(error, name ? VOSTREL_ERROR_NAME : VOSTREL_ERROR_PASSWORD);
-    s.w.Text(name ? "name: " : "password: ");
-    s.Reason();
-    s.w.Text("holds a zero byte, which no client can send");
-    return s.End();
+    s.w.text(name ? "name: " : "password: ");
+    s.reason();
+    s.w.text("holds a zero byte, which no client can send");
+    return s.end();
 }
 
 int RefuseStrictKey(vostrel_error* error, const char* text, std::size_t size) {
     // What is wrong and where, never the text itself: a key is a secret. A character beyond
     // ASCII is no hexadecimal digit, so the first byte that is none starts the first character
-    // that is none. The text is looked at only for a record that is passed.
+    // that is none. The text is looked at only for a record that is passed, and only once the
+    // verdict is public: the sentence makes public what it says.
     if (error == nullptr) return VOSTREL_ERROR_KEY;
+    common::DeclassifyText(text, size);
     Sentence s(error, VOSTREL_ERROR_KEY);
-    s.w.Text("key: ");
-    s.Reason();
+    s.w.text("key: ");
+    s.reason();
     const std::size_t characters = common::CountCharacters(text, size);
     std::size_t place = 0;
     if (characters != pw::kKeyTextChars) {
-        s.w.Unsigned(characters);
-        s.w.Text(" characters");
+        s.w.decimal(characters);
+        s.w.text(" characters");
     } else {
         std::size_t bad = 0;
         while (common::HexDigitValue(text[bad]) >= 0) ++bad;
         place = common::CharacterNumber(text, bad);
-        s.w.Text("character ");
-        s.w.Unsigned(place);
-        s.w.Text(" is not hexadecimal");
+        s.w.text("character ");
+        s.w.decimal(place);
+        s.w.text(" is not hexadecimal");
     }
-    s.w.Text(", expected exactly 12 hexadecimal digits (0-9, A-F)");
-    return s.End(place);
+    s.w.text(", expected exactly 12 hexadecimal digits (0-9, A-F)");
+    return s.end(place);
 }
 
 int RefuseLenientKey(vostrel_error* error, const char* text, std::size_t size) {
     // The DLL's characters are bytes: it reads the first twelve, whatever they encode.
     if (error == nullptr) return VOSTREL_ERROR_KEY;
+    common::DeclassifyText(text, size);
     Sentence s(error, VOSTREL_ERROR_KEY);
-    s.w.Text("key: ");
-    s.Reason();
+    s.w.text("key: ");
+    s.reason();
     std::size_t zero = 0;
     while (zero < size && zero < pw::kKeyTextChars && text[zero] != '\0') ++zero;
     if (zero < size && zero < pw::kKeyTextChars) {
-        s.w.Text("a zero byte at character ");
-        s.w.Unsigned(zero + 1);
-        s.w.Text(", within the 12 characters the DLL reads as a key, which gives no key there");
-        return s.End(zero + 1);
+        s.w.text("a zero byte at character ");
+        s.w.decimal(zero + 1);
+        s.w.text(", within the 12 characters the DLL reads as a key, which gives no key there");
+        return s.end(zero + 1);
     }
-    s.w.Unsigned(size);
-    s.w.Text(" characters, where the DLL reads 12 and gives no key with fewer");
-    return s.End();
+    s.w.decimal(size);
+    s.w.text(" characters, where the DLL reads 12 and gives no key with fewer");
+    return s.end();
 }
 
 int RefuseAnswerText(vostrel_error* error, const char* subject, pw::AnswerTextProblem problem) {
     Sentence s(error, VOSTREL_ERROR_ANSWER);
-    s.w.Text(subject);
-    s.w.Text(": ");
-    s.Reason();
+    s.w.text(subject);
+    s.w.text(": ");
+    s.reason();
     switch (problem.fault) {
         case pw::AnswerTextFault::kLength:
-            s.w.Unsigned(problem.at);
-            s.w.Text(" characters, expected 32 lower-case hexadecimal characters");
-            return s.End();
+            s.w.decimal(problem.at);
+            s.w.text(" characters, expected 32 lower-case hexadecimal characters");
+            return s.end();
         case pw::AnswerTextFault::kUpperCase:
-            s.w.Text("character ");
-            s.w.Unsigned(problem.at);
-            s.w.Text(" is upper-case; a client's answer is lower-case hexadecimal");
-            return s.End(problem.at);
+            s.w.text("character ");
+            s.w.decimal(problem.at);
+            s.w.text(" is upper-case; a client's answer is lower-case hexadecimal");
+            return s.end(problem.at);
         case pw::AnswerTextFault::kNone:
         case pw::AnswerTextFault::kNotHex:
             break;
     }
-    s.w.Text("character ");
-    s.w.Unsigned(problem.at);
-    s.w.Text(" is not hexadecimal, expected 32 lower-case hexadecimal characters");
-    return s.End(problem.at);
+    s.w.text("character ");
+    s.w.decimal(problem.at);
+    s.w.text(" is not hexadecimal, expected 32 lower-case hexadecimal characters");
+    return s.end(problem.at);
 }
 
 int RefuseMismatch(vostrel_error* error) {
     Sentence s(error, VOSTREL_ERROR_MISMATCH);
-    s.w.Text("answer: ");
-    s.Reason();
-    s.w.Text("well-formed, but not the right answer");
-    return s.End();
+    s.w.text("answer: ");
+    s.reason();
+    s.w.text("well-formed, but not the right answer");
+    return s.end();
 }
 
 int RefuseInfoFields(vostrel_error* error, const cal::InfoFields& f) {
     Sentence s(error, VOSTREL_ERROR_FIELD);
     if (f.flags > cal::kMaxFlags) {
-        s.w.Text("flags ");
-        s.w.Unsigned(f.flags);
+        s.w.text("flags ");
+        s.w.decimal(f.flags);
         OutOfRange(s, 0, cal::kMaxFlags);
     } else if (f.dst_hours > cal::kMaxDstHours) {
-        s.w.Text("dst_hours ");
-        s.w.Unsigned(f.dst_hours);
+        s.w.text("dst_hours ");
+        s.w.decimal(f.dst_hours);
         OutOfRange(s, 0, cal::kMaxDstHours);
     } else if (f.zone_hours < cal::kMinZoneHours || f.zone_hours > cal::kMaxZoneHours) {
-        s.w.Text("zone_hours ");
-        s.w.Signed(f.zone_hours);
+        s.w.text("zone_hours ");
+        s.w.signed_decimal(f.zone_hours);
         OutOfRange(s, cal::kMinZoneHours, cal::kMaxZoneHours);
     } else {
-        s.w.Text("millis ");
-        s.w.Unsigned(f.millis);
+        s.w.text("millis ");
+        s.w.decimal(f.millis);
         OutOfRange(s, 0, cal::kMaxWordMillis);
     }
-    return s.End();
+    return s.end();
 }
 
 int RefuseIso8601Millis(vostrel_error* error, std::int64_t millis) {
     Sentence s(error, VOSTREL_ERROR_FIELD);
-    s.w.Text("millis ");
-    s.w.Signed(millis);
-    s.w.Put(' ');
-    s.Reason();
-    s.w.Text("is out of its range 0 to ");
-    s.w.Unsigned(cal::kMillisPerSecond - 1);
-    s.w.Text(": no ISO 8601 time has it");
-    return s.End();
+    s.w.text("millis ");
+    s.w.signed_decimal(millis);
+    s.w.put(' ');
+    s.reason();
+    s.w.text("is out of its range 0 to ");
+    s.w.decimal(cal::kMillisPerSecond - 1);
+    s.w.text(": no ISO 8601 time has it");
+    return s.end();
 }
 
 int RefuseIso8601Offset(vostrel_error* error, std::int32_t offset_hours) {
     Sentence s(error, VOSTREL_ERROR_RANGE);
-    s.w.Text("offset ");
-    s.w.Put(offset_hours < 0 ? '-' : '+');
-    s.w.Signed(offset_hours < 0 ? -std::int64_t{offset_hours} : offset_hours);
-    s.w.Text(" hours ");
-    s.Reason();
-    s.w.Text("has no ISO 8601 text (RFC 3339 offsets run from ");
+    s.w.text("offset ");
+    s.w.put(offset_hours < 0 ? '-' : '+');
+    s.w.signed_decimal(offset_hours < 0 ? -std::int64_t{offset_hours} : offset_hours);
+    s.w.text(" hours ");
+    s.reason();
+    s.w.text("has no ISO 8601 text (RFC 3339 offsets run from ");
     Offset(s.w, -cal::kMaxIso8601OffsetHours, 59);
-    s.w.Text(" to ");
+    s.w.text(" to ");
     Offset(s.w, cal::kMaxIso8601OffsetHours, 59);
-    s.w.Put(')');
-    return s.End();
+    s.w.put(')');
+    return s.end();
 }
 
 int RefuseBigtimeMillis(vostrel_error* error, std::uint32_t millis) {
     Sentence s(error, VOSTREL_ERROR_FIELD);
-    s.w.Text("millis ");
-    s.w.Unsigned(millis);
-    s.w.Put(' ');
-    s.Reason();
-    s.w.Text("is out of its range 0 to ");
-    s.w.Unsigned(cal::kMillisPerSecond - 1);
-    s.w.Text(": whole seconds belong in the seconds");
-    return s.End();
+    s.w.text("millis ");
+    s.w.decimal(millis);
+    s.w.put(' ');
+    s.reason();
+    s.w.text("is out of its range 0 to ");
+    s.w.decimal(cal::kMillisPerSecond - 1);
+    s.w.text(": whole seconds belong in the seconds");
+    return s.end();
 }
 
 int RefuseBigtimeLowBits(vostrel_error* error, std::uint32_t low_bits) {
     Sentence s(error, VOSTREL_ERROR_FIELD);
-    s.w.Text("low_bits ");
-    s.w.Unsigned(low_bits);
+    s.w.text("low_bits ");
+    s.w.decimal(low_bits);
     OutOfRange(s, 0, cal::kBigTimeLowMask);
-    return s.End();
+    return s.end();
 }
 
 int RefuseBigtimeMoment(vostrel_error* error, std::int64_t seconds, std::uint32_t millis) {
     Sentence s(error, VOSTREL_ERROR_RANGE);
-    s.w.Text("seconds ");
-    s.w.Signed(seconds);
-    s.w.Text(" and millis ");
-    s.w.Unsigned(millis);
-    s.w.Text(": ");
-    s.Reason();
-    s.w.Text("outside what a bigtime holds, 0.000 to ");
-    s.w.Unsigned(cal::kMaxBigTimeMillis / cal::kMillisPerSecond);
-    s.w.Put('.');
+    s.w.text("seconds ");
+    s.w.signed_decimal(seconds);
+    s.w.text(" and millis ");
+    s.w.decimal(millis);
+    s.w.text(": ");
+    s.reason();
+    s.w.text("outside what a bigtime holds, 0.000 to ");
+    s.w.decimal(cal::kMaxBigTimeMillis / cal::kMillisPerSecond);
+    s.w.put('.');
     const std::uint64_t rest = cal::kMaxBigTimeMillis % cal::kMillisPerSecond;
-    s.w.Put(static_cast<char>('0' + rest / 100));
-    s.w.Put(static_cast<char>('0' + rest / 10 % 10));
-    s.w.Put(static_cast<char>('0' + rest % 10));
-    s.w.Text(" seconds since 1970");
-    return s.End();
+    s.w.put(static_cast<char>('0' + rest / 100));
+    s.w.put(static_cast<char>('0' + rest / 10 % 10));
+    s.w.put(static_cast<char>('0' + rest % 10));
+    s.w.text(" seconds since 1970");
+    return s.end();
 }
 
 int RefuseIso8601(vostrel_error* error, const char* text, std::size_t size,
                   const cal::Iso8601Moment& m) {
     Sentence s(error, VOSTREL_ERROR_ISO8601);
-    s.w.Text(kIso8601Subject);
+    s.w.text(kIso8601Subject);
     common::AppendQuoted(s.w, text, size);
-    s.w.Text(": ");
-    s.Reason();
+    s.w.text(": ");
+    s.reason();
     std::size_t place =
         m.at < size ? common::CharacterNumber(text, m.at) : common::CountCharacters(text, size) + 1;
     switch (m.error) {
         case cal::Iso8601Error::kPattern:
-            s.w.Text(kIso8601Pattern);
+            s.w.text(kIso8601Pattern);
             break;
         case cal::Iso8601Error::kMonth:
-            s.w.Text("month ");
-            s.w.Signed(m.month);
-            s.w.Text(" is not 1 to 12");
+            s.w.text("month ");
+            s.w.signed_decimal(m.month);
+            s.w.text(" is not 1 to 12");
             break;
         case cal::Iso8601Error::kDay:
-            s.w.Text("there is no day ");
-            s.w.Signed(m.day);
-            s.w.Text(" in ");
-            s.w.Text(kMonthNames[m.month - 1]);
-            s.w.Put(' ');
-            s.w.Signed(m.year);
-            s.w.Text(" (it has ");
-            s.w.Signed(cal::days_in_month(m.year - 1900, m.month - 1));
-            s.w.Text(" days)");
+            s.w.text("there is no day ");
+            s.w.signed_decimal(m.day);
+            s.w.text(" in ");
+            s.w.text(kMonthNames[m.month - 1]);
+            s.w.put(' ');
+            s.w.signed_decimal(m.year);
+            s.w.text(" (it has ");
+            s.w.signed_decimal(cal::days_in_month(m.year - 1900, m.month - 1));
+            s.w.text(" days)");
             break;
         case cal::Iso8601Error::kHour:
-            s.w.Text("hour ");
-            s.w.Signed(m.hour);
-            s.w.Text(" is not 0 to 23");
+            s.w.text("hour ");
+            s.w.signed_decimal(m.hour);
+            s.w.text(" is not 0 to 23");
             break;
         case cal::Iso8601Error::kMinute:
-            s.w.Text("minute ");
-            s.w.Signed(m.minute);
-            s.w.Text(" is not 0 to 59");
+            s.w.text("minute ");
+            s.w.signed_decimal(m.minute);
+            s.w.text(" is not 0 to 59");
             break;
         case cal::Iso8601Error::kSecond:
-            s.w.Text("second ");
-            s.w.Signed(m.second);
-            s.w.Text(" is not 0 to 59");
+            s.w.text("second ");
+            s.w.signed_decimal(m.second);
+            s.w.text(" is not 0 to 59");
             break;
         case cal::Iso8601Error::kOffset:
-            s.w.Text("the offset is not ");
+            s.w.text("the offset is not ");
             Offset(s.w, -cal::kMaxIso8601OffsetHours, 59);
-            s.w.Text(" to ");
+            s.w.text(" to ");
             Offset(s.w, cal::kMaxIso8601OffsetHours, 59);
             break;
         case cal::Iso8601Error::kRange:
         case cal::Iso8601Error::kNone:
-            s.w.Text(kIso8601Range);
+            s.w.text(kIso8601Range);
             Moment(s.w, INT32_MIN);
-            s.w.Text(" to ");
+            s.w.text(" to ");
             Moment(s.w, INT32_MAX);
             place = 0;
             break;
     }
-    return s.End(place);
+    return s.end(place);
 }
 
 int RefuseGotoFraction(vostrel_error* error, const char* text, std::size_t size) {
     Sentence s(error, VOSTREL_ERROR_ISO8601);
     common::AppendQuoted(s.w, text, size);
-    s.w.Put(' ');
-    s.Reason();
-    s.w.Text(cal::kGotoFractionReason);
+    s.w.put(' ');
+    s.reason();
+    s.w.text(cal::kGotoFractionReason);
     // The fraction's point stands after YYYY-MM-DDTHH:MM:SS, which the text matched.
     constexpr std::size_t kPointAt = sizeof "YYYY-MM-DDTHH:MM:SS" - 1;
-    return s.End(size > kPointAt ? common::CharacterNumber(text, kPointAt) : 0);
+    return s.end(size > kPointAt ? common::CharacterNumber(text, kPointAt) : 0);
 }
 
 int RefuseEncodingName(vostrel_error* error, const char* name, std::size_t size) {
     Sentence s(error, VOSTREL_ERROR_ENCODING);
-    s.w.Text(kEncodingSubject);
+    s.w.text(kEncodingSubject);
     common::AppendQuoted(s.w, name, size);
-    s.w.Put(' ');
-    s.Reason();
-    s.w.Text(codepage::kUnknownEncodingReason);
-    return s.End();
+    s.w.put(' ');
+    s.reason();
+    s.w.text(codepage::kUnknownEncodingReason);
+    return s.end();
 }
 
 int RefuseEncodingIndex(vostrel_error* error, std::size_t index) {
     Sentence s(error, VOSTREL_ERROR_ARGUMENT);
-    s.w.Text("index: ");
-    s.Reason();
-    s.w.Unsigned(index);
-    s.w.Text(" is no encoding, expected 0 to ");
-    s.w.Unsigned(codepage::EncodingCount() - 1);
-    return s.End();
+    s.w.text("index: ");
+    s.reason();
+    s.w.decimal(index);
+    s.w.text(" is no encoding, expected 0 to ");
+    s.w.decimal(codepage::EncodingCount() - 1);
+    return s.end();
 }
 
 int RefuseUtf8(vostrel_error* error, std::size_t character, std::size_t index) {
     Sentence s(error, VOSTREL_ERROR_UTF8);
-    s.w.Text("text: ");
-    s.Reason();
-    s.w.Text("character ");
-    s.w.Unsigned(character);
-    s.w.Text(" is not UTF-8, so the text cannot be written in ");
+    s.w.text("text: ");
+    s.reason();
+    s.w.text("character ");
+    s.w.decimal(character);
+    s.w.text(" is not UTF-8, so the text cannot be written in ");
     EncodingName(s.w, index);
-    return s.End(character);
+    return s.end(character);
 }
 
 int RefuseUnwritable(vostrel_error* error, std::size_t character, std::size_t index) {
     Sentence s(error, VOSTREL_ERROR_UNWRITABLE);
-    s.w.Text("text: ");
-    s.Reason();
-    s.w.Text("character ");
-    s.w.Unsigned(character);
-    s.w.Text(" cannot be written in ");
+    s.w.text("text: ");
+    s.reason();
+    s.w.text("character ");
+    s.w.decimal(character);
+    s.w.text(" cannot be written in ");
     EncodingName(s.w, index);
-    return s.End(character);
+    return s.end(character);
 }
 
 int RefuseCapacity(vostrel_error* error, std::size_t capacity, std::size_t index) {
     Sentence s(error, VOSTREL_ERROR_ARGUMENT);
-    s.w.Text("out: ");
-    s.Reason();
-    s.w.Text("the text takes more than ");
-    s.w.Unsigned(capacity);
-    s.w.Text(" bytes in ");
+    s.w.text("out: ");
+    s.reason();
+    s.w.text("the text takes more than ");
+    s.w.decimal(capacity);
+    s.w.text(" bytes in ");
     EncodingName(s.w, index);
-    return s.End();
+    return s.end();
 }
 
 }  // namespace vostrel::capi

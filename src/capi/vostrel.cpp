@@ -271,19 +271,20 @@ int vostrel_verify_login_answer(const char* name, size_t name_size, const char* 
     });
     if (status != pw::CredentialStatus::kDone) return capi::RefuseCredential(error, status);
     if (right) return VOSTREL_OK;
-    // Any other answer: what is wrong with it, when it is no answer at all (its text is no
-    // secret: the client sent it).
-    const pw::AnswerTextProblem problem = pw::AnswerTextProblemOf(answer, answer_size);
-    if (problem.fault != pw::AnswerTextFault::kNone)
-        return capi::RefuseAnswerText(error, "answer", problem);
-    return capi::RefuseMismatch(error);
+    // Any other answer: what is wrong with it, when it is no answer at all, and where, for a
+    // caller who asks (the answer is read no further without a record).
+    if (pw::IsDigestText(answer, answer_size)) return capi::RefuseMismatch(error);
+    if (error == nullptr) return VOSTREL_ERROR_ANSWER;
+    return capi::RefuseAnswerText(error, "answer", pw::AnswerTextProblemOf(answer, answer_size));
 }
 
 int vostrel_check_answer_text(const char* text, size_t size, vostrel_error* error) {
     if (text == nullptr && size != 0) return capi::RefuseNullText(error, "answer", size);
-    const pw::AnswerTextProblem problem = pw::AnswerTextProblemOf(TextOr(text), size);
-    if (problem.fault == pw::AnswerTextFault::kNone) return VOSTREL_OK;
-    return capi::RefuseAnswerText(error, "answer", problem);
+    text = TextOr(text);
+    if (pw::IsDigestText(text, size)) return VOSTREL_OK;
+    // What is wrong and where, for a caller who asks.
+    if (error == nullptr) return VOSTREL_ERROR_ANSWER;
+    return capi::RefuseAnswerText(error, "answer", pw::AnswerTextProblemOf(text, size));
 }
 
 // ---- The keyed digest
@@ -319,6 +320,7 @@ int vostrel_digest_text_bytes(const char* text, size_t size, uint8_t digest[VOST
     if (digest == nullptr) return capi::RefuseNullResult(error, "digest");
     text = TextOr(text);
     if (!pw::IsDigestText(text, size)) {
+        if (error == nullptr) return VOSTREL_ERROR_ANSWER;
         return capi::RefuseAnswerText(error, "digest text", pw::AnswerTextProblemOf(text, size));
     }
     // A change string is as good as the password, in binary too.

@@ -29,6 +29,22 @@ constexpr T Declassify(T value) {
     return value;
 }
 
+// A secret text known to be malformed, whose refusal's sentence says what is wrong and where:
+// the count of its characters, the place of its first bad one. Finding them reads the text, so
+// the constant-time check's build tells memcheck here that the text is public; every other
+// build does nothing. Called only once the verdict is public, and only for a caller who asked
+// for the sentence.
+constexpr void DeclassifyText(const char* text, std::size_t size) {
+#if defined(VOSTREL_CONSTANT_TIME_CHECK)
+    if (!std::is_constant_evaluated()) {
+        (void)VALGRIND_MAKE_MEM_DEFINED(text, size);
+    }
+#else
+    (void)text;
+    (void)size;
+#endif
+}
+
 // All ones when a byte value (0-255) lies from low to high, else zero: the top bits of low - 1 - c
 // and c - high - 1 are both set only then.
 constexpr std::uint32_t ByteInRange(std::uint32_t c, std::uint32_t low, std::uint32_t high) {

@@ -30,39 +30,39 @@ struct MessageWriter {
     std::size_t capacity;
     std::size_t size = 0;
 
-    constexpr void Put(char c) {
+    constexpr void put(char c) {
         if (size + 1 < capacity) out[size++] = c;
     }
-    constexpr void Bytes(const char* text, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) Put(text[i]);
+    constexpr void bytes(const char* text, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) put(text[i]);
     }
     // A zero-terminated text of the library's own.
-    constexpr void Text(const char* text) {
-        for (; *text != '\0'; ++text) Put(*text);
+    constexpr void text(const char* s) {
+        for (; *s != '\0'; ++s) put(*s);
     }
-    constexpr void Unsigned(std::uint64_t value) {
+    constexpr void decimal(std::uint64_t value) {
         char digits[20];
         std::size_t n = 0;
         do {
             digits[n++] = static_cast<char>('0' + value % 10);
             value /= 10;
         } while (value != 0);
-        while (n > 0) Put(digits[--n]);
+        while (n > 0) put(digits[--n]);
     }
-    constexpr void Signed(std::int64_t value) {
-        if (value < 0) Put('-');
-        Unsigned(value < 0 ? 0u - static_cast<std::uint64_t>(value)
+    constexpr void signed_decimal(std::int64_t value) {
+        if (value < 0) put('-');
+        decimal(value < 0 ? 0u - static_cast<std::uint64_t>(value)
                            : static_cast<std::uint64_t>(value));
     }
     // The 0-9A-F digits of value, count of them.
-    constexpr void Hex(std::uint32_t value, int count) {
+    constexpr void hex(std::uint32_t value, int count) {
         for (int i = count - 1; i >= 0; --i) {
             const unsigned nibble = (value >> (4 * i)) & 15u;
-            Put(static_cast<char>(nibble < 10 ? '0' + nibble : 'A' + nibble - 10));
+            put(static_cast<char>(nibble < 10 ? '0' + nibble : 'A' + nibble - 10));
         }
     }
     // Ends the text with its zero byte; its length.
-    constexpr std::size_t Finish() {
+    constexpr std::size_t finish() {
         if (capacity != 0) out[size] = '\0';
         return size;
     }
@@ -86,7 +86,7 @@ constexpr bool ShownAsCodePoint(std::uint32_t c) {
 
 // Writes text[0, size) quoted by the rule above.
 constexpr void AppendQuoted(MessageWriter& w, const char* text, std::size_t size) {
-    w.Put('"');
+    w.put('"');
     std::size_t at = 0;
     std::size_t characters = 0;
     for (; at < size && characters < kQuotedCharacters; ++characters) {
@@ -94,30 +94,30 @@ constexpr void AppendQuoted(MessageWriter& w, const char* text, std::size_t size
         const auto byte = static_cast<unsigned char>(text[at]);
         if (!c.valid || c.code_point < 0x20 || c.code_point == 0x7F) {
             if (c.valid && (byte == '\n' || byte == '\r' || byte == '\t')) {
-                w.Put('\\');
-                w.Put(byte == '\n' ? 'n' : byte == '\r' ? 'r' : 't');
+                w.put('\\');
+                w.put(byte == '\n' ? 'n' : byte == '\r' ? 'r' : 't');
             } else {
-                w.Text("\\x");
-                w.Hex(byte, 2);
+                w.text("\\x");
+                w.hex(byte, 2);
             }
         } else if (c.code_point == '"' || c.code_point == '\\') {
-            w.Put('\\');
-            w.Put(static_cast<char>(byte));
+            w.put('\\');
+            w.put(static_cast<char>(byte));
         } else if (ShownAsCodePoint(c.code_point)) {
-            w.Text("\\u{");
-            w.Hex(c.code_point, 4);
-            w.Put('}');
+            w.text("\\u{");
+            w.hex(c.code_point, 4);
+            w.put('}');
         } else {
-            w.Bytes(text + at, c.length);
+            w.bytes(text + at, c.length);
         }
         at += c.length;
     }
-    if (at < size) w.Text("\xE2\x80\xA6");  // …
-    w.Put('"');
+    if (at < size) w.text("\xE2\x80\xA6");  // …
+    w.put('"');
     if (at < size) {
-        w.Text(" (");
-        w.Unsigned(size);
-        w.Text(" bytes)");
+        w.text(" (");
+        w.decimal(size);
+        w.text(" bytes)");
     }
 }
 
@@ -126,7 +126,7 @@ static_assert([] {
     MessageWriter w{out, sizeof out};
     AppendQuoted(w, "a\"\\\n\x01\x7F\xC2\x85\xE2\x80\xAE\xFF\xC3\xA9", 14);
     constexpr char kExpected[] = "\"a\\\"\\\\\\n\\x01\\x7F\\u{0085}\\u{202E}\\xFF\xC3\xA9\"";
-    const std::size_t n = w.Finish();
+    const std::size_t n = w.finish();
     for (std::size_t i = 0; i < sizeof kExpected; ++i) {
         if (out[i] != kExpected[i]) return false;
     }

@@ -114,6 +114,7 @@ struct AnswerTextProblem {
 constexpr AnswerTextProblem AnswerTextProblemOf(const char* text, std::size_t size) {
     if (IsDigestText(text, size)) return {AnswerTextFault::kNone, 0};
     // What is wrong, and where, is the message's: found once the text is known to be no answer.
+    common::DeclassifyText(text, size);
     const std::size_t characters = common::CountCharacters(text, size);
     if (characters != kDigestTextChars) return {AnswerTextFault::kLength, characters};
     // A character beyond ASCII is no digit, so the first byte that is none starts the first

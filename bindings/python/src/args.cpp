@@ -13,6 +13,16 @@ void Raise(PyObject* type, const std::string& message) {
     throw Raised{};
 }
 
+void Refused(const vostrel_error& error) {
+    PyObject* message =
+        PyUnicode_FromStringAndSize(error.message, static_cast<Py_ssize_t>(error.length));
+    if (message == nullptr) throw Raised{};
+    PyErr_SetObject(error.kind == VOSTREL_ERROR_ENCODING ? PyExc_LookupError : PyExc_ValueError,
+                    message);
+    Py_DECREF(message);
+    throw Raised{};
+}
+
 std::string TypeName(PyObject* object) {
     return Py_TYPE(object)->tp_name;
 }
@@ -38,7 +48,7 @@ std::string BitsOf(PyObject* value) {
 
 // A keyword's name, for a message: the text of an identifier, which holds no secret.
 std::string NameOf(PyObject* name) {
-    return Utf8Of(name).value_or("?");
+    return Utf8Of(name);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The Digester type, in hashlib's shape; construction and the short paths cost what hashlib's
 // do.
-#include <array>
 #include <memory>
 #include <mutex>
 
@@ -10,46 +9,52 @@
 namespace vostrel::python {
 namespace {
 
-// A Digester as Python sees it: the C++ one and a lock, so that one object shared by threads
-// stays right while the GIL is released.
+// A Digester as Python sees it: the library's digest state and a lock, so that one object
+// shared by threads stays right while the GIL is released. The state is wiped when it goes.
 class SharedDigester {
   public:
-    explicit SharedDigester(const std::optional<Key>& key)
-        : digester_(key), keyed_(key.has_value()) {}
-    SharedDigester(const SharedDigester& other)
-        : digester_(other.snapshot()), keyed_(other.keyed_) {}
+    explicit SharedDigester(const KeyBytes& key) : keyed_(key.data() != nullptr) {
+        vostrel_digest_init(&state_, key.data());
+    }
+    SharedDigester(const SharedDigester& other) : state_(other.snapshot()), keyed_(other.keyed_) {}
     SharedDigester& operator=(const SharedDigester&) = delete;
+    ~SharedDigester() { vostrel_wipe(&state_, sizeof state_); }
 
     void update(PyObject* data) {
-        const TextArg text(data, "data", Utf8(), StrIs::kRefused);
+        const TextArg text(data, "data", kUtf8, StrIs::kRefused);
         if (text.view().size() > kReleaseAbove) {
             Py_BEGIN_ALLOW_THREADS {
                 const std::lock_guard<std::mutex> guard(lock_);
-                digester_.update(text.view());
+                vostrel_digest_update(&state_, text.view().data(), text.view().size());
             }
             Py_END_ALLOW_THREADS
         } else {
             const std::lock_guard<std::mutex> guard(lock_);
-            digester_.update(text.view());
+            vostrel_digest_update(&state_, text.view().data(), text.view().size());
         }
     }
 
-    // The digest text of what was absorbed so far; the digester goes on as it was.
-    DigestText text() const {
-        Digester twin = snapshot();
-        return twin.finish();
+    // The digest of what was absorbed so far, as bytes or as text; the digester goes on as it
+    // was (a copy of the state is finished, which wipes it).
+    void digest(std::uint8_t (&out)[VOSTREL_DIGEST_BYTES]) const {
+        vostrel_digest_state twin = snapshot();
+        vostrel_digest_final(&twin, out);
+    }
+    void text(char (&out)[VOSTREL_DIGEST_TEXT_CHARS]) const {
+        vostrel_digest_state twin = snapshot();
+        vostrel_digest_final_text(&twin, out);
     }
 
     bool keyed() const { return keyed_; }
 
   private:
-    Digester snapshot() const {
+    vostrel_digest_state snapshot() const {
         const std::lock_guard<std::mutex> guard(lock_);
-        return digester_;
+        return state_;
     }
 
     mutable std::mutex lock_;
-    Digester digester_;
+    vostrel_digest_state state_;
     bool keyed_;
 };
 
@@ -95,17 +100,22 @@ PyObject* DigesterUpdate(PyObject* self, PyObject* data) {
 
 PyObject* DigesterDigest(PyObject* self, PyObject*) {
     return Guarded([&] {
-        const DigestBytes raw = Of(self).text().bytes();
-        return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(raw.bytes.data()),
-                                         static_cast<Py_ssize_t>(raw.bytes.size()));
+        std::uint8_t raw[VOSTREL_DIGEST_BYTES];
+        Of(self).digest(raw);
+        PyObject* result =
+            PyBytes_FromStringAndSize(reinterpret_cast<const char*>(raw), sizeof raw);
+        vostrel_wipe(raw, sizeof raw);
+        return result;
     });
 }
 
 PyObject* DigesterHexdigest(PyObject* self, PyObject*) {
     return Guarded([&] {
-        const DigestText text = Of(self).text();
-        return PyUnicode_FromStringAndSize(text.chars.data(),
-                                           static_cast<Py_ssize_t>(text.chars.size()));
+        char text[VOSTREL_DIGEST_TEXT_CHARS];
+        Of(self).text(text);
+        PyObject* result = PyUnicode_FromStringAndSize(text, sizeof text);
+        vostrel_wipe(text, sizeof text);
+        return result;
     });
 }
 
@@ -127,7 +137,7 @@ PyObject* DigesterName(PyObject* self, void*) {
     return PyUnicode_FromString(Of(self).keyed() ? "keyed-md5" : "md5");
 }
 PyObject* DigesterDigestSize(PyObject*, void*) {
-    return PyLong_FromLong(16);
+    return PyLong_FromLong(VOSTREL_DIGEST_BYTES);
 }
 PyObject* DigesterBlockSize(PyObject*, void*) {
     return PyLong_FromLong(64);

@@ -1,11 +1,13 @@
-// vostrel._vostrel: the C++ API of VostrelLib for Python, with the core compiled in, written in
-// one object model, CPython's own C API, as CPython's hash modules are: vectorcall functions with
-// one argument reader, the types made from specs and kept in the module's state, buffers taken
-// with the buffer protocol and released on every path. The package re-exports what is public.
+// vostrel._vostrel: the C API of VostrelLib (vostrel/vostrel.h) for Python, with the library
+// compiled in, written in one object model, CPython's own C API, as CPython's hash modules are:
+// vectorcall functions with one argument reader, the types made from specs and kept in the
+// module's state, buffers taken with the buffer protocol and released on every path. The package
+// re-exports what is public.
 //
-// Errors are the package's own: TypeError for a wrong type, ValueError for a wrong value,
-// LookupError for an unknown encoding; no message, argument or chained exception holds a
-// password or a key.
+// The extension translates types and nothing more: every rule, range and refusal is the C API's,
+// and a refusal is raised with the library's one sentence as it is. Errors: TypeError for a wrong
+// type, ValueError for a wrong value, LookupError for an unknown encoding; no message, argument
+// or chained exception holds a password or a key.
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
@@ -19,7 +21,7 @@
 #include <optional>
 #include <string>
 
-#include "vostrel/vostrel.hpp"
+#include "vostrel/vostrel.h"
 
 namespace vostrel::python {
 
@@ -50,15 +52,21 @@ struct Raised {};
     Raise(PyExc_ValueError, message);
 }
 
-// A function body in C++: a raised error, the library's Error (a ValueError) or a failed
-// allocation becomes the Python error and a null result.
+// The library's refusal, raised with its sentence as it is: LookupError for an encoding it does
+// not know, ValueError for every other.
+[[noreturn]] void Refused(const vostrel_error& error);
+// The status of a C API call that can refuse: nothing when it is VOSTREL_OK, else its refusal.
+inline void Check(int status, const vostrel_error& error) {
+    if (status != VOSTREL_OK) Refused(error);
+}
+
+// A function body in C++: a raised error or a failed allocation becomes the Python error and a
+// null result.
 template <typename Body>
 auto Guarded(const Body& body) -> decltype(body()) {
     try {
         return body();
     } catch (const Raised&) {
-    } catch (const Error& e) {
-        PyErr_SetString(PyExc_ValueError, e.what());
     } catch (const std::bad_alloc&) {
         PyErr_NoMemory();
     } catch (const std::exception& e) {
@@ -98,9 +106,10 @@ std::uint32_t Word(PyObject* value, const char* what);
 // A signed 32-bit count of seconds: a value above 2^31 - 1 is refused, not wrapped.
 std::int32_t Seconds(PyObject* value);
 
-// The text of a str that holds no secret (a name, a date), as UTF-8; nullopt when it holds a
-// lone surrogate. Nothing is cached on the object.
-std::optional<std::string> Utf8Of(PyObject* text);
+// The text of a str that holds no secret (a name, a date) as UTF-8, a lone surrogate as its
+// three bytes, which no UTF-8 reader takes (the library quotes them as invalid UTF-8). Nothing
+// is cached on the object.
+std::string Utf8Of(PyObject* text);
 
 // A METH_FASTCALL | METH_KEYWORDS function, as a method table holds it.
 template <typename F>
@@ -112,8 +121,24 @@ PyCFunction Fast(F* f) {
 
 extern PyType_Spec g_key_spec;
 extern PyType_Spec g_digester_spec;
+
+// A key argument's bytes, wiped when it goes; data() is null for no key, as the C API takes it.
+class KeyBytes {
+  public:
+    KeyBytes() = default;
+    explicit KeyBytes(const std::uint8_t (&bytes)[VOSTREL_KEY_BYTES]);
+    ~KeyBytes();
+    KeyBytes(const KeyBytes& other);
+    KeyBytes& operator=(const KeyBytes&) = delete;
+
+    const std::uint8_t* data() const { return present_ ? bytes_ : nullptr; }
+
+  private:
+    std::uint8_t bytes_[VOSTREL_KEY_BYTES] = {};
+    bool present_ = false;
+};
 // key=: a Key, a key text (read strictly), or None.
-std::optional<Key> KeyArg(const ModuleState& state, PyObject* key);
+KeyBytes KeyArg(const ModuleState& state, PyObject* key);
 
 // ---- the functions ------------------------------------------------------------------------------
 

@@ -1,51 +1,69 @@
-// The Key type: the six bytes of a vostrel::Key, wiped when the object goes.
-#include <array>
+// The Key type: the six bytes of a key, wiped when the object goes.
 #include <cstring>
 
-#include "common/wipe.h"
 #include "extension.h"
 #include "text.h"
 
 namespace vostrel::python {
+
+KeyBytes::KeyBytes(const std::uint8_t (&bytes)[VOSTREL_KEY_BYTES]) : present_(true) {
+    std::memcpy(bytes_, bytes, sizeof bytes_);
+}
+
+KeyBytes::KeyBytes(const KeyBytes& other) : present_(other.present_) {
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+}
+
+KeyBytes::~KeyBytes() {
+    vostrel_wipe(bytes_, sizeof bytes_);
+}
+
 namespace {
 
 struct KeyObject {
-    PyObject_HEAD std::array<std::uint8_t, 6> bytes;
+    PyObject_HEAD std::uint8_t bytes[VOSTREL_KEY_BYTES];
 };
 
-const std::array<std::uint8_t, 6>& BytesOf(PyObject* self) {
+const std::uint8_t (&BytesOf(PyObject* self))[VOSTREL_KEY_BYTES] {
     return reinterpret_cast<KeyObject*>(self)->bytes;
 }
 
-PyObject* NewKey(PyTypeObject* type, const Key& key) {
+PyObject* NewKey(PyTypeObject* type, const KeyBytes& key) {
     PyObject* self = type->tp_alloc(type, 0);
     if (self == nullptr) throw Raised{};
-    reinterpret_cast<KeyObject*>(self)->bytes = key.bytes();
+    std::memcpy(reinterpret_cast<KeyObject*>(self)->bytes, key.data(), VOSTREL_KEY_BYTES);
     return self;
 }
 
 // A key text read strictly, in UTF-8 (the library counts its characters, not its bytes).
-Key ParseKeyText(PyObject* text) {
-    const TextArg utf8(text, "key", Utf8());
-    return Key::parse(utf8.view());
+KeyBytes ParseKeyText(PyObject* text) {
+    const TextArg utf8(text, "key", kUtf8);
+    std::uint8_t key[VOSTREL_KEY_BYTES] = {};
+    vostrel_error error;
+    const int status = vostrel_key_parse(utf8.view().data(), utf8.view().size(), key, &error);
+    const KeyBytes result(key);
+    vostrel_wipe(key, sizeof key);
+    Check(status, error);
+    return result;
 }
 
-Key KeyFromRaw(PyObject* raw) {
+KeyBytes KeyFromRaw(PyObject* raw) {
     if (PyUnicode_Check(raw)) {
         TypeError("Key: expected six raw bytes, not str (Key.parse reads a key text)");
     }
     if (!PyObject_CheckBuffer(raw)) {
         TypeError("Key: expected six raw bytes (a bytes-like object), not " + TypeName(raw));
     }
-    const TextArg bytes(raw, "key", Utf8(), StrIs::kRefused);
+    const TextArg bytes(raw, "key", kUtf8, StrIs::kRefused);
     const std::string_view b = bytes.view();
-    if (b.size() != 6) {
-        ValueError("Key: " + std::to_string(b.size()) + " bytes, expected exactly 6");
+    if (b.size() != VOSTREL_KEY_BYTES) {
+        ValueError("Key: " + std::to_string(b.size()) + " bytes, expected exactly " +
+                   std::to_string(VOSTREL_KEY_BYTES));
     }
-    std::array<std::uint8_t, 6> key{};
-    std::memcpy(key.data(), b.data(), key.size());
-    const Key result(key);
-    common::SecureWipe(key);
+    std::uint8_t key[VOSTREL_KEY_BYTES] = {};
+    std::memcpy(key, b.data(), sizeof key);
+    const KeyBytes result(key);
+    vostrel_wipe(key, sizeof key);
     return result;
 }
 
@@ -59,7 +77,7 @@ PyObject* KeyNew(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
 }
 
 void KeyDealloc(PyObject* self) {
-    common::SecureWipe(reinterpret_cast<KeyObject*>(self)->bytes);
+    vostrel_wipe(reinterpret_cast<KeyObject*>(self)->bytes, VOSTREL_KEY_BYTES);
     PyTypeObject* type = Py_TYPE(self);
     type->tp_free(self);
     Py_DECREF(type);
@@ -85,32 +103,35 @@ PyObject* KeyLenient(PyObject* cls, PyObject* const* args, Py_ssize_t nargs, PyO
         // A key text as the exports read it: its bytes, a str written in UTF-8 as every other
         // text is (and as the tool reads its argument). The DLL reads only the first bytes: a
         // lone surrogate, which UTF-8 cannot write, is refused only when it stands among them.
-        const TextArg text(a[0], "key", Utf8(), StrIs::kAllowed, Unwritable::kEnds);
-        try {
-            return NewKey(reinterpret_cast<PyTypeObject*>(cls), Key::parse_lenient(text.view()));
-        } catch (const Error&) {
-            // A zero before that character ends the key text first, and is the reason.
-            if (text.ended_at() == 0 || text.view().find('\0') != std::string_view::npos) throw;
+        const TextArg text(a[0], "key", kUtf8, StrIs::kAllowed, Unwritable::kEnds);
+        std::uint8_t key[VOSTREL_KEY_BYTES] = {};
+        vostrel_error error;
+        const int status =
+            vostrel_key_parse_lenient(text.view().data(), text.view().size(), key, &error);
+        const KeyBytes result(key);
+        vostrel_wipe(key, sizeof key);
+        // Too short a text that a lone surrogate ended is refused for the surrogate, which has
+        // no bytes to read; a zero before it ends the key text first, and is the reason.
+        if (status != VOSTREL_OK && text.ended() &&
+            text.view().find('\0') == std::string_view::npos) {
+            text.refuse_end();
         }
-        ValueError("key: character " + std::to_string(text.ended_at()) + " cannot be written in " +
-                   Utf8().name);
+        Check(status, error);
+        return NewKey(reinterpret_cast<PyTypeObject*>(cls), result);
     });
 }
 
-PyObject* KeyBytes(PyObject* self, void*) {
-    const auto& b = BytesOf(self);
-    return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(b.data()),
-                                     static_cast<Py_ssize_t>(b.size()));
+PyObject* KeyRaw(PyObject* self, void*) {
+    return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(BytesOf(self)),
+                                     VOSTREL_KEY_BYTES);
 }
 
 PyObject* KeyText(PyObject* self, void*) {
-    return Guarded([&] {
-        std::string text = Key(BytesOf(self)).text();
-        PyObject* result =
-            PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
-        common::SecureWipe(text.data(), text.size());
-        return result;
-    });
+    char text[VOSTREL_KEY_TEXT_CHARS];
+    vostrel_key_text(BytesOf(self), text);
+    PyObject* result = PyUnicode_FromStringAndSize(text, sizeof text);
+    vostrel_wipe(text, sizeof text);
+    return result;
 }
 
 PyObject* KeyRepr(PyObject*) {
@@ -119,16 +140,16 @@ PyObject* KeyRepr(PyObject*) {
 
 PyObject* KeyCompare(PyObject* a, PyObject* b, int op) {
     if ((op != Py_EQ && op != Py_NE) || Py_TYPE(b) != Py_TYPE(a)) Py_RETURN_NOTIMPLEMENTED;
-    const bool equal = BytesOf(a) == BytesOf(b);
+    const bool equal = vostrel_equal(BytesOf(a), BytesOf(b), VOSTREL_KEY_BYTES) == 1;
     return PyBool_FromLong((op == Py_EQ) == equal ? 1 : 0);
 }
 
 // The hash of the six bytes, through a bytes object of our own that is wiped before it goes.
 Py_hash_t KeyHash(PyObject* self) {
-    PyObject* raw = KeyBytes(self, nullptr);
+    PyObject* raw = KeyRaw(self, nullptr);
     if (raw == nullptr) return -1;
     const Py_hash_t hash = PyObject_Hash(raw);
-    common::SecureWipe(PyBytes_AS_STRING(raw), static_cast<std::size_t>(PyBytes_GET_SIZE(raw)));
+    vostrel_wipe(PyBytes_AS_STRING(raw), static_cast<std::size_t>(PyBytes_GET_SIZE(raw)));
     Py_DECREF(raw);
     return hash;
 }
@@ -161,7 +182,7 @@ PyMethodDef g_key_methods[] = {
     {nullptr, nullptr, 0, nullptr}};
 
 PyGetSetDef g_key_properties[] = {
-    {"bytes", KeyBytes, nullptr, "The six bytes.", nullptr},
+    {"bytes", KeyRaw, nullptr, "The six bytes.", nullptr},
     {"text", KeyText, nullptr, "Twelve upper-case hexadecimal digits.", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr}};
 
@@ -186,9 +207,9 @@ PyType_Slot g_key_slots[] = {
 
 PyType_Spec g_key_spec = {"vostrel.Key", sizeof(KeyObject), 0, Py_TPFLAGS_DEFAULT, g_key_slots};
 
-std::optional<Key> KeyArg(const ModuleState& state, PyObject* key) {
-    if (key == nullptr || key == Py_None) return std::nullopt;
-    if (Py_TYPE(key) == state.key_type) return Key(BytesOf(key));
+KeyBytes KeyArg(const ModuleState& state, PyObject* key) {
+    if (key == nullptr || key == Py_None) return {};
+    if (Py_TYPE(key) == state.key_type) return KeyBytes(BytesOf(key));
     if (PyUnicode_Check(key)) return ParseKeyText(key);
     TypeError("key: expected a Key, a key text (str) or None, not " + TypeName(key) +
               (PyObject_CheckBuffer(key) ? " (Key(raw) takes six raw bytes)" : ""));

@@ -42,13 +42,13 @@ int Exec(PyObject* module) {
     if (state.key_type == nullptr) return -1;
     state.digester_type = AddType(module, &g_digester_spec, "Digester");
     if (state.digester_type == nullptr) return -1;
-    state.default_version = PyLong_FromLong(kDefaultVersion);
+    state.default_version = PyLong_FromLong(VOSTREL_DEFAULT_VERSION);
     if (state.default_version == nullptr) return -1;
     if (PyModule_AddFunctions(module, g_password_functions) != 0 ||
         PyModule_AddFunctions(module, g_time_functions) != 0 ||
         PyModule_AddObjectRef(module, "DEFAULT_VERSION", state.default_version) != 0 ||
-        PyModule_AddIntConstant(module, "JOINED_FORM_ABOVE", kJoinedFormAbove) != 0 ||
-        PyModule_AddIntConstant(module, "GOTO_FLAG", InfoWord::kGotoFlag) != 0) {
+        PyModule_AddIntConstant(module, "JOINED_FORM_ABOVE", VOSTREL_JOINED_FORM_ABOVE) != 0 ||
+        PyModule_AddIntConstant(module, "GOTO_FLAG", VOSTREL_GOTO_FLAG) != 0) {
         return -1;
     }
     return 0;
@@ -59,7 +59,7 @@ PyModuleDef_Slot g_slots[] = {{Py_mod_exec, reinterpret_cast<void*>(Exec)}, {0, 
 PyModuleDef g_definition = {
     PyModuleDef_HEAD_INIT,
     "vostrel._vostrel",
-    "The C++ API of VostrelLib; use the vostrel package, which re-exports it.",
+    "The C API of VostrelLib; use the vostrel package, which re-exports it.",
     sizeof(ModuleState),
     nullptr,
     g_slots,

@@ -9,12 +9,12 @@ std::int32_t VersionArg(const ModuleState& state, PyObject* value) {
         Integer(Or(value, state.default_version), "version", INT32_MIN, INT32_MAX));
 }
 
-// The texts of a password function. Where the name plays no part it is not read, and may be
-// None.
+// The texts of a password function. Where the name plays no part (the library says where) it is
+// not read, and may be None.
 struct Credentials {
     Credentials(PyObject* name_object, PyObject* password_object, std::int32_t version,
-                const codepage::Encoding& encoding)
-        : name(is_joined_form(version) ? name_object : empty(), "name", encoding),
+                std::size_t encoding)
+        : name(vostrel_is_joined_form(version) == 1 ? name_object : empty(), "name", encoding),
           password(password_object, "password", encoding) {}
 
     static PyObject* empty() {
@@ -42,10 +42,12 @@ auto MaybeReleased(bool release, const Work& work) {
     }
 }
 
-PyObject* Str(const DigestText& text) {
-    return PyUnicode_FromStringAndSize(text.chars.data(),
-                                       static_cast<Py_ssize_t>(text.chars.size()));
-}
+// A digest text of the library's: a str of its own, and the library's copy wiped.
+struct DigestText {
+    char chars[VOSTREL_DIGEST_TEXT_CHARS] = {};
+    ~DigestText() { vostrel_wipe(chars, sizeof chars); }
+    PyObject* str() const { return PyUnicode_FromStringAndSize(chars, sizeof chars); }
+};
 
 // What every password function reads after its own arguments: key, version and encoding, by
 // keyword from slot `keywords` on, and then the two texts.
@@ -56,8 +58,11 @@ struct PasswordArgs {
           texts(a[0], a[1], version, EncodingArg(a[keywords + 2])) {}
 
     std::int32_t version;
-    std::optional<Key> key;
+    KeyBytes key;
     Credentials texts;
+
+    std::string_view name() const { return texts.name.view(); }
+    std::string_view password() const { return texts.password.view(); }
 };
 
 PyObject* ChangeString(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
@@ -68,10 +73,15 @@ PyObject* ChangeString(PyObject* module, PyObject* const* args, Py_ssize_t nargs
         PyObject* a[5];
         ParseArgs(kSig, args, nargs, kwnames, a);
         const PasswordArgs p(module, a, 2);
-        const DigestText result = MaybeReleased(p.texts.long_work(), [&] {
-            return change_string(p.texts.name.view(), p.texts.password.view(), p.key, p.version);
+        DigestText result;
+        vostrel_error error;
+        const int status = MaybeReleased(p.texts.long_work(), [&] {
+            return vostrel_change_string(p.name().data(), p.name().size(), p.password().data(),
+                                         p.password().size(), p.key.data(), p.version, result.chars,
+                                         &error);
         });
-        return Str(result);
+        Check(status, error);
+        return result.str();
     });
 }
 
@@ -84,10 +94,15 @@ PyObject* LoginAnswer(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
         ParseArgs(kSig, args, nargs, kwnames, a);
         const std::uint32_t c = Word(a[2], "challenge");
         const PasswordArgs p(module, a, 3);
-        const DigestText result = MaybeReleased(p.texts.long_work(), [&] {
-            return login_answer(p.texts.name.view(), p.texts.password.view(), c, p.key, p.version);
+        DigestText result;
+        vostrel_error error;
+        const int status = MaybeReleased(p.texts.long_work(), [&] {
+            return vostrel_login_answer(p.name().data(), p.name().size(), p.password().data(),
+                                        p.password().size(), c, p.key.data(), p.version,
+                                        result.chars, &error);
         });
-        return Str(result);
+        Check(status, error);
+        return result.str();
     });
 }
 
@@ -95,7 +110,7 @@ PyObject* LoginAnswer(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
 // str is no answer a client sends, so it is the empty one, which is never right.
 std::string_view AnswerOf(PyObject* answer, std::optional<TextArg>& held) {
     if (PyUnicode_Check(answer)) return AsciiOf(answer).value_or(std::string_view());
-    held.emplace(answer, "answer", Utf8());
+    held.emplace(answer, "answer", kUtf8);
     return held->view();
 }
 
@@ -113,11 +128,17 @@ PyObject* VerifyLoginAnswer(PyObject* module, PyObject* const* args, Py_ssize_t 
         std::optional<TextArg> held;
         const std::string_view answer = AnswerOf(a[3], held);
         const PasswordArgs p(module, a, 4);
-        const bool right = MaybeReleased(p.texts.long_work(), [&] {
-            return verify_login_answer(p.texts.name.view(), p.texts.password.view(), c, p.key,
-                                       p.version, answer);
+        vostrel_error error;
+        const int status = MaybeReleased(p.texts.long_work(), [&] {
+            return vostrel_verify_login_answer(
+                p.name().data(), p.name().size(), p.password().data(), p.password().size(), c,
+                p.key.data(), p.version, answer.data(), answer.size(), &error);
         });
-        return PyBool_FromLong(right ? 1 : 0);
+        // A server checks what clients send: any answer that is not the right one, a text that
+        // is no answer at all included, is a wrong one.
+        if (status == VOSTREL_ERROR_MISMATCH || status == VOSTREL_ERROR_ANSWER) Py_RETURN_FALSE;
+        Check(status, error);
+        Py_RETURN_TRUE;
     });
 }
 
@@ -127,11 +148,14 @@ PyObject* DigestFunction(PyObject* module, PyObject* const* args, Py_ssize_t nar
         static const Signature kSig{"digest", {"data", "key", "encoding"}, 1, 1};
         PyObject* a[3];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        const std::optional<Key> k = KeyArg(StateOf(module), a[1]);
+        const KeyBytes k = KeyArg(StateOf(module), a[1]);
         const TextArg text(a[0], "data", EncodingArg(a[2]));
-        const DigestText result = MaybeReleased(text.view().size() > kReleaseAbove,
-                                                [&] { return digest_text(text.view(), k); });
-        return Str(result);
+        DigestText result;
+        MaybeReleased(text.view().size() > kReleaseAbove, [&] {
+            vostrel_digest_text(text.view().data(), text.view().size(), k.data(), result.chars);
+            return 0;
+        });
+        return result.str();
     });
 }
 

@@ -1,27 +1,17 @@
 #include "text.h"
 
-#include <cstring>
-
-#include "common/wipe.h"
+#include <memory>
 
 namespace vostrel::python {
 
-const codepage::Encoding& Utf8() {
-    static const codepage::Encoding kUtf8 = *codepage::FindEncoding("utf-8");
-    return kUtf8;
-}
-
-codepage::Encoding EncodingArg(PyObject* name) {
-    if (name == nullptr) return Utf8();
+std::size_t EncodingArg(PyObject* name) {
+    if (name == nullptr) return kUtf8;
     if (!PyUnicode_Check(name)) TypeError("encoding: expected a str, not " + TypeName(name));
-    const std::optional<std::string> text = Utf8Of(name);
-    std::optional<codepage::Encoding> found;
-    if (text) found = codepage::FindEncoding(*text);
-    if (!found) {
-        PyErr_Format(PyExc_LookupError, "encoding %R %s", name, codepage::kUnknownEncodingReason);
-        throw Raised{};
-    }
-    return *found;
+    const std::string text = Utf8Of(name);
+    std::size_t index = 0;
+    vostrel_error error;
+    Check(vostrel_encoding_find(text.data(), text.size(), &index, &error), error);
+    return index;
 }
 
 // A str made by the legacy C API gets its canonical form before it is read (Python 3.12 has
@@ -41,19 +31,16 @@ std::optional<std::string_view> AsciiOf(PyObject* text) {
                             static_cast<std::size_t>(PyUnicode_GET_LENGTH(text)));
 }
 
-std::optional<std::string> Utf8Of(PyObject* text) {
+std::string Utf8Of(PyObject* text) {
     if (const std::optional<std::string_view> ascii = AsciiOf(text)) return std::string(*ascii);
-    PyObject* bytes = PyUnicode_AsUTF8String(text);
-    if (bytes == nullptr) {
-        PyErr_Clear();
-        return std::nullopt;
-    }
+    PyObject* bytes = PyUnicode_AsEncodedString(text, "utf-8", "surrogatepass");
+    if (bytes == nullptr) throw Raised{};
     std::string out(PyBytes_AS_STRING(bytes), static_cast<std::size_t>(PyBytes_GET_SIZE(bytes)));
     Py_DECREF(bytes);
     return out;
 }
 
-TextArg::TextArg(PyObject* object, const char* what, const codepage::Encoding& encoding, StrIs str,
+TextArg::TextArg(PyObject* object, const char* what, std::size_t encoding, StrIs str,
                  Unwritable unwritable) {
     if (PyUnicode_Check(object)) {
         if (str == StrIs::kRefused) {
@@ -61,7 +48,7 @@ TextArg::TextArg(PyObject* object, const char* what, const codepage::Encoding& e
                       ": strings must be encoded first (give bytes, bytearray, memoryview or "
                       "another bytes-like object)");
         }
-        encode(object, what, encoding, unwritable);
+        encode(object, encoding, unwritable);
         return;
     }
     if (!PyObject_CheckBuffer(object)) {
@@ -82,12 +69,13 @@ TextArg::TextArg(PyObject* object, const char* what, const codepage::Encoding& e
 
 TextArg::~TextArg() {
     if (held_) PyBuffer_Release(&buffer_);
-    if (owned_) common::SecureWipe(owned_.get(), owned_size_);
+    if (utf8_) vostrel_wipe(utf8_.get(), utf8_size_);
+    if (encoded_) vostrel_wipe(encoded_.get(), encoded_size_);
 }
 
 namespace {
 
-// The UTF-8 bytes of c into out; 0 for a surrogate, which UTF-8 cannot write.
+// The UTF-8 bytes of c into out (a lone surrogate as its three bytes, which are no UTF-8).
 std::size_t Utf8Bytes(Py_UCS4 c, char* out) {
     const auto byte = [](Py_UCS4 v) { return static_cast<char>(v); };
     if (c < 0x80) {
@@ -99,7 +87,6 @@ std::size_t Utf8Bytes(Py_UCS4 c, char* out) {
         out[1] = byte(0x80 | (c & 0x3F));
         return 2;
     }
-    if (c >= 0xD800 && c <= 0xDFFF) return 0;
     if (c < 0x10000) {
         out[0] = byte(0xE0 | c >> 12);
         out[1] = byte(0x80 | (c >> 6 & 0x3F));
@@ -113,44 +100,70 @@ std::size_t Utf8Bytes(Py_UCS4 c, char* out) {
     return 4;
 }
 
+bool IsSurrogate(Py_UCS4 c) {
+    return c >= 0xD800 && c <= 0xDFFF;
+}
+
 }  // namespace
 
-void TextArg::encode(PyObject* text, const char* what, const codepage::Encoding& encoding,
-                     Unwritable unwritable) {
-    if (encoding.utf8()) {
-        if (const std::optional<std::string_view> ascii = AsciiOf(text)) {
-            view_ = *ascii;
+void TextArg::encode(PyObject* text, std::size_t encoding, Unwritable unwritable) {
+    const std::optional<std::string_view> ascii = AsciiOf(text);
+    if (ascii && encoding == kUtf8) {
+        view_ = *ascii;
+        return;
+    }
+    std::string_view utf8;
+    if (ascii) {
+        utf8 = *ascii;
+    } else {
+        const Py_ssize_t length = PyUnicode_GET_LENGTH(text);
+        const int kind = PyUnicode_KIND(text);
+        const void* data = PyUnicode_DATA(text);
+        // UTF-8 takes at most four bytes a character.
+        utf8_size_ = static_cast<std::size_t>(length) * 4;
+        utf8_.reset(new char[utf8_size_]);
+        std::size_t size = 0;
+        std::size_t before_surrogate = 0;
+        for (Py_ssize_t i = 0; i < length; ++i) {
+            const Py_UCS4 c = PyUnicode_READ(kind, data, i);
+            if (IsSurrogate(c) && ended_ == 0) before_surrogate = size;
+            size += Utf8Bytes(c, utf8_.get() + size);
+            if (IsSurrogate(c) && ended_ == 0) ended_ = size;
+        }
+        if (ended_ != 0 && unwritable == Unwritable::kEnds) {
+            // A reader of the first bytes reads those before it; refuse_end names it.
+            view_ = {utf8_.get(), before_surrogate};
             return;
         }
+        ended_ = 0;
+        utf8 = {utf8_.get(), size};
     }
-    Ready(text);
-    const Py_ssize_t length = PyUnicode_GET_LENGTH(text);
-    const int kind = PyUnicode_KIND(text);
-    const void* data = PyUnicode_DATA(text);
-    // UTF-8 takes at most four bytes a character, a code page two.
-    owned_size_ = static_cast<std::size_t>(length) * (encoding.utf8() ? 4 : 2);
-    owned_.reset(new char[owned_size_ == 0 ? 1 : owned_size_]);
-    std::size_t size = 0;
-    for (Py_ssize_t i = 0; i < length; ++i) {
-        const Py_UCS4 c = PyUnicode_READ(kind, data, i);
-        char bytes[2];
-        const std::size_t n = encoding.utf8()
-                                  ? Utf8Bytes(c, owned_.get() + size)
-                                  : codepage::EncodeCodePoint(*encoding.table, c, bytes);
-        if (n == 0 && unwritable == Unwritable::kEnds) {
-            ended_at_ = static_cast<std::size_t>(i) + 1;
-            break;
-        }
-        if (n == 0) {
-            common::SecureWipe(owned_.get(), owned_size_);
-            ValueError(std::string(what) + ": character " + std::to_string(i + 1) +
-                       " cannot be written in " + encoding.name);
-        }
-        if (!encoding.utf8()) std::memcpy(owned_.get() + size, bytes, n);
-        common::SecureWipe(bytes);
-        size += n;
+    // The library writes the text in the encoding, or refuses it (a lone surrogate is no UTF-8;
+    // a character may have no bytes in a code page). A code page takes at most two bytes for a
+    // character, of which UTF-8 takes at least one.
+    encoded_size_ = utf8.size() * 2 + 1;
+    encoded_.reset(new char[encoded_size_]);
+    std::size_t length = 0;
+    vostrel_error error;
+    Check(vostrel_encode(encoding, utf8.data(), utf8.size(), encoded_.get(), encoded_size_, &length,
+                         &error),
+          error);
+    view_ = {encoded_.get(), length};
+}
+
+void TextArg::refuse_end() const {
+    const std::unique_ptr<char[]> out(new char[ended_]);
+    std::size_t length = 0;
+    vostrel_error error;
+    const int status =
+        vostrel_encode(kUtf8, utf8_.get(), ended_, out.get(), ended_, &length, &error);
+    vostrel_wipe(out.get(), ended_);
+    if (status == VOSTREL_OK) {
+        // Unreachable: the text's last bytes are a surrogate's.
+        PyErr_SetString(PyExc_SystemError, "the library took a lone surrogate as UTF-8");
+        throw Raised{};
     }
-    view_ = {owned_.get(), size};
+    Refused(error);
 }
 
 }  // namespace vostrel::python

@@ -1,20 +1,19 @@
 // The time functions: datetimes of the library's seconds and back, the ISO 8601 texts, and the
 // pieces of the records (info words, time_u, bigtime) that the package's Python classes hold.
-// A naive datetime is refused everywhere: Python reads one as local time, the library has none.
+// Every rule and range is the C API's; what is here reads and makes datetimes. A naive datetime
+// is refused everywhere: Python reads one as local time, the library has none.
 #include "extension.h"  // Python.h first, as datetime.h needs
 
 #include <datetime.h>
 
-#include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "text.h"
-#include "time/records.h"
 
 namespace vostrel::python {
-
-namespace cal = vostrel::time;
 
 bool ImportTime() {
     PyDateTime_IMPORT;
@@ -25,7 +24,8 @@ namespace {
 
 // A datetime of the library's UTC seconds (or a clock reading), with tzinfo (or none: naive).
 PyObject* DateTimeOf(std::int32_t seconds, std::uint32_t millis, PyObject* tzinfo) {
-    const CivilTime c = civil_from_seconds(seconds);
+    vostrel_civil c;
+    vostrel_civil_from_seconds(seconds, &c);
     PyObject* result = PyDateTimeAPI->DateTime_FromDateAndTime(
         c.year, c.month, c.day, c.hour, c.minute, c.second, static_cast<int>(millis) * 1000, tzinfo,
         PyDateTimeAPI->DateTimeType);
@@ -33,50 +33,53 @@ PyObject* DateTimeOf(std::int32_t seconds, std::uint32_t millis, PyObject* tzinf
     return result;
 }
 
-// datetime's own isoformat of a moment: a subclass's methods play no part.
-std::string IsoFormatOf(PyObject* moment) {
-    PyObject* text = PyObject_CallMethod(reinterpret_cast<PyObject*>(PyDateTimeAPI->DateTimeType),
-                                         "isoformat", "O", moment);
-    if (text == nullptr) throw Raised{};
-    std::string result = PyUnicode_Check(text) ? Utf8Of(text).value_or("?") : "?";
-    Py_DECREF(text);
-    return result;
-}
-
-[[noreturn]] void OutsideSeconds(PyObject* moment) {
-    ValueError(IsoFormatOf(moment) + " is outside the 32-bit count of seconds (" +
-               format_iso8601_utc(INT32_MIN) + " to " + format_iso8601_utc(INT32_MAX) + ")");
-}
-
-// The fields of a datetime (or of a date and time that datetime made), to the second.
-CivilTime FieldsOf(PyObject* moment) {
-    CivilTime c;
+// The fields of a datetime (or of a date and time that datetime made), to the second, written
+// in place (a copy of fields just written one by one would be read back before they land).
+void ReadFields(PyObject* moment, vostrel_civil& c) {
     c.year = PyDateTime_GET_YEAR(moment);
     c.month = PyDateTime_GET_MONTH(moment);
     c.day = PyDateTime_GET_DAY(moment);
     c.hour = PyDateTime_DATE_GET_HOUR(moment);
     c.minute = PyDateTime_DATE_GET_MINUTE(moment);
     c.second = PyDateTime_DATE_GET_SECOND(moment);
-    return c;
+    c.weekday = 0;
+    c.yearday = 0;
 }
 
-// An aware datetime read once: its UTC fields, and its offset when asked for.
+constexpr long long kMicrosPerSecond = 1000000;
+
+// An aware datetime read once: its offset, and its UTC fields where datetime can hold them.
 struct Aware {
-    CivilTime utc;
-    PyObject* offset = nullptr;  // a timedelta of the package's own (a new reference), or null
+    PyObject* moment;
+    long long offset_micros;  // datetime's own utcoffset: under 24 hours either way
+    vostrel_civil utc;
+    bool has_utc;  // false when the UTC time lies beyond datetime's years 1 to 9999
 };
+
+// datetime's own isoformat of a moment: a subclass's methods play no part.
+std::string IsoFormatOf(PyObject* moment) {
+    PyObject* text = PyObject_CallMethod(reinterpret_cast<PyObject*>(PyDateTimeAPI->DateTimeType),
+                                         "isoformat", "O", moment);
+    if (text == nullptr) throw Raised{};
+    std::string result = PyUnicode_Check(text) ? Utf8Of(text) : "?";
+    Py_DECREF(text);
+    return result;
+}
 
 // Reads an aware datetime as datetime itself does (its tzinfo's utcoffset, checked by
 // datetime's own method, and datetime's own arithmetic), so that no method of a subclass runs
 // and every field is read from one offset. TypeError for what is no datetime; ValueError for a
-// naive one, or one whose UTC time datetime cannot hold.
-Aware AwareOf(PyObject* moment, bool with_offset) {
+// naive one, whose moment Python and the library read differently (a translation of Python's
+// type: the library never sees a naive datetime).
+void ReadAware(PyObject* moment, Aware& a) {
     if (!PyDateTime_Check(moment)) TypeError("expected a datetime, not " + TypeName(moment));
+    a.moment = moment;
+    a.offset_micros = 0;
+    a.has_utc = false;
     if (PyDateTime_DATE_GET_TZINFO(moment) == PyDateTime_TimeZone_UTC) {
-        Aware a;
-        a.utc = FieldsOf(moment);
-        if (with_offset && (a.offset = PyDelta_FromDSU(0, 0, 0)) == nullptr) throw Raised{};
-        return a;
+        ReadFields(moment, a.utc);
+        a.has_utc = true;
+        return;
     }
     PyObject* given = PyObject_CallMethod(reinterpret_cast<PyObject*>(PyDateTimeAPI->DateTimeType),
                                           "utcoffset", "O", moment);
@@ -88,10 +91,12 @@ Aware AwareOf(PyObject* moment, bool with_offset) {
                    "Python reads a naive datetime as local time, the library reads none");
     }
     // datetime's utcoffset gives a timedelta (or a subclass of one) under 24 hours.
-    PyObject* offset =
-        PyDelta_FromDSU(PyDateTime_DELTA_GET_DAYS(given), PyDateTime_DELTA_GET_SECONDS(given),
-                        PyDateTime_DELTA_GET_MICROSECONDS(given));
+    const int days = PyDateTime_DELTA_GET_DAYS(given);
+    const int seconds = PyDateTime_DELTA_GET_SECONDS(given);
+    const int micros = PyDateTime_DELTA_GET_MICROSECONDS(given);
     Py_DECREF(given);
+    a.offset_micros = (static_cast<long long>(days) * 86400 + seconds) * kMicrosPerSecond + micros;
+    PyObject* offset = PyDelta_FromDSU(days, seconds, micros);
     if (offset == nullptr) throw Raised{};
     PyObject* local = PyDateTimeAPI->DateTime_FromDateAndTime(
         PyDateTime_GET_YEAR(moment), PyDateTime_GET_MONTH(moment), PyDateTime_GET_DAY(moment),
@@ -100,42 +105,65 @@ Aware AwareOf(PyObject* moment, bool with_offset) {
         PyDateTimeAPI->DateTimeType);
     PyObject* utc = local != nullptr ? PyNumber_Subtract(local, offset) : nullptr;
     Py_XDECREF(local);
+    Py_DECREF(offset);
     if (utc == nullptr) {
-        Py_DECREF(offset);
+        // Beyond datetime's years: the library's reading of the moment refuses it.
         if (!PyErr_ExceptionMatches(PyExc_OverflowError)) throw Raised{};
         PyErr_Clear();
-        OutsideSeconds(moment);
+        return;
     }
-    Aware a;
-    a.utc = FieldsOf(utc);
+    ReadFields(utc, a.utc);
+    a.has_utc = true;
     Py_DECREF(utc);
-    if (with_offset) {
-        a.offset = offset;
-    } else {
-        Py_DECREF(offset);
+}
+
+// The library's refusal of a moment outside the 32-bit count of seconds: its ISO 8601 reader
+// given the moment's text, the datetime's own fields and offset (to the minute, all the text can
+// write: an offset with seconds is given as the UTC time, where datetime holds it).
+[[noreturn]] void OutsideSeconds(const Aware& a) {
+    vostrel_civil c;
+    ReadFields(a.moment, c);
+    long long offset_minutes = a.offset_micros / (60 * kMicrosPerSecond);
+    if (a.offset_micros % (60 * kMicrosPerSecond) != 0 && a.has_utc) {
+        c = a.utc;
+        offset_minutes = 0;
     }
-    return a;
-}
-
-// The library's seconds of UTC fields, to the whole second; ValueError outside them.
-std::int32_t SecondsOf(const CivilTime& c, PyObject* moment) {
-    const std::int32_t seconds = seconds_from_civil(c);
-    // The count wraps modulo 2^32: a moment outside it does not come back.
-    const CivilTime back = civil_from_seconds(seconds);
-    if (back.year != c.year || back.month != c.month || back.day != c.day || back.hour != c.hour ||
-        back.minute != c.minute || back.second != c.second) {
-        OutsideSeconds(moment);
+    const long long minutes = offset_minutes < 0 ? -offset_minutes : offset_minutes;
+    char text[48];
+    const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02lld:%02lld",
+                                c.year, c.month, c.day, c.hour, c.minute, c.second,
+                                offset_minutes < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    vostrel_iso8601_time ignored;
+    vostrel_error error;
+    if (vostrel_parse_iso8601(text, static_cast<std::size_t>(n), &ignored, &error) != VOSTREL_OK) {
+        Refused(error);
     }
-    return seconds;
+    // Unreachable: the library's count of seconds did not hold the moment.
+    PyErr_SetString(PyExc_SystemError, "the library took a moment that its count cannot hold");
+    throw Raised{};
 }
 
-// The same of an aware datetime.
-std::int32_t SecondsOf(PyObject* moment) {
-    return SecondsOf(AwareOf(moment, false).utc, moment);
+// The library's seconds of an aware datetime, to the whole second. The count wraps modulo 2^32:
+// a moment whose seconds do not give back its fields lies outside it.
+std::int32_t SecondsOf(const Aware& a) {
+    if (a.has_utc) {
+        const std::int32_t seconds = vostrel_seconds_from_civil(&a.utc);
+        vostrel_civil back;
+        vostrel_civil_from_seconds(seconds, &back);
+        if (back.year == a.utc.year && back.month == a.utc.month && back.day == a.utc.day &&
+            back.hour == a.utc.hour && back.minute == a.utc.minute && back.second == a.utc.second) {
+            return seconds;
+        }
+    }
+    OutsideSeconds(a);
 }
 
-PyObject* Pair(std::uint32_t info, std::int32_t seconds) {
-    return Py_BuildValue("(Ii)", info, seconds);
+PyObject* Pair(vostrel_time_u t) {
+    return Py_BuildValue("(Ii)", t.info, t.seconds);
+}
+
+PyObject* Text(const char* text, std::size_t length) {
+    return PyUnicode_FromStringAndSize(text, static_cast<Py_ssize_t>(length));
 }
 
 PyObject* DatetimeFromSeconds(PyObject*, PyObject* const* args, Py_ssize_t nargs,
@@ -154,16 +182,10 @@ PyObject* SecondsFromDatetime(PyObject*, PyObject* const* args, Py_ssize_t nargs
         static const Signature kSig{"seconds_from_datetime", {"moment"}, 1, 1};
         PyObject* a[1];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        return PyLong_FromLong(SecondsOf(a[0]));
+        Aware moment;
+        ReadAware(a[0], moment);
+        return PyLong_FromLong(SecondsOf(moment));
     });
-}
-
-// The core's reason why a text is no date and time, after the text it quotes.
-std::string ReasonOf(const Error& e, std::string_view text) {
-    const std::string message = e.what();
-    const std::string quoted = "\"" + std::string(text) + "\": ";
-    const std::size_t at = message.find(quoted);
-    return at == std::string::npos ? message : message.substr(at + quoted.size());
 }
 
 PyObject* ParseIso8601(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -173,31 +195,24 @@ PyObject* ParseIso8601(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
         ParseArgs(kSig, args, nargs, kwnames, a);
         PyObject* const text = a[0];
         if (!PyUnicode_Check(text)) TypeError("expected a str, not " + TypeName(text));
-        std::optional<std::string_view> view = AsciiOf(text);
+        // The text as UTF-8, read in place when it is ASCII; the library quotes it in its refusal.
         std::string copy;
-        if (!view || view->find('\0') != std::string_view::npos) {
-            // No date and time holds a zero or a character beyond ASCII: the core reads the text
-            // with each of them as '?', which it refuses alike, and the message shows the text
-            // as Python writes it.
-            const Py_ssize_t length = PyUnicode_GET_LENGTH(text);
-            for (Py_ssize_t i = 0; i < length; ++i) {
-                const Py_UCS4 c = PyUnicode_READ_CHAR(text, i);
-                copy += c == 0 || c > 0x7F ? '?' : static_cast<char>(c);
-            }
+        std::string_view view;
+        if (const std::optional<std::string_view> ascii = AsciiOf(text)) {
+            view = *ascii;
+        } else {
+            copy = Utf8Of(text);
             view = copy;
         }
-        Iso8601Time t;
-        try {
-            t = parse_iso8601_time(*view);
-        } catch (const Error& e) {
-            PyErr_Format(PyExc_ValueError, "bad date and time %R: %s", text,
-                         ReasonOf(e, *view).c_str());
-            throw Raised{};
-        }
-        PyObject* const utc = DateTimeOf(t.seconds, t.millis.value_or(0), PyDateTime_TimeZone_UTC);
-        if (!t.offset_minutes) return utc;
+        vostrel_iso8601_time t;
+        vostrel_error error;
+        Check(vostrel_parse_iso8601(view.data(), view.size(), &t, &error), error);
+        PyObject* const utc = DateTimeOf(
+            t.seconds, t.millis == VOSTREL_NO_MILLIS ? 0 : static_cast<std::uint32_t>(t.millis),
+            PyDateTime_TimeZone_UTC);
+        if (t.has_offset == 0) return utc;
         // The moment at the text's offset, as datetime.fromisoformat gives it (+00:00 is UTC).
-        PyObject* const offset = PyDelta_FromDSU(0, *t.offset_minutes * 60, 0);
+        PyObject* const offset = PyDelta_FromDSU(0, t.offset_minutes * 60, 0);
         PyObject* const zone = offset != nullptr ? PyTimeZone_FromOffset(offset) : nullptr;
         Py_XDECREF(offset);
         PyObject* const local =
@@ -212,13 +227,11 @@ PyObject* ParseIso8601(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
     });
 }
 
-std::optional<std::uint32_t> MillisArg(PyObject* millis) {
-    if (millis == nullptr || millis == Py_None) return std::nullopt;
-    return static_cast<std::uint32_t>(Integer(millis, "millis", 0, InfoWord::kMaxMillis));
-}
-
-PyObject* Text(const std::string& text) {
-    return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+// millis=: None for none, else an int the library checks (the C API's int32_t, whose -1 stands
+// for none, so the negative ints are left out of what is taken).
+std::int32_t MillisArg(PyObject* millis) {
+    if (millis == nullptr || millis == Py_None) return VOSTREL_NO_MILLIS;
+    return static_cast<std::int32_t>(Integer(millis, "millis", 0, INT32_MAX));
 }
 
 PyObject* FormatIso8601Utc(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -226,15 +239,20 @@ PyObject* FormatIso8601Utc(PyObject*, PyObject* const* args, Py_ssize_t nargs, P
         static const Signature kSig{"format_iso8601_utc", {"seconds", "millis"}, 2, 1};
         PyObject* a[2];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        return Text(format_iso8601_utc(Seconds(a[0]), MillisArg(a[1])));
+        char text[VOSTREL_ISO8601_CAPACITY];
+        std::size_t length = 0;
+        vostrel_error error;
+        Check(vostrel_format_iso8601_utc(Seconds(a[0]), MillisArg(a[1]), text, &length, &error),
+              error);
+        return Text(text, length);
     });
 }
 
 // ---- the records' pieces, for the package's classes -----------------------------------------
 
-// (info, seconds) of a time_u given as two ints: the info word signed or unsigned, the seconds
-// a signed 32-bit count.
-TimeU TimeUOf(PyObject* info, PyObject* seconds) {
+// A time_u given as two ints: the info word signed or unsigned, the seconds a signed 32-bit
+// count.
+vostrel_time_u TimeUOf(PyObject* info, PyObject* seconds) {
     return {Word(info, "info word"), Seconds(seconds)};
 }
 
@@ -243,9 +261,18 @@ PyObject* TimeUWords(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
         static const Signature kSig{"time_u_words", {"info", "seconds"}, 2, 2};
         PyObject* a[2];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        const TimeU t = TimeUOf(a[0], a[1]);
-        return Pair(t.info, t.seconds);
+        return Pair(TimeUOf(a[0], a[1]));
     });
+}
+
+// The local text of a record, with its millis; the library's refusal for millis above 999 or
+// an offset it cannot write.
+std::string LocalText(vostrel_time_u t) {
+    char text[VOSTREL_ISO8601_CAPACITY];
+    std::size_t length = 0;
+    vostrel_error error;
+    Check(vostrel_format_iso8601_local(t, 1, text, &length, &error), error);
+    return {text, length};
 }
 
 PyObject* FormatIso8601Local(PyObject*, PyObject* const* args, Py_ssize_t nargs,
@@ -254,30 +281,71 @@ PyObject* FormatIso8601Local(PyObject*, PyObject* const* args, Py_ssize_t nargs,
         static const Signature kSig{"format_iso8601_local", {"info", "seconds"}, 2, 2};
         PyObject* a[2];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        return Text(format_iso8601_local(TimeUOf(a[0], a[1])));
+        const std::string text = LocalText(TimeUOf(a[0], a[1]));
+        return Text(text.data(), text.size());
     });
 }
 
+// Whether the library takes millis as the count of a moment (0 to 999: a bigtime's reading,
+// which writes no text); else false, with the refusal the ISO 8601 texts give, whose words fit
+// a datetime's moment.
+bool MomentMillis(std::uint32_t millis, vostrel_error* error) {
+    std::uint64_t bigtime = 0;
+    if (vostrel_bigtime_from_moment(0, millis, 0, &bigtime, nullptr) == VOSTREL_OK) return true;
+    char text[VOSTREL_ISO8601_CAPACITY];
+    std::size_t length = 0;
+    (void)vostrel_format_iso8601_utc(0, static_cast<std::int32_t>(millis), text, &length, error);
+    return false;
+}
+
 // The datetime of a record: utc=True for its UTC moment, else its naive local clock reading.
-// Its millis when the field holds a real count; otherwise, for the clock reading, the whole
-// second (as the library's breakdowns, which read no millis), and for the moment a ValueError.
+// Its millis when the library takes the field as a moment's; otherwise, for the clock reading,
+// the whole second (as the library's breakdowns, which read no millis), and for the moment the
+// library's refusal.
 PyObject* RecordDatetime(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return Guarded([&] {
         static const Signature kSig{"record_datetime", {"info", "seconds", "utc"}, 3, 3};
         PyObject* a[3];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        const TimeU t = TimeUOf(a[0], a[1]);
+        const vostrel_time_u t = TimeUOf(a[0], a[1]);
         const bool utc = PyObject_IsTrue(a[2]) == 1;
-        std::uint32_t millis = t.fields().millis;
-        if (millis > InfoWord::kMaxMillis) {
-            if (utc) {
-                ValueError("millis " + std::to_string(millis) +
-                           " is out of its range 0 to 999: no datetime has it");
-            }
+        vostrel_info fields;
+        vostrel_info_unpack(t.info, &fields);
+        std::uint32_t millis = fields.millis;
+        vostrel_error error;
+        if (!MomentMillis(millis, &error)) {
+            if (utc) Refused(error);
             millis = 0;
         }
         return utc ? DateTimeOf(t.seconds, millis, PyDateTime_TimeZone_UTC)
-                   : DateTimeOf(t.local_seconds(), millis, Py_None);
+                   : DateTimeOf(vostrel_time_u_local_seconds(t), millis, Py_None);
+    });
+}
+
+// The record's moment at its offset, as an aware datetime, where the library writes its local
+// text (an offset RFC 3339 writes is one datetime holds); the library's refusal otherwise.
+PyObject* RecordLocal(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return Guarded([&] {
+        static const Signature kSig{"record_local", {"info", "seconds"}, 2, 2};
+        PyObject* a[2];
+        ParseArgs(kSig, args, nargs, kwnames, a);
+        const vostrel_time_u t = TimeUOf(a[0], a[1]);
+        (void)LocalText(t);
+        vostrel_info fields;
+        vostrel_info_unpack(t.info, &fields);
+        PyObject* const utc = DateTimeOf(t.seconds, fields.millis, PyDateTime_TimeZone_UTC);
+        PyObject* const offset = PyDelta_FromDSU(0, vostrel_info_offset_hours(&fields) * 3600, 0);
+        PyObject* const zone = offset != nullptr ? PyTimeZone_FromOffset(offset) : nullptr;
+        Py_XDECREF(offset);
+        PyObject* const local =
+            zone != nullptr
+                ? PyObject_CallMethod(reinterpret_cast<PyObject*>(PyDateTimeAPI->DateTimeType),
+                                      "astimezone", "OO", utc, zone)
+                : nullptr;
+        Py_XDECREF(zone);
+        Py_DECREF(utc);
+        if (local == nullptr) throw Raised{};
+        return local;
     });
 }
 
@@ -286,34 +354,27 @@ PyObject* UnpackInfo(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
         static const Signature kSig{"unpack_info", {"word"}, 1, 1};
         PyObject* a[1];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        const InfoWord f = InfoWord::unpack(Word(a[0], "info word"));
+        vostrel_info f;
+        vostrel_info_unpack(Word(a[0], "info word"), &f);
         return Py_BuildValue("(IIiI)", f.flags, f.dst_hours, f.zone_hours, f.millis);
     });
 }
 
-// The word of the fields. millis may be any value its 16 bits hold, as a word from elsewhere
-// carries: the word of millis m is m units of the field.
-std::uint32_t PackWord(const InfoWord& fields) {
-    const std::uint32_t most = InfoWord::unpack(UINT32_MAX).millis;
-    if (fields.millis > most) {
-        ValueError("millis " + std::to_string(fields.millis) +
-                   " out of range [0:" + std::to_string(most) + "]");
-    }
-    InfoWord rest = fields;
-    rest.millis = 0;
-    InfoWord unit;
-    unit.millis = 1;
-    return rest.pack() + fields.millis * unit.pack();
+// The fields of an info word as the C API's types hold them; the library checks their ranges.
+vostrel_info InfoOf(PyObject* const* a) {
+    vostrel_info f;
+    f.flags = static_cast<std::uint32_t>(Integer(a[0], "flags", 0, UINT32_MAX));
+    f.dst_hours = static_cast<std::uint32_t>(Integer(a[1], "dst_hours", 0, UINT32_MAX));
+    f.zone_hours = static_cast<std::int32_t>(Integer(a[2], "zone_hours", INT32_MIN, INT32_MAX));
+    f.millis = static_cast<std::uint32_t>(Integer(a[3], "millis", 0, UINT32_MAX));
+    return f;
 }
 
-// A field of an info word as the int the core takes; the core checks its range.
-std::int64_t FieldArg(PyObject* value, const char* what, bool is_signed) {
-    const std::int64_t v = Integer(value, what, INT32_MIN, UINT32_MAX);
-    if (!is_signed && v < 0) {
-        ValueError(std::string(what) + " " + std::to_string(v) +
-                   " out of range: it is never negative");
-    }
-    return v;
+std::uint32_t Pack(const vostrel_info& fields) {
+    std::uint32_t word = 0;
+    vostrel_error error;
+    Check(vostrel_info_pack(&fields, &word, &error), error);
+    return word;
 }
 
 PyObject* PackInfo(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -322,66 +383,92 @@ PyObject* PackInfo(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject*
             "pack_info", {"flags", "dst_hours", "zone_hours", "millis"}, 4, 4};
         PyObject* a[4];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        InfoWord f;
-        f.flags = static_cast<std::uint32_t>(FieldArg(a[0], "flags", false));
-        f.dst_hours = static_cast<std::uint32_t>(FieldArg(a[1], "dst_hours", false));
-        f.zone_hours = static_cast<std::int32_t>(Integer(a[2], "zone_hours", INT32_MIN, INT32_MAX));
-        f.millis = static_cast<std::uint32_t>(FieldArg(a[3], "millis", false));
-        return PyLong_FromUnsignedLong(PackWord(f));
+        return PyLong_FromUnsignedLong(Pack(InfoOf(a)));
     });
 }
 
-PyObject* LocalSecondsFunction(PyObject*, PyObject* const* args, Py_ssize_t nargs,
-                               PyObject* kwnames) {
+PyObject* OffsetHours(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return Guarded([&] {
-        static const Signature kSig{"local_seconds", {"info", "seconds"}, 2, 2};
-        PyObject* a[2];
+        static const Signature kSig{
+            "offset_hours", {"flags", "dst_hours", "zone_hours", "millis"}, 4, 4};
+        PyObject* a[4];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        return PyLong_FromLong(TimeUOf(a[0], a[1]).local_seconds());
+        const vostrel_info fields = InfoOf(a);
+        return PyLong_FromLong(vostrel_info_offset_hours(&fields));
     });
 }
 
-// (seconds, offset, microsecond) of an aware datetime, read once, for TimeU.from_datetime.
-PyObject* AwareParts(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+// The record of an aware datetime, read once: its UTC seconds and millis, and its offset as zone
+// hours beside dst_hours. The offset must be whole hours, as the record's fields are: the one
+// translation of a datetime's offset into them.
+PyObject* TimeUFromDatetime(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return Guarded([&] {
-        static const Signature kSig{"aware_parts", {"moment"}, 1, 1};
-        PyObject* a[1];
+        static const Signature kSig{"time_u_from_datetime", {"moment", "dst_hours", "flags"}, 3, 3};
+        PyObject* a[3];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        const Aware parts = AwareOf(a[0], true);
-        std::int32_t seconds = 0;
-        try {
-            seconds = SecondsOf(parts.utc, a[0]);
-        } catch (...) {
-            Py_DECREF(parts.offset);
-            throw;
+        Aware moment;
+        ReadAware(a[0], moment);
+        const std::int32_t seconds = SecondsOf(moment);
+        constexpr long long kMicrosPerHour = 3600 * kMicrosPerSecond;
+        if (moment.offset_micros % kMicrosPerHour != 0) {
+            PyObject* offset =
+                PyDelta_FromDSU(0, static_cast<int>(moment.offset_micros / kMicrosPerSecond),
+                                static_cast<int>(moment.offset_micros % kMicrosPerSecond));
+            PyObject* text = offset != nullptr ? PyObject_Str(offset) : nullptr;
+            Py_XDECREF(offset);
+            if (text == nullptr) throw Raised{};
+            const std::string shown = Utf8Of(text);
+            Py_DECREF(text);
+            ValueError("offset " + shown + " is not a whole number of hours");
         }
-        return Py_BuildValue("(iNi)", seconds, parts.offset, PyDateTime_DATE_GET_MICROSECOND(a[0]));
+        vostrel_info fields;
+        fields.flags = static_cast<std::uint32_t>(Integer(a[2], "flags", 0, UINT32_MAX));
+        fields.dst_hours = static_cast<std::uint32_t>(Integer(a[1], "dst_hours", 0, UINT32_MAX));
+        // The zone hours are the offset less the DST hours; a dst_hours the word cannot hold is
+        // refused before them.
+        const long long zone = moment.offset_micros / kMicrosPerHour - fields.dst_hours;
+        fields.zone_hours = static_cast<std::int32_t>(zone < INT32_MIN ? INT32_MIN : zone);
+        fields.millis = static_cast<std::uint32_t>(PyDateTime_DATE_GET_MICROSECOND(a[0]) / 1000);
+        return Pair({Pack(fields), seconds});
     });
 }
 
+// The goto time of an aware datetime's UTC date and time, read by the library from the
+// moment's text (with its millis when it has a fraction, which the library refuses: a goto time
+// cannot hold one).
 PyObject* GotoTime(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return Guarded([&] {
         static const Signature kSig{"goto_time", {"moment"}, 1, 1};
         PyObject* a[1];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        const std::int32_t seconds = SecondsOf(a[0]);
-        // The moment's text for the core, which refuses a fraction of a second (a goto time
-        // cannot hold one); its message then shows the datetime as datetime writes it.
+        Aware moment;
+        ReadAware(a[0], moment);
+        const std::int32_t seconds = SecondsOf(moment);
         const int micro = PyDateTime_DATE_GET_MICROSECOND(a[0]);
-        const std::string text = format_iso8601_utc(
-            seconds, micro != 0 ? std::optional<std::uint32_t>(micro / 1000) : std::nullopt);
-        TimeU t;
-        try {
-            t = TimeU::parse_goto_time(text);
-        } catch (const Error& e) {
-            std::string message = e.what();
-            const std::string quoted = "\"" + text + "\"";
-            const std::size_t at = message.find(quoted);
-            if (at != std::string::npos) message.replace(at, quoted.size(), IsoFormatOf(a[0]));
-            ValueError(message);
-        }
-        return Pair(t.info, t.seconds);
+        char text[VOSTREL_ISO8601_CAPACITY];
+        std::size_t length = 0;
+        vostrel_error error;
+        Check(vostrel_format_iso8601_utc(seconds, micro != 0 ? micro / 1000 : VOSTREL_NO_MILLIS,
+                                         text, &length, &error),
+              error);
+        vostrel_time_u t;
+        Check(vostrel_parse_goto_time(text, length, &t, &error), error);
+        return Pair(t);
     });
+}
+
+// A bigtime given as an int: the C API's unsigned 64 bits.
+std::uint64_t BigtimeOf(PyObject* value) {
+    if (!PyLong_Check(value) || PyBool_Check(value)) {
+        TypeError("bigtime: expected an int, not " + TypeName(value));
+    }
+    const unsigned long long v = PyLong_AsUnsignedLongLong(value);
+    if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
+        PyErr_Clear();
+        ValueError("bigtime out of range: expected 0 to " + std::to_string(UINT64_MAX) +
+                   " (an unsigned 64-bit value)");
+    }
+    return v;
 }
 
 PyObject* BigtimeToTimeU(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -389,42 +476,27 @@ PyObject* BigtimeToTimeU(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
         static const Signature kSig{"bigtime_to_time_u", {"value"}, 1, 1};
         PyObject* a[1];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        PyObject* const value = a[0];
-        if (!PyLong_Check(value) || PyBool_Check(value)) {
-            TypeError("bigtime: expected an int, not " + TypeName(value));
-        }
-        const unsigned long long v = PyLong_AsUnsignedLongLong(value);
-        if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
-            PyErr_Clear();
-            ValueError("bigtime out of range: expected 0 to " + std::to_string(UINT64_MAX) +
-                       " (an unsigned 64-bit value)");
-        }
-        const TimeU t = BigTime{v}.to_time_u();
-        return Pair(t.info, t.seconds);
+        return Pair(vostrel_bigtime_to_time_u(BigtimeOf(a[0])));
     });
 }
 
-// ---- the records as bytes, in the core's layout ---------------------------------------------
+// ---- the records as bytes, in the library's layout --------------------------------------------
 
-// byteorder= as int.from_bytes takes it: "little" (true) or "big".
-bool LittleEndianArg(PyObject* order) {
+// byteorder= as int.from_bytes takes it: "little" (the records' own order, 1) or "big" (0).
+int LittleEndianArg(PyObject* order) {
     if (!PyUnicode_Check(order)) TypeError("byteorder: expected a str, not " + TypeName(order));
-    if (PyUnicode_CompareWithASCIIString(order, "little") == 0) return true;
-    if (PyUnicode_CompareWithASCIIString(order, "big") == 0) return false;
+    if (PyUnicode_CompareWithASCIIString(order, "little") == 0) return 1;
+    if (PyUnicode_CompareWithASCIIString(order, "big") == 0) return 0;
     ValueError("byteorder must be either 'little' or 'big'");
 }
 
-// The bytes of a record of a kind, read in place; ValueError for another count.
-std::string_view RecordBytes(const TextArg& data, const char* kind, std::size_t size) {
+// The bytes of a record of a kind, read in place: a bytes-like object of the record's size.
+const std::uint8_t* RecordBytes(const TextArg& data, const char* kind, std::size_t size) {
     const std::string_view bytes = data.view();
     if (bytes.size() != size) {
         ValueError(std::string(kind) + " is " + std::to_string(size) + " bytes, not " +
                    std::to_string(bytes.size()));
     }
-    return bytes;
-}
-
-const std::uint8_t* Octets(std::string_view bytes) {
     return reinterpret_cast<const std::uint8_t*>(bytes.data());
 }
 
@@ -433,16 +505,18 @@ PyObject* BytesObject(const std::uint8_t* bytes, std::size_t size) {
                                      static_cast<Py_ssize_t>(size));
 }
 
+// An info word's bytes are the first of a time_u's: the library writes the word first.
 PyObject* InfoFromBytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return Guarded([&] {
         static const Signature kSig{"info_from_bytes", {"data", "byteorder"}, 2, 2};
         PyObject* a[2];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        const bool little = LittleEndianArg(a[1]);
-        const TextArg data(a[0], "data", Utf8(), StrIs::kRefused);
-        const std::string_view bytes = RecordBytes(data, "an info word", cal::kInfoWordBytes);
-        return PyLong_FromUnsignedLong(static_cast<std::uint32_t>(
-            cal::word_from_bytes(Octets(bytes), cal::kInfoWordBytes, little)));
+        const int little = LittleEndianArg(a[1]);
+        const TextArg data(a[0], "data", kUtf8, StrIs::kRefused);
+        std::uint8_t record[VOSTREL_TIME_U_BYTES] = {};
+        std::memcpy(record, RecordBytes(data, "an info word", VOSTREL_INFO_WORD_BYTES),
+                    VOSTREL_INFO_WORD_BYTES);
+        return PyLong_FromUnsignedLong(vostrel_time_u_from_bytes(record, little).info);
     });
 }
 
@@ -451,9 +525,9 @@ PyObject* InfoToBytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
         static const Signature kSig{"info_to_bytes", {"word", "byteorder"}, 2, 2};
         PyObject* a[2];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        std::uint8_t out[cal::kInfoWordBytes];
-        cal::word_to_bytes(Word(a[0], "info word"), out, sizeof out, LittleEndianArg(a[1]));
-        return BytesObject(out, sizeof out);
+        std::uint8_t record[VOSTREL_TIME_U_BYTES];
+        vostrel_time_u_to_bytes({Word(a[0], "info word"), 0}, LittleEndianArg(a[1]), record);
+        return BytesObject(record, VOSTREL_INFO_WORD_BYTES);
     });
 }
 
@@ -462,13 +536,10 @@ PyObject* TimeUFromBytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
         static const Signature kSig{"time_u_from_bytes", {"data", "byteorder"}, 2, 2};
         PyObject* a[2];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        const bool little = LittleEndianArg(a[1]);
-        const TextArg data(a[0], "data", Utf8(), StrIs::kRefused);
-        const std::string_view bytes = RecordBytes(data, "a time_u", cal::kTimeUBytes);
-        std::uint8_t record[cal::kTimeUBytes];
-        std::copy(Octets(bytes), Octets(bytes) + sizeof record, record);
-        const cal::TimeUWords t = cal::time_u_from_bytes(record, little);
-        return Pair(t.info, t.seconds);
+        const int little = LittleEndianArg(a[1]);
+        const TextArg data(a[0], "data", kUtf8, StrIs::kRefused);
+        return Pair(
+            vostrel_time_u_from_bytes(RecordBytes(data, "a time_u", VOSTREL_TIME_U_BYTES), little));
     });
 }
 
@@ -477,9 +548,9 @@ PyObject* TimeUToBytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
         static const Signature kSig{"time_u_to_bytes", {"info", "seconds", "byteorder"}, 3, 3};
         PyObject* a[3];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        const TimeU t = TimeUOf(a[0], a[1]);
-        std::uint8_t out[cal::kTimeUBytes];
-        cal::time_u_to_bytes({t.info, t.seconds}, out, LittleEndianArg(a[2]));
+        const vostrel_time_u t = TimeUOf(a[0], a[1]);
+        std::uint8_t out[VOSTREL_TIME_U_BYTES];
+        vostrel_time_u_to_bytes(t, LittleEndianArg(a[2]), out);
         return BytesObject(out, sizeof out);
     });
 }
@@ -489,11 +560,10 @@ PyObject* BigtimeFromBytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, P
         static const Signature kSig{"bigtime_from_bytes", {"data", "byteorder"}, 2, 2};
         PyObject* a[2];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        const bool little = LittleEndianArg(a[1]);
-        const TextArg data(a[0], "data", Utf8(), StrIs::kRefused);
-        const std::string_view bytes = RecordBytes(data, "a bigtime", cal::kBigTimeBytes);
-        return PyLong_FromUnsignedLongLong(
-            cal::word_from_bytes(Octets(bytes), cal::kBigTimeBytes, little));
+        const int little = LittleEndianArg(a[1]);
+        const TextArg data(a[0], "data", kUtf8, StrIs::kRefused);
+        return PyLong_FromUnsignedLongLong(vostrel_bigtime_from_bytes(
+            RecordBytes(data, "a bigtime", VOSTREL_BIGTIME_BYTES), little));
     });
 }
 
@@ -502,10 +572,8 @@ PyObject* BigtimeToBytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
         static const Signature kSig{"bigtime_to_bytes", {"value", "byteorder"}, 2, 2};
         PyObject* a[2];
         ParseArgs(kSig, args, nargs, kwnames, a);
-        const unsigned long long value = PyLong_AsUnsignedLongLong(a[0]);
-        if (value == static_cast<unsigned long long>(-1) && PyErr_Occurred()) throw Raised{};
-        std::uint8_t out[cal::kBigTimeBytes];
-        cal::word_to_bytes(value, out, sizeof out, LittleEndianArg(a[1]));
+        std::uint8_t out[VOSTREL_BIGTIME_BYTES];
+        vostrel_bigtime_to_bytes(BigtimeOf(a[0]), LittleEndianArg(a[1]), out);
         return BytesObject(out, sizeof out);
     });
 }
@@ -533,10 +601,11 @@ PyMethodDef g_time_functions[] = {
     {"_format_iso8601_local", Fast(FormatIso8601Local), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {"_time_u_words", Fast(TimeUWords), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {"_record_datetime", Fast(RecordDatetime), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"_record_local", Fast(RecordLocal), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {"_unpack_info", Fast(UnpackInfo), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {"_pack_info", Fast(PackInfo), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"_local_seconds", Fast(LocalSecondsFunction), METH_FASTCALL | METH_KEYWORDS, nullptr},
-    {"_aware_parts", Fast(AwareParts), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"_offset_hours", Fast(OffsetHours), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"_time_u_from_datetime", Fast(TimeUFromDatetime), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {"_goto_time", Fast(GotoTime), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {"_bigtime_to_time_u", Fast(BigtimeToTimeU), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {"_info_from_bytes", Fast(InfoFromBytes), METH_FASTCALL | METH_KEYWORDS, nullptr},

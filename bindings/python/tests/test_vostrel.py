@@ -1,6 +1,7 @@
-"""The vostrel package against outside oracles: hashlib's MD5 (unkeyed), a keyed MD5 written here
-from RFC 1321 and the published key table, Python's datetime, and the library's C exports
-through ctypes on libvostrel.so (VOSTREL_LIBRARY, by default the repository's dist/linux)."""
+"""The vostrel package against outside oracles: hashlib's MD5 (unkeyed), the keyed MD5 of
+keyed_md5.py (RFC 1321 and the published key table, shared with the tool's tests), Python's
+datetime, and the library's C exports through ctypes on libvostrel.so (VOSTREL_LIBRARY, by
+default the repository's dist/linux)."""
 import array
 import copy
 import ctypes
@@ -25,48 +26,21 @@ from hypothesis import given, settings, strategies as st
 
 import vostrel
 
+# The keyed MD5 the tool's tests share, beside this file (pytest's importlib mode puts no test
+# folder on the path).
+sys.path.insert(0, str(pathlib.Path(__file__).parent))
+from keyed_md5 import keyed_md5  # noqa: E402
+
 UTC = dt.timezone.utc
 EPOCH = dt.datetime(1970, 1, 1, tzinfo=UTC)
-
-
-# ---- a keyed MD5, from RFC 1321 ---------------------------------------------------------
-
-# Key byte i replaces byte TABLE[i][1] (0 the least significant) of chaining word TABLE[i][0]
-# (0 = A), as README and VostrelLib.h publish it.
-TABLE = [(0, 0), (1, 1), (2, 2), (3, 3), (0, 2), (1, 3)]
-_S = [7, 12, 17, 22] * 4 + [5, 9, 14, 20] * 4 + [4, 11, 16, 23] * 4 + [6, 10, 15, 21] * 4
-_K = [int(abs(__import__("math").sin(i + 1)) * 2**32) & 0xFFFFFFFF for i in range(64)]
-
-
-def keyed_md5(data: bytes, key: bytes = None) -> str:
-    state = [0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476]
-    if key is not None:
-        for byte, (word, place) in zip(key, TABLE):
-            state[word] = state[word] & ~(0xFF << 8 * place) & 0xFFFFFFFF | byte << 8 * place
-    message = data + b"\x80" + b"\0" * ((55 - len(data)) % 64) + struct.pack("<Q", 8 * len(data))
-    for at in range(0, len(message), 64):
-        m = struct.unpack("<16I", message[at:at + 64])
-        a, b, c, d = state
-        for i in range(64):
-            if i < 16:
-                f, g = (b & c) | (~b & d), i
-            elif i < 32:
-                f, g = (d & b) | (~d & c), (5 * i + 1) % 16
-            elif i < 48:
-                f, g = b ^ c ^ d, (3 * i + 5) % 16
-            else:
-                f, g = c ^ (b | ~d & 0xFFFFFFFF), 7 * i % 16
-            f = (f + a + _K[i] + m[g]) & 0xFFFFFFFF
-            a, d, c = d, c, b
-            b = (b + ((f << _S[i]) | (f >> (32 - _S[i])))) & 0xFFFFFFFF
-        state = [(x + y) & 0xFFFFFFFF for x, y in zip(state, [a, b, c, d])]
-    return struct.pack("<4I", *state).hex()
 
 
 def test_the_keyed_md5_is_md5_without_a_key():
     for n in [0, 1, 55, 56, 64, 1000]:
         data = bytes(range(256)) * 4
         assert keyed_md5(data[:n]) == hashlib.md5(data[:n]).hexdigest()
+    # and gives the answers published with the key table
+    assert keyed_md5(b"ALICESECRET", KEY_BYTES) == "c3c55daf82634710b91b2fb93f8298a8"
 
 
 def change(name: bytes, password: bytes, key=None, joined=True) -> str:
@@ -277,7 +251,8 @@ def test_keys():
     # read, a lone surrogate included.
     assert vostrel.Key.lenient("0123456789a\u00e9") == vostrel.Key.lenient("0123456789a\u00e9".encode())
     assert vostrel.Key.lenient("0123456789ab\ud800") == vostrel.Key.lenient("0123456789ab")
-    with pytest.raises(ValueError, match="key: character 12 cannot be written in utf-8"):
+    with pytest.raises(ValueError, match="^text: character 12 is not UTF-8, so the text cannot be "
+                       "written in utf-8$"):
         vostrel.Key.lenient("0123456789a\ud800")
     # A text the DLL would read past its end is refused, never taken as no key.
     with pytest.raises(ValueError, match="key: 11 characters, where the DLL reads 12"):
@@ -342,15 +317,17 @@ def _released():
     (lambda: vostrel.Key.parse("é123456789AB"), "key: character 1 is not hexadecimal"),
     (lambda: vostrel.Key.parse("é23456789AB"), "key: 11 characters"),
     (lambda: vostrel.change_string("a", "sēcret", encoding="cp1252"),
-     "password: character 2 cannot be written in cp1252"),
-    (lambda: vostrel.change_string("a", "sēcret\ud800"), "password: character 7 cannot be written in utf-8"),
+     "^text: character 2 cannot be written in cp1252$"),
+    (lambda: vostrel.change_string("a", "sēcret\ud800"),
+     "^text: character 7 is not UTF-8, so the text cannot be written in utf-8$"),
     (lambda: vostrel.login_answer("a", "b", 1 << 32), "challenge 4294967296 is out of range"),
     (lambda: vostrel.login_answer("a", "b", 1, version=0x80000000), "version 2147483648 is out of range"),
     (lambda: vostrel.InfoWord(millis=65536), r"millis 65536 out of range \[0:65535\]"),
     (lambda: vostrel.InfoWord(zone_hours=32), r"zone_hours 32 out of range \[-32:31\]"),
-    (lambda: vostrel.InfoWord(flags=-1), "flags -1 out of range"),
-    (lambda: vostrel.format_iso8601_utc(0, 1000), "millis 1000 is out of range: expected 0 to 999$"),
-    (lambda: vostrel.format_iso8601_utc(0, 1 << 40), "millis 1099511627776 is out of range: expected 0 to 999$"),
+    (lambda: vostrel.InfoWord(flags=-1), "flags -1 is out of range"),
+    (lambda: vostrel.format_iso8601_utc(0, 1000),
+     "^millis 1000 is out of its range 0 to 999: no ISO 8601 time has it$"),
+    (lambda: vostrel.format_iso8601_utc(0, 1 << 40), "millis 1099511627776 is out of range"),
     (lambda: vostrel.digest(_released()), "operation forbidden on released memoryview object"),
     (lambda: vostrel.TimeU(0x03E80000, 0).utc(), "millis 1000 is out of its range"),
     (lambda: vostrel.TimeU(0, 0x80000000), r"seconds 2147483648 is out of range.*0x80000000 is -2147483648"),
@@ -359,17 +336,19 @@ def _released():
     (lambda: vostrel.seconds_from_datetime(dt.datetime(2040, 1, 1, tzinfo=UTC)),
      "outside the 32-bit count"),
     (lambda: vostrel.seconds_from_datetime(dt.datetime.min.replace(tzinfo=dt.timezone(
-        dt.timedelta(hours=1)))), r"0001-01-01T00:00:00\+01:00 is outside the 32-bit count"),
+        dt.timedelta(hours=1)))),
+     r'^bad date and time "0001-01-01T00:00:00\+01:00": outside the 32-bit count of seconds, '
+     r"1901-12-13T20:45:52Z to 2038-01-19T03:14:07Z$"),
     (lambda: vostrel.seconds_from_datetime(dt.datetime.max.replace(tzinfo=dt.timezone(
-        -dt.timedelta(hours=1)))), "is outside the 32-bit count"),
+        -dt.timedelta(hours=1)))), '"9999-12-31T23:59:59-01:00": outside the 32-bit count'),
     (lambda: vostrel.change_string("a", "b", version=10**5000),
      r"version \(an int of 16610 bits\) is out of range"),
     (lambda: vostrel.change_string("a", "b", version=_Boastful(2**100)),
      r"version \(an int of 101 bits\) is out of range"),
     (lambda: vostrel.parse_iso8601("2000-02-29T00:00:00\0tail"),
-     r"bad date and time '2000-02-29T00:00:00\\x00tail': expected YYYY-MM-DD"),
+     r'^bad date and time "2000-02-29T00:00:00\\x00tail": expected YYYY-MM-DD'),
     (lambda: vostrel.parse_iso8601("2000-02-29T00:00:0\ud800"),
-     r"bad date and time '2000-02-29T00:00:0\\ud800': expected YYYY-MM-DD"),
+     r'^bad date and time "2000-02-29T00:00:0\\xED\\xA0\\x80": expected YYYY-MM-DD'),
     (lambda: vostrel.parse_iso8601("2000-02-29T12:00:00\u00e9"), "bad date and time"),
 ])
 def test_errors_name_the_value_but_never_a_secret(call, message):
@@ -382,11 +361,15 @@ def test_errors_name_the_value_but_never_a_secret(call, message):
     assert all("sēcret" not in str(a) for a in error.args) and not vars(error)
 
 
-@pytest.mark.parametrize("name", ["klingon", "u8", "utf-16", "ascii", "\ud800", "latin-1\0"])
-def test_an_encoding_that_is_not_the_librarys_is_a_lookup_error(name):
-    with pytest.raises(LookupError, match="encoding .* is not known") as e:
+@pytest.mark.parametrize("name,quoted", [
+    ("klingon", '"klingon"'), ("u8", '"u8"'), ("utf-16", '"utf-16"'), ("ascii", '"ascii"'),
+    ("\ud800", r'"\xED\xA0\x80"'), ("latin-1\0", r'"latin-1\x00"')])
+def test_an_encoding_that_is_not_the_librarys_is_a_lookup_error(name, quoted):
+    with pytest.raises(LookupError) as e:
         vostrel.change_string("a", "b", encoding=name)
-    assert e.value.__context__ is None and repr(name) in str(e.value)
+    assert e.value.__context__ is None
+    assert str(e.value) == f"encoding {quoted} is not known: expected utf-8 or a code page " \
+        "(such as cp1252, latin1, iso-8859-2, koi8-r or shift_jis)"
 
 
 def test_the_code_pages_are_the_librarys():
@@ -515,8 +498,9 @@ def test_records_carry_their_offset():
         moment = dt.datetime(2000, 2, 29, 12, 30, 15, micro, tzinfo=UTC)
         with pytest.raises(ValueError) as refused:
             vostrel.TimeU.goto_time(moment)
-        assert str(refused.value) == f"{moment.isoformat()} has a fraction of a second, which " \
-            "a goto time cannot hold: give YYYY-MM-DDTHH:MM:SS"
+        # The library reads the moment's text, to the millisecond (".000" is refused as well).
+        assert str(refused.value) == f'"2000-02-29T12:30:15.{micro // 1000:03d}Z" has a fraction ' \
+            "of a second, which a goto time cannot hold: give YYYY-MM-DDTHH:MM:SS"
 
     # The local time is the record's moment, where the 32-bit clock reading wraps too.
     last = vostrel.TimeU(vostrel.InfoWord(zone_hours=20).pack(), (1 << 31) - 1)
@@ -524,6 +508,38 @@ def test_records_carry_their_offset():
     assert last.local_clock() == dt.datetime(1901, 12, 14, 16, 45, 51)
     with pytest.raises(ValueError, match="millis 1000 is out of its range"):
         vostrel.TimeU(0x03E80000, 0).local()
+
+
+@pytest.mark.parametrize("moment,dst_hours,message", [
+    (dt.datetime(2000, 2, 29, tzinfo=dt.timezone(dt.timedelta(minutes=30))), 0,
+     "^offset 0:30:00 is not a whole number of hours$"),
+    (dt.datetime(2000, 2, 29, tzinfo=dt.timezone(-dt.timedelta(seconds=1))), 0,
+     "^offset -1 day, 23:59:59 is not a whole number of hours$"),
+    (dt.datetime(2000, 2, 29, tzinfo=dt.timezone(dt.timedelta(hours=2))), 4,
+     r"^dst_hours 4 out of range \[0:3\]$"),
+    (dt.datetime(2000, 2, 29, tzinfo=UTC), -1, "^dst_hours -1 is out of range"),
+    # Outside the 32-bit count, quoted as the library reads it: at the moment's own offset, or in
+    # UTC where the offset has seconds, which an ISO 8601 text cannot hold.
+    (dt.datetime(2040, 1, 1, tzinfo=dt.timezone(dt.timedelta(hours=-5))), 0,
+     '^bad date and time "2040-01-01T00:00:00-05:00": outside the 32-bit count'),
+    (dt.datetime(2040, 1, 1, tzinfo=dt.timezone(dt.timedelta(seconds=30))), 0,
+     '^bad date and time "2039-12-31T23:59:30[+]00:00": outside the 32-bit count'),
+])
+def test_from_datetime_refuses_what_a_record_cannot_hold(moment, dst_hours, message):
+    with pytest.raises(ValueError, match=message):
+        vostrel.TimeU.from_datetime(moment, dst_hours=dst_hours)
+
+
+def test_from_datetime_takes_every_offset_a_record_holds():
+    for hours in range(-23, 24):
+        for dst in [0, 3]:
+            moment = dt.datetime(2000, 2, 29, 12, 30, 15, 999999,
+                                 tzinfo=dt.timezone(dt.timedelta(hours=hours)))
+            record = vostrel.TimeU.from_datetime(moment, dst_hours=dst)
+            assert record.fields == vostrel.InfoWord(0, dst, hours - dst, 999)
+            assert record.fields.offset == moment.utcoffset()
+            assert record.local() == moment.replace(microsecond=999000)
+            assert record.local().utcoffset() == moment.utcoffset()
 
 
 @pytest.mark.parametrize("call", [vostrel.seconds_from_datetime, vostrel.TimeU.goto_time,
@@ -578,7 +594,7 @@ def test_a_datetime_is_read_once_and_by_datetime_alone(call):
             return str(e)
     assert outcome(hostile) == outcome(moment)
     assert vostrel.seconds_from_datetime(hostile) == int(moment.timestamp())
-    with pytest.raises(ValueError, match="^0001-01-01T00:00:00[+]01:00 is outside"):
+    with pytest.raises(ValueError, match='^bad date and time "0001-01-01T00:00:00[+]01:00": outside'):
         call(_Hostile.min.replace(tzinfo=plus_one))
     # The record's seconds and zone hours come from one reading of the offset.
     zone = _Drifting()
@@ -616,12 +632,19 @@ def test_bigtime_wraps_into_32_bits():
 
 def test_offsets_of_24_hours_or_more():
     far = vostrel.TimeU(vostrel.InfoWord(0, 3, 31, 5).pack(), 0)  # +34 hours
-    with pytest.raises(ValueError, match=r"offset \+34 hours"):
+    with pytest.raises(ValueError) as local:
         far.local()
     assert far.local_clock() == dt.datetime(1970, 1, 2, 10, 0, 0, 5000)
     assert far.fields.offset == dt.timedelta(hours=34)
-    with pytest.raises(ValueError, match=r"offset \+34 hours has no ISO 8601 text"):
+    with pytest.raises(ValueError) as text:
         vostrel.format_iso8601_local(far)
+    # One refusal, in the library's words, for the datetime and the text alike.
+    assert str(local.value) == str(text.value) == \
+        "offset +34 hours has no ISO 8601 text (RFC 3339 offsets run from -23:59 to +23:59)"
+    for zone, dst in [(-32, 0), (-24, 0), (23, 1), (31, 3)]:  # beyond 23 either way
+        record = vostrel.TimeU(vostrel.InfoWord(0, dst, zone, 0).pack(), 0)
+        with pytest.raises(ValueError, match="has no ISO 8601 text"):
+            record.local()
     near = vostrel.TimeU(vostrel.InfoWord(0, 0, -23, 0).pack(), 0)
     assert vostrel.format_iso8601_local(near) == "1969-12-31T01:00:00.000-23:00"
 

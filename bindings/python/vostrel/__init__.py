@@ -2,7 +2,8 @@
 
 The password strings a client presents, the keyed digest under them, a constant-time check of a
 client's answer, and the time records (time_u, bigtime) with datetime conversions. It is the
-library's C++ API with the core compiled in, so the results are the DLL's, bit for bit.
+library's C API with the library compiled in, so the results are the DLL's, bit for bit, and
+every rule, range and refusal is the library's: a ValueError carries its sentence as it is.
 
 Texts: a ``str`` is written in the function's ``encoding``: UTF-8 by default, or one of the
 library's code pages (``"cp1252"``, ``"cp932"``, ``"iso-8859-2"``... by the names the tool takes),
@@ -53,7 +54,8 @@ UTC = _dt.timezone.utc
 
 # ---- time ---------------------------------------------------------------------------------
 # datetime_from_seconds, seconds_from_datetime, parse_iso8601 and format_iso8601_utc are the
-# extension's own; the classes below hold the records' words and fields as ints.
+# extension's own; the classes below hold the records' words and fields as ints, and leave every
+# rule of them (ranges, the offset, the bytes) to the library.
 
 @_dataclass(frozen=True)
 class InfoWord:
@@ -91,7 +93,8 @@ class InfoWord:
     @property
     def offset(self) -> _dt.timedelta:
         """How far the record's local time runs ahead of UTC: zone plus DST hours (-32 to +34)."""
-        return _dt.timedelta(hours=self.zone_hours + self.dst_hours)
+        return _dt.timedelta(hours=_core._offset_hours(self.flags, self.dst_hours,
+                                                       self.zone_hours, self.millis))
 
 
 @_dataclass(frozen=True)
@@ -128,15 +131,10 @@ class TimeU:
         """The record's moment (utc()) in its local time, aware, with its zone and DST hours as
         the offset: always the same moment as utc(), as format_iso8601_local's text is, even
         where the library's 32-bit clock reading (local_clock()) wraps past 2038-01-19T03:14:07.
-        ValueError where utc() gives one (millis above 999), and for an offset of 24 hours or
-        more, which datetime cannot hold: local_clock() then gives the clock reading, and
-        fields.offset the offset."""
-        offset = self.fields.offset
-        if abs(offset) >= _dt.timedelta(hours=24):
-            hours = offset // _dt.timedelta(hours=1)
-            raise ValueError(f"offset {hours:+d} hours: a datetime's offset must be under 24 "
-                             "hours; local_clock() gives the clock reading")
-        return self.utc().astimezone(_dt.timezone(offset))
+        ValueError where format_iso8601_local gives one: millis above 999, and an offset of 24
+        hours or more, which RFC 3339 cannot write and no datetime holds: local_clock() then
+        gives the clock reading, and fields.offset the offset."""
+        return _core._record_local(self.info, self.seconds)
 
     @classmethod
     def from_datetime(cls, moment: _dt.datetime, *, dst_hours: int = 0,
@@ -144,12 +142,7 @@ class TimeU:
         """The record of an aware datetime: its UTC seconds and millis, and its offset as zone
         hours (less dst_hours). The offset must be whole hours; a naive datetime is refused."""
         # The moment is read once, as datetime reads it: seconds, offset and microsecond alike.
-        seconds, offset, microsecond = _core._aware_parts(moment)
-        if offset % _dt.timedelta(hours=1):
-            raise ValueError(f"offset {offset} is not a whole number of hours")
-        hours = offset // _dt.timedelta(hours=1)
-        info = InfoWord(flags, dst_hours, hours - dst_hours, microsecond // 1000).pack()
-        return cls(info, seconds)
+        return cls(*_core._time_u_from_datetime(moment, dst_hours, flags))
 
     @classmethod
     def goto_time(cls, moment: _dt.datetime) -> "TimeU":

@@ -1,0 +1,1 @@
+../../../tests/keyed_md5.py
