@@ -134,8 +134,8 @@ static void test_null_pointers(void) {
                   vostrel_parse_goto_time("", 0, &goto_time, &error));
     SAME_AS_EMPTY(vostrel_encoding_find(NULL, 0, &index, &error),
                   vostrel_encoding_find("", 0, &index, &error));
-    SAME_AS_EMPTY(vostrel_encode(1, NULL, 0, out, sizeof out, &length, &error),
-                  vostrel_encode(1, "", 0, out, sizeof out, &length, &error));
+    SAME_AS_EMPTY(vostrel_encode(1, NULL, NULL, 0, out, sizeof out, &length, &error),
+                  vostrel_encode(1, NULL, "", 0, out, sizeof out, &length, &error));
     CHECK(length == 0);
     SAME_AS_EMPTY(
         vostrel_verify_login_answer(NULL, 0, NULL, 0, 7, NULL, VOSTREL_DEFAULT_VERSION, NULL, 0,
@@ -172,8 +172,8 @@ static void test_null_pointers(void) {
             kNullResult);
     REFUSED(vostrel_encoding_find(NULL, 0, NULL, &error), VOSTREL_ERROR_ARGUMENT, 0,
             "index: a null pointer, where the result is written", kNullResult);
-    REFUSED(vostrel_encode(1, NULL, 0, out, sizeof out, NULL, &error), VOSTREL_ERROR_ARGUMENT, 0,
-            "length: a null pointer, where the result is written", kNullResult);
+    REFUSED(vostrel_encode(1, NULL, NULL, 0, out, sizeof out, NULL, &error), VOSTREL_ERROR_ARGUMENT,
+            0, "length: a null pointer, where the result is written", kNullResult);
     REFUSED(vostrel_format_iso8601_utc(0, VOSTREL_NO_MILLIS, NULL, &length, &error),
             VOSTREL_ERROR_ARGUMENT, 0, "text: a null pointer, where the result is written",
             kNullResult);
@@ -428,19 +428,19 @@ static void test_code_pages(void) {
     CHECK(vostrel_encoding_name(index, name) == 6 && memcmp(name, "cp1252", 6) == 0);
     CHECK(vostrel_encoding_name(0, name) == 5 && memcmp(name, "utf-8", 5) == 0);
     CHECK(vostrel_encoding_label(vostrel_encoding_count(), name) == 0);
-    CHECK(vostrel_encode(index, "\xC3\xA9\xE2\x82\xAC", 5, out, sizeof out, &length, &error) ==
-              VOSTREL_OK &&
+    CHECK(vostrel_encode(index, NULL, "\xC3\xA9\xE2\x82\xAC", 5, out, sizeof out, &length,
+                         &error) == VOSTREL_OK &&
           length == 2 && (unsigned char)out[0] == 0xE9 && (unsigned char)out[1] == 0x80);
-    REFUSED(vostrel_encode(index, "a\xE2\x98\x83", 4, out, sizeof out, &length, &error),
-            VOSTREL_ERROR_UNWRITABLE, 2, "text: character 2 cannot be written in cp1252",
+    REFUSED(vostrel_encode(index, "password", "a\xE2\x98\x83", 4, out, sizeof out, &length, &error),
+            VOSTREL_ERROR_UNWRITABLE, 2, "password: character 2 cannot be written in cp1252",
             "character 2 cannot be written in cp1252");
-    REFUSED(vostrel_encode(index, "ab\xFF", 3, out, sizeof out, &length, &error),
+    REFUSED(vostrel_encode(index, NULL, "ab\xFF", 3, out, sizeof out, &length, &error),
             VOSTREL_ERROR_UTF8, 3,
             "text: character 3 is not UTF-8, so the text cannot be written in cp1252",
             "character 3 is not UTF-8, so the text cannot be written in cp1252");
-    REFUSED(vostrel_encode(index, "abcdefghij", 10, out, sizeof out, &length, &error),
-            VOSTREL_ERROR_ARGUMENT, 0, "out: the text takes more than 8 bytes in cp1252",
-            "the text takes more than 8 bytes in cp1252");
+    REFUSED(vostrel_encode(index, "name", "abcdefghij", 10, out, sizeof out, &length, &error),
+            VOSTREL_ERROR_ARGUMENT, 0, "out: name takes more than 8 bytes in cp1252",
+            "name takes more than 8 bytes in cp1252");
     REFUSED(vostrel_encoding_find("cp\x1B[2J", 6, &index, &error), VOSTREL_ERROR_ENCODING, 0,
             "encoding \"cp\\x1B[2J\" is not known: expected utf-8 or a code page (such as cp1252, "
             "latin1, iso-8859-2, koi8-r or shift_jis)",

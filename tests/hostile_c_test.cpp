@@ -125,8 +125,8 @@ std::string Bytes(const HostileCase& c, const HostileText& text, const char* wha
     std::string out(2 * utf8.size() + 1, '\0');
     std::size_t length = 0;
     const auto encode = [&](vostrel_error* record) {
-        return vostrel_encode(index, utf8.data(), utf8.size(), out.data(), out.size(), &length,
-                              record);
+        return vostrel_encode(index, what, utf8.data(), utf8.size(), out.data(), out.size(),
+                              &length, record);
     };
     Check(encode(&error), error, [&] { return encode(nullptr); });
     out.resize(length);

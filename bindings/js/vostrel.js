@@ -71,7 +71,7 @@ const CALLS = {
   vostrel_format_iso8601_utc: "i(iippp)", vostrel_format_iso8601_local: "i(rippp)",
   vostrel_parse_iso8601: "i(pzpp)", vostrel_parse_goto_time: "i(pzpp)",
   vostrel_encoding_count: "z()", vostrel_encoding_find: "i(pzpp)", vostrel_encoding_name: "z(zp)",
-  vostrel_encoding_label: "z(zp)", vostrel_encode: "i(zpzpzpp)",
+  vostrel_encoding_label: "z(zp)", vostrel_encode: "i(zppzpzpp)",
 };
 for (const [name, kinds] of Object.entries(CALLS)) {
   const f = table.functions.get(name);
@@ -349,8 +349,11 @@ function source(text, what) {
 // The most bytes a text (a source) takes in the module's memory: a string is written there in
 // UTF-8 (three bytes a UTF-16 unit at most), then, when the core writes it again (in a code page,
 // or to check it), beside itself; a code page takes no more bytes than UTF-8.
+// A string takes room for its UTF-8, for its bytes in a code page, and for the argument's name
+// that the core gives when it refuses the text.
+const SUBJECT_ROOM = 16;
 function capacity(text) {
-  return typeof text === "string" ? 6 * text.length : text.length;
+  return typeof text === "string" ? 6 * text.length + SUBJECT_ROOM : text.length;
 }
 
 // Whether a string holds no lone surrogate. No regular expression: one would leave the text
@@ -401,7 +404,7 @@ function utf8Into(text, memory, at) {
 // character the code page lacks; returns where its bytes are and their count (in placed, which
 // the caller reads at once).
 const placed = { at: 0, size: 0 };
-function put(text, at, how) {
+function put(text, at, how, what) {
   placed.at = at;
   if (typeof text !== "string") {
     bytes.set(text, at);
@@ -413,7 +416,10 @@ function put(text, at, how) {
   // ASCII alone (a byte a unit) or well-formed, a string's UTF-8 is what the core would write.
   if (how.index === 0 && (size === text.length || wellFormed(text))) return placed;
   const out = at + 3 * text.length;
-  done(core.vostrel_encode(how.index, at, size, out, 3 * text.length, outAt(), errorAt));
+  const subject = out + 3 * text.length;
+  for (let i = 0; i < what.length; ++i) bytes[subject + i] = what.charCodeAt(i);
+  bytes[subject + what.length] = 0;
+  done(core.vostrel_encode(how.index, subject, at, size, out, 3 * text.length, outAt(), errorAt));
   placed.at = out;
   placed.size = words.getUint32(outAt(), true);
   return placed;
@@ -422,7 +428,7 @@ function put(text, at, how) {
 // A string's bytes in an encoding, in an array of their own (which the caller clears).
 function encodedBytes(text, how) {
   return withScratch(capacity(text), (at) => {
-    const { at: from, size } = put(text, at, how);
+    const { at: from, size } = put(text, at, how, "data");
     return bytes.slice(from, from + size);
   });
 }
@@ -444,7 +450,7 @@ function bytesOf(key, what) {
 // A key text read by the core (strictly, or as the DLL reads one): its bytes in a new array.
 function readKey(text, read) {
   return withScratch(KEY_BYTES + capacity(text), (at) => {
-    const { at: from, size } = put(text, at + KEY_BYTES, UTF8);
+    const { at: from, size } = put(text, at + KEY_BYTES, UTF8, "key");
     done(read(from, size, at, errorAt));
     const key = new Uint8Array(KEY_BYTES);
     key.set(bytes.subarray(at, at + KEY_BYTES));
@@ -577,9 +583,9 @@ function credentialCall(what, name, password, options, extra, call) {
         bytes.set(key.bytes, keyAt);
       }
       const nameAt = at + DIGEST_TEXT_CHARS + KEY_BYTES;
-      const { at: nameFrom, size: nameSize } = put(n, nameAt, how);
+      const { at: nameFrom, size: nameSize } = put(n, nameAt, how, "name");
       const passwordAt = nameAt + capacity(n);
-      const { at: passwordFrom, size: passwordSize } = put(p, passwordAt, how);
+      const { at: passwordFrom, size: passwordSize } = put(p, passwordAt, how, "password");
       return call(nameFrom, nameSize, passwordFrom, passwordSize, keyAt, v, at, passwordAt + capacity(p));
     });
   } finally {
@@ -671,7 +677,7 @@ export function digest(data, options) {
     }
     return withScratch(DIGEST_TEXT_CHARS + KEY_BYTES + most, (at) => {
       const keyAt = at + DIGEST_TEXT_CHARS;
-      const { at: from, size } = put(text, keyAt + KEY_BYTES, how);
+      const { at: from, size } = put(text, keyAt + KEY_BYTES, how, "data");
       if (key !== null) bytes.set(key.bytes, keyAt);
       core.vostrel_digest_text(from, size, key === null ? 0 : keyAt, at);
       return digestChars(bytes, at);
@@ -1161,7 +1167,7 @@ function readIso8601(text, what) {
     throw new TypeError(`${what}: expected a string, not ${typeName(text)}`);
   }
   return withScratch(ISO.size + capacity(text), (at) => {
-    const { at: from, size } = put(text, at + ISO.size, UTF8);
+    const { at: from, size } = put(text, at + ISO.size, UTF8, "text");
     done(core.vostrel_parse_iso8601(from, size, at, errorAt));
     return { seconds: words.getInt32(at + ISO.seconds, true), millis: words.getInt32(at + ISO.millis, true),
       hasOffset: words.getInt32(at + ISO.hasOffset, true) === 1,

@@ -66,16 +66,16 @@ VOSTREL_C_API int vostrel_version_number(void);
 /* What a call returns: VOSTREL_OK, or the kind of refusal. */
 enum {
     VOSTREL_OK = 0,
-    VOSTREL_ERROR_ARGUMENT = 1,    /* a null pointer for a result or a text, or too small a buffer */
-    VOSTREL_ERROR_NAME = 2,        /* a name that holds a zero byte, where the version reads it */
-    VOSTREL_ERROR_PASSWORD = 3,    /* a password that holds a zero byte */
-    VOSTREL_ERROR_KEY = 4,         /* a key text that gives no key */
-    VOSTREL_ERROR_ANSWER = 5,      /* a text that is no answer (32 lower-case hexadecimal digits) */
-    VOSTREL_ERROR_MISMATCH = 6,    /* verify: a well-formed answer that is not the right one */
-    VOSTREL_ERROR_FIELD = 7,       /* a record's field beyond what its bits hold */
-    VOSTREL_ERROR_ISO8601 = 8,     /* a text that is no ISO 8601 time the library reads */
-    VOSTREL_ERROR_RANGE = 9,       /* a moment or value beyond what the result can hold */
-    VOSTREL_ERROR_ENCODING = 10,   /* an encoding's name the library does not know */
+    VOSTREL_ERROR_ARGUMENT = 1,  /* a null pointer for a result or a text, or too small a buffer */
+    VOSTREL_ERROR_NAME = 2,      /* a name that holds a zero byte, where the version reads it */
+    VOSTREL_ERROR_PASSWORD = 3,  /* a password that holds a zero byte */
+    VOSTREL_ERROR_KEY = 4,       /* a key text that gives no key */
+    VOSTREL_ERROR_ANSWER = 5,    /* a text that is no answer (32 lower-case hexadecimal digits) */
+    VOSTREL_ERROR_MISMATCH = 6,  /* verify: a well-formed answer that is not the right one */
+    VOSTREL_ERROR_FIELD = 7,     /* a record's field beyond what its bits hold */
+    VOSTREL_ERROR_ISO8601 = 8,   /* a text that is no ISO 8601 time the library reads */
+    VOSTREL_ERROR_RANGE = 9,     /* a moment or value beyond what the result can hold */
+    VOSTREL_ERROR_ENCODING = 10, /* an encoding's name the library does not know */
     VOSTREL_ERROR_UNWRITABLE = 11, /* a character the encoding has no bytes for */
     VOSTREL_ERROR_UTF8 = 12        /* a text that is not valid UTF-8 where UTF-8 is read */
 };
@@ -97,7 +97,7 @@ typedef struct vostrel_error {
     /* Where in message the reason begins: the sentence without the subject and the quoted input
      * ("month 13 is not 1 to 12"); it runs to the end of the message. */
     size_t reason_at;
-    size_t length;                           /* the message's length, without its zero byte */
+    size_t length;                          /* the message's length, without its zero byte */
     char message[VOSTREL_MESSAGE_CAPACITY]; /* UTF-8, zero-terminated */
 } vostrel_error;
 
@@ -123,8 +123,8 @@ VOSTREL_C_API int vostrel_is_joined_form(int32_t version);
 
 /* The key: exactly twelve hexadecimal digits, either case, into key. VOSTREL_ERROR_KEY for any
  * other text, with the count of characters or the first character that is no digit. */
-VOSTREL_C_API int vostrel_key_parse(const char* text, size_t size,
-                                    uint8_t key[VOSTREL_KEY_BYTES], vostrel_error* error);
+VOSTREL_C_API int vostrel_key_parse(const char* text, size_t size, uint8_t key[VOSTREL_KEY_BYTES],
+                                    vostrel_error* error);
 /* The exports' lenient reading of the first twelve characters (any characters). VOSTREL_ERROR_KEY
  * when there are fewer than twelve or a zero byte stands among them, where the DLL reads no key. */
 VOSTREL_C_API int vostrel_key_parse_lenient(const char* text, size_t size,
@@ -138,12 +138,11 @@ VOSTREL_C_API void vostrel_key_text(const uint8_t key[VOSTREL_KEY_BYTES],
  * zero byte, which no client can send. */
 VOSTREL_C_API int vostrel_change_string(const char* name, size_t name_size, const char* password,
                                         size_t password_size, const uint8_t* key, int32_t version,
-                                        char text[VOSTREL_DIGEST_TEXT_CHARS],
-                                        vostrel_error* error);
+                                        char text[VOSTREL_DIGEST_TEXT_CHARS], vostrel_error* error);
 VOSTREL_C_API int vostrel_login_answer(const char* name, size_t name_size, const char* password,
-                                       size_t password_size, uint32_t challenge,
-                                       const uint8_t* key, int32_t version,
-                                       char text[VOSTREL_DIGEST_TEXT_CHARS], vostrel_error* error);
+                                       size_t password_size, uint32_t challenge, const uint8_t* key,
+                                       int32_t version, char text[VOSTREL_DIGEST_TEXT_CHARS],
+                                       vostrel_error* error);
 /* VOSTREL_OK when answer is the client's correct answer; VOSTREL_ERROR_MISMATCH for any other
  * answer text, VOSTREL_ERROR_ANSWER for a text that is no answer at all, and the refusals of
  * vostrel_login_answer. The comparison takes the same time wherever the texts differ. */
@@ -273,8 +272,8 @@ VOSTREL_C_API int vostrel_format_iso8601_utc(int32_t seconds, int32_t millis,
  * record's millis when with_millis is 1, to the whole second when 0. VOSTREL_ERROR_FIELD for
  * millis above 999 (with_millis 1), VOSTREL_ERROR_RANGE for an offset RFC 3339 cannot write. */
 VOSTREL_C_API int vostrel_format_iso8601_local(vostrel_time_u time, int with_millis,
-                                               char text[VOSTREL_ISO8601_CAPACITY],
-                                               size_t* length, vostrel_error* error);
+                                               char text[VOSTREL_ISO8601_CAPACITY], size_t* length,
+                                               vostrel_error* error);
 /* Whether an offset of whole hours has an ISO 8601 text (RFC 3339 writes -23:59 to +23:59). */
 VOSTREL_C_API int vostrel_iso8601_offset_writable(int32_t offset_hours);
 
@@ -308,16 +307,19 @@ VOSTREL_C_API int vostrel_encoding_find(const char* name, size_t size, size_t* i
                                         vostrel_error* error);
 /* The name ("cp1252") or the label ("cp932 (shift_jis)") of an encoding: its length, or 0 for an
  * index beyond the count. Not zero-terminated. */
-VOSTREL_C_API size_t vostrel_encoding_name(size_t index, char text[VOSTREL_ENCODING_LABEL_CAPACITY]);
+VOSTREL_C_API size_t vostrel_encoding_name(size_t index,
+                                           char text[VOSTREL_ENCODING_LABEL_CAPACITY]);
 VOSTREL_C_API size_t vostrel_encoding_label(size_t index,
                                             char text[VOSTREL_ENCODING_LABEL_CAPACITY]);
 /* A UTF-8 text in an encoding, into out[0, capacity), its size into *length.
  * VOSTREL_ERROR_UTF8 for a text that is not valid UTF-8, VOSTREL_ERROR_UNWRITABLE naming the
  * first character the encoding has no bytes for, VOSTREL_ERROR_ARGUMENT when out is too small
- * (the bytes written are then wiped: the text may be a password). Not in constant time: the
- * UTF-8 check and the table of the code page follow the characters. */
-VOSTREL_C_API int vostrel_encode(size_t index, const char* text, size_t size, char* out,
-                                 size_t capacity, size_t* length, vostrel_error* error);
+ * (the bytes written are then wiped: the text may be a password). subject names the text in the
+ * sentence of a refusal, as the caller's own parameter is named ("name", "password"); NULL says
+ * "text". The place of the character at fault is given; the text itself is never quoted. Not in
+ * constant time: the UTF-8 check and the table of the code page follow the characters. */
+VOSTREL_C_API int vostrel_encode(size_t index, const char* subject, const char* text, size_t size,
+                                 char* out, size_t capacity, size_t* length, vostrel_error* error);
 
 #ifdef __cplusplus
 }

@@ -72,6 +72,12 @@ class Sentence {
 };
 
 // "cp1252", the name of an encoding.
+// The text a sentence is about, as the caller names it, or "text".
+void Subject(common::MessageWriter& w, const char* subject) {
+    w.text(subject != nullptr ? subject : "text");
+    w.text(": ");
+}
+
 void EncodingName(common::MessageWriter& w, std::size_t index) {
     char name[codepage::kEncodingLabelChars];
     w.bytes(name, codepage::EncodingName(index, name));
@@ -406,9 +412,10 @@ int RefuseEncodingIndex(vostrel_error* error, std::size_t index) {
     return s.end();
 }
 
-int RefuseUtf8(vostrel_error* error, std::size_t character, std::size_t index) {
+int RefuseUtf8(vostrel_error* error, const char* subject, std::size_t character,
+               std::size_t index) {
     Sentence s(error, VOSTREL_ERROR_UTF8);
-    s.w.text("text: ");
+    Subject(s.w, subject);
     s.reason();
     s.w.text("character ");
     s.w.decimal(character);
@@ -417,9 +424,10 @@ int RefuseUtf8(vostrel_error* error, std::size_t character, std::size_t index) {
     return s.end(character);
 }
 
-int RefuseUnwritable(vostrel_error* error, std::size_t character, std::size_t index) {
+int RefuseUnwritable(vostrel_error* error, const char* subject, std::size_t character,
+                     std::size_t index) {
     Sentence s(error, VOSTREL_ERROR_UNWRITABLE);
-    s.w.text("text: ");
+    Subject(s.w, subject);
     s.reason();
     s.w.text("character ");
     s.w.decimal(character);
@@ -428,11 +436,13 @@ int RefuseUnwritable(vostrel_error* error, std::size_t character, std::size_t in
     return s.end(character);
 }
 
-int RefuseCapacity(vostrel_error* error, std::size_t capacity, std::size_t index) {
+int RefuseCapacity(vostrel_error* error, const char* subject, std::size_t capacity,
+                   std::size_t index) {
     Sentence s(error, VOSTREL_ERROR_ARGUMENT);
     s.w.text("out: ");
     s.reason();
-    s.w.text("the text takes more than ");
+    s.w.text(subject != nullptr ? subject : "the text");
+    s.w.text(" takes more than ");
     s.w.decimal(capacity);
     s.w.text(" bytes in ");
     EncodingName(s.w, index);

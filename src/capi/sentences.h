@@ -64,8 +64,11 @@ int RefuseEncodingIndex(vostrel_error* error, std::size_t index);
 // For a text written in encoding index: VOSTREL_ERROR_UTF8 naming the character that is no
 // UTF-8, VOSTREL_ERROR_UNWRITABLE the first one the encoding has no bytes for, and
 // VOSTREL_ERROR_ARGUMENT when the result takes more than capacity bytes.
-int RefuseUtf8(vostrel_error* error, std::size_t character, std::size_t index);
-int RefuseUnwritable(vostrel_error* error, std::size_t character, std::size_t index);
-int RefuseCapacity(vostrel_error* error, std::size_t capacity, std::size_t index);
+// subject names the text ("text" when null).
+int RefuseUtf8(vostrel_error* error, const char* subject, std::size_t character, std::size_t index);
+int RefuseUnwritable(vostrel_error* error, const char* subject, std::size_t character,
+                     std::size_t index);
+int RefuseCapacity(vostrel_error* error, const char* subject, std::size_t capacity,
+                   std::size_t index);
 
 }  // namespace vostrel::capi

@@ -555,22 +555,23 @@ size_t vostrel_encoding_label(size_t index, char text[VOSTREL_ENCODING_LABEL_CAP
     return cp::EncodingLabel(index, *reinterpret_cast<char(*)[cp::kEncodingLabelChars]>(text));
 }
 
-int vostrel_encode(size_t index, const char* text, size_t size, char* out, size_t capacity,
-                   size_t* length, vostrel_error* error) {
+int vostrel_encode(size_t index, const char* subject, const char* text, size_t size, char* out,
+                   size_t capacity, size_t* length, vostrel_error* error) {
     if (index >= cp::EncodingCount()) return capi::RefuseEncodingIndex(error, index);
     if (text == nullptr && size != 0) return capi::RefuseNullText(error, "text", size);
     if (out == nullptr && capacity != 0) return capi::RefuseNullResult(error, "out");
     if (length == nullptr) return capi::RefuseNullResult(error, "length");
     text = TextOr(text);
     const std::size_t valid = common::Utf8Prefix(text, size);
-    if (valid != size) return capi::RefuseUtf8(error, common::CharacterNumber(text, valid), index);
+    if (valid != size)
+        return capi::RefuseUtf8(error, subject, common::CharacterNumber(text, valid), index);
     char none = 0;
     std::size_t bad = 0;
     const auto written = cp::Encode(std::string_view(text, size), cp::CodePageOf(index),
                                     out != nullptr ? out : &none, capacity, bad);
     if (!written) {
-        return bad == 0 ? capi::RefuseCapacity(error, capacity, index)
-                        : capi::RefuseUnwritable(error, bad, index);
+        return bad == 0 ? capi::RefuseCapacity(error, subject, capacity, index)
+                        : capi::RefuseUnwritable(error, subject, bad, index);
     }
     *length = *written;
     return VOSTREL_OK;

@@ -254,7 +254,7 @@ check("keys: strict parse, the DLL's lenient reading, and six raw bytes", (v) =>
     [() => v.Key.lenient("0123456789A"), RangeError, /^key: 11 characters, where the DLL reads 12 and gives no key with fewer$/],
     [() => v.Key.lenient("01234\u000056789AB"), RangeError, /^key: a zero byte at character 6, within the 12 characters the DLL reads/],
     [() => v.Key.lenient(ascii("01234\u000056789AB")), RangeError, /^key: a zero byte at character 6/],
-    [() => v.Key.lenient("0123456789a\uD800"), RangeError, /^text: character 12 is not UTF-8/],
+    [() => v.Key.lenient("0123456789a\uD800"), RangeError, /^key: character 12 is not UTF-8/],
     [() => v.Key.lenient("012345678\u00e9"), RangeError, /^key: 11 characters, where the DLL reads 12/],
     [() => v.Key.lenient(5), TypeError, /Key.lenient: expected a key text \(a string or a Uint8Array\), not number/],
     [() => new v.Key(new Uint8Array(5)), RangeError, /5 bytes, expected exactly 6/],
@@ -284,12 +284,12 @@ check("wrong arguments are TypeError, refusals RangeError in the core's words, n
     [() => v.changeString("alice", "sec\u0000ret"), RangeError, /^password: holds a zero byte, which no client can send$/],
     [() => v.changeString("al\u0000ice", secret), RangeError, /^name: holds a zero byte, which no client can send$/],
     [() => v.loginAnswer("alice", new Uint8Array([65, 0, 66]), 1), RangeError, /^password: holds a zero byte/],
-    [() => v.changeString("alice", `${secret}\uD800`), RangeError, /^text: character 14 is not UTF-8, so the text cannot be written in utf-8$/],
-    [() => v.changeString("alice", `${secret}€`, { encoding: "latin1" }), RangeError, /^text: character 14 cannot be written in cp28591$/],
+    [() => v.changeString("alice", `${secret}\uD800`), RangeError, /^password: character 14 is not UTF-8, so the text cannot be written in utf-8$/],
+    [() => v.changeString("alice", `${secret}€`, { encoding: "latin1" }), RangeError, /^password: character 14 cannot be written in cp28591$/],
     [() => v.changeString("alice", secret, { encoding: "u8" }), RangeError, /^encoding "u8" is not known: expected utf-8 or a code page/],
     [() => v.changeString("alice", secret, { encoding: "latin-1" }), RangeError, /encoding "latin-1" is not known/],
     [() => v.changeString("alice", secret, { encoding: 1252 }), TypeError, /encoding: expected a name such as "cp1252", not number/],
-    [() => v.changeString("alice", `${secret}\u0113`, { encoding: "cp1252" }), RangeError, /^text: character 14 cannot be written in cp1252$/],
+    [() => v.changeString("alice", `${secret}\u0113`, { encoding: "cp1252" }), RangeError, /^password: character 14 cannot be written in cp1252$/],
     [() => v.changeString("alice", secret, { Key: "0123456789AB" }), TypeError, /unknown option "Key"/],
     [() => v.changeString("alice", secret, "0123456789AB"), TypeError, /options must be an object, not string/],
     [() => v.changeString("alice", 42), TypeError, /password: expected a string or a Uint8Array, not number/],
@@ -373,7 +373,7 @@ check("a lone surrogate is refused at every length, through every call that enco
     for (const text of ["a".repeat(length - 1) + "\uD800", "\uDC00" + "é".repeat(length - 1)]) {
       const what = `${text.length} units`;
       // The core's sentence for a text that is no UTF-8, naming the lone surrogate's place.
-      const place = new RegExp(`^text: character ${text.charCodeAt(0) === 0xDC00 ? 1 : length} is not UTF-8`);
+      const place = new RegExp(`^[a-z]+: character ${text.charCodeAt(0) === 0xDC00 ? 1 : length} is not UTF-8`);
       throwsError(() => v.digest(text), RangeError, place, `digest, ${what}`);
       throwsError(() => new v.Digester().update(text), RangeError, place, `Digester, ${what}`);
       throwsError(() => v.changeString("alice", text), RangeError, place, `changeString, ${what}`);

@@ -41,7 +41,8 @@ std::string Utf8Of(PyObject* text) {
 }
 
 TextArg::TextArg(PyObject* object, const char* what, std::size_t encoding, StrIs str,
-                 Unwritable unwritable) {
+                 Unwritable unwritable)
+    : what_(what) {
     if (PyUnicode_Check(object)) {
         if (str == StrIs::kRefused) {
             TypeError(std::string(what) +
@@ -145,8 +146,8 @@ void TextArg::encode(PyObject* text, std::size_t encoding, Unwritable unwritable
     encoded_.reset(new char[encoded_size_]);
     std::size_t length = 0;
     vostrel_error error;
-    Check(vostrel_encode(encoding, utf8.data(), utf8.size(), encoded_.get(), encoded_size_, &length,
-                         &error),
+    Check(vostrel_encode(encoding, what_, utf8.data(), utf8.size(), encoded_.get(), encoded_size_,
+                         &length, &error),
           error);
     view_ = {encoded_.get(), length};
 }
@@ -156,7 +157,7 @@ void TextArg::refuse_end() const {
     std::size_t length = 0;
     vostrel_error error;
     const int status =
-        vostrel_encode(kUtf8, utf8_.get(), ended_, out.get(), ended_, &length, &error);
+        vostrel_encode(kUtf8, what_, utf8_.get(), ended_, out.get(), ended_, &length, &error);
     vostrel_wipe(out.get(), ended_);
     if (status == VOSTREL_OK) {
         // Unreachable: the text's last bytes are a surrogate's.

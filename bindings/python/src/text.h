@@ -50,6 +50,7 @@ class TextArg {
     std::unique_ptr<char[]> encoded_;  // the library's bytes of it in a code page
     std::size_t encoded_size_ = 0;
     std::string_view view_;
+    const char* what_;       // the argument's name, which the library's refusals give
     std::size_t ended_ = 0;  // the end of the surrogate that ended the text, in utf8_
 };
 

@@ -251,7 +251,7 @@ def test_keys():
     # read, a lone surrogate included.
     assert vostrel.Key.lenient("0123456789a\u00e9") == vostrel.Key.lenient("0123456789a\u00e9".encode())
     assert vostrel.Key.lenient("0123456789ab\ud800") == vostrel.Key.lenient("0123456789ab")
-    with pytest.raises(ValueError, match="^text: character 12 is not UTF-8, so the text cannot be "
+    with pytest.raises(ValueError, match="^key: character 12 is not UTF-8, so the text cannot be "
                        "written in utf-8$"):
         vostrel.Key.lenient("0123456789a\ud800")
     # A text the DLL would read past its end is refused, never taken as no key.
@@ -317,9 +317,9 @@ def _released():
     (lambda: vostrel.Key.parse("é123456789AB"), "key: character 1 is not hexadecimal"),
     (lambda: vostrel.Key.parse("é23456789AB"), "key: 11 characters"),
     (lambda: vostrel.change_string("a", "sēcret", encoding="cp1252"),
-     "^text: character 2 cannot be written in cp1252$"),
+     "^password: character 2 cannot be written in cp1252$"),
     (lambda: vostrel.change_string("a", "sēcret\ud800"),
-     "^text: character 7 is not UTF-8, so the text cannot be written in utf-8$"),
+     "^password: character 7 is not UTF-8, so the text cannot be written in utf-8$"),
     (lambda: vostrel.login_answer("a", "b", 1 << 32), "challenge 4294967296 is out of range"),
     (lambda: vostrel.login_answer("a", "b", 1, version=0x80000000), "version 2147483648 is out of range"),
     (lambda: vostrel.InfoWord(millis=65536), r"millis 65536 out of range \[0:65535\]"),
