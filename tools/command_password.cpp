@@ -95,7 +95,7 @@ Checked Check(const Parsed& parsed) {
 }
 
 // Writes text (the name or the password) in the encoding: as it is in UTF-8, any bytes, else
-// through the C API, whose refusal names the place, never the text; the tool names the field.
+// through the C API, whose refusal names the field and the place, never the text.
 std::size_t EncodeText(const char* field, std::string_view text, std::size_t encoding, char* out,
                        std::size_t capacity) {
     if (encoding == kUtf8) {
@@ -108,9 +108,9 @@ std::size_t EncodeText(const char* field, std::string_view text, std::size_t enc
     }
     std::size_t length = 0;
     vostrel_error error;
-    if (vostrel_encode(encoding, text.data(), text.size(), out, capacity, &length, &error) !=
+    if (vostrel_encode(encoding, field, text.data(), text.size(), out, capacity, &length, &error) !=
         VOSTREL_OK)
-        throw Failure(std::string(field) + ": " + (error.message + error.reason_at));
+        throw Failure(error.message);
     return length;
 }
 
