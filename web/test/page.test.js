@@ -285,8 +285,11 @@ test("the encoding is the tool's: the same bytes, the same refusals", async () =
   const { page, context } = await open();
   const c = { name: "\u00e5lice", password: "\u0113", challenge: "7", encoding: "cp1252" };
   await fillStrings(page, c);
-  assert.equal(await text(page, "Change string"), "text: character 1 cannot be written in cp1252");
-  assert.equal(vostrel(["change", ...toolArgs(c)], c.password).status, 2);
+  const refusal = "password: character 1 cannot be written in cp1252";
+  assert.equal(await text(page, "Change string"), refusal);
+  const tool = vostrel(["change", ...toolArgs(c)], c.password);
+  assert.equal(tool.status, 2);
+  assert.ok(tool.err.endsWith(refusal), tool.err);
   // The name the other surfaces refuse is not offered.
   assert.equal(await field(page, "Encoding").locator("option[value='latin-1']").count(), 0);
   assert.equal(vostrel(["change", ...toolArgs({ ...c, encoding: "latin-1" })], "pw").status, 2);
