@@ -305,9 +305,10 @@ VOSTREL_C_API int vostrel_parse_goto_time(const char* text, size_t size, vostrel
  * its int64). subject names the number in the sentence of a refusal, as the caller's own
  * parameter is named ("challenge"); NULL says "number". VOSTREL_ERROR_NUMBER for a text that is
  * no integer, quoting it, with the place of its first character that does not fit;
- * VOSTREL_ERROR_RANGE for one outside the range, as typed ("challenge 4294967296 is out of range:
- * expected -2147483648 to 4294967295"); VOSTREL_ERROR_ARGUMENT for an empty range, or one that
- * runs below 0 and above INT64_MAX, where two values have the same bits. */
+ * VOSTREL_ERROR_RANGE for one outside the range, in decimal ("challenge 4294967296 is out of
+ * range: expected -2147483648 to 4294967295"), or as typed beyond 64 bits; VOSTREL_ERROR_ARGUMENT
+ * for an empty range, or one that runs below 0 and above INT64_MAX, where two values have the same
+ * bits. */
 VOSTREL_C_API int vostrel_parse_integer(const char* subject, const char* text, size_t size,
                                         int64_t min, uint64_t max, uint64_t* value,
                                         vostrel_error* error);

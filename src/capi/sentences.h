@@ -73,7 +73,8 @@ int RefuseCapacity(vostrel_error* error, const char* subject, std::size_t capaci
 
 // For an integer a person typed (common/integer.h), named by subject ("number" when null):
 // VOSTREL_ERROR_NUMBER for a text that is no integer, with the byte of its first bad character;
-// VOSTREL_ERROR_RANGE for one outside [min, max], the text as typed or the value given.
+// VOSTREL_ERROR_RANGE for one outside [min, max]: the value in decimal, or the text as typed for
+// a magnitude beyond 64 bits.
 int RefuseInteger(vostrel_error* error, const char* subject, const char* text, std::size_t size,
                   std::size_t bad_at);
 int RefuseIntegerText(vostrel_error* error, const char* subject, const char* text, std::size_t size,

@@ -540,8 +540,11 @@ int vostrel_parse_integer(const char* subject, const char* text, size_t size, in
     text = TextOr(text);
     const common::TypedInteger n = common::ReadTypedInteger(text, size);
     if (!n.read) return capi::RefuseInteger(error, subject, text, size, n.bad_at);
-    if (n.overflow || !common::IntegerInRange(n.negative, n.magnitude, min, max))
-        return capi::RefuseIntegerText(error, subject, text, size, min, max);
+    // The value in decimal, as a binding's check writes it, so that every surface says the same
+    // of the same number; beyond 64 bits, the text as typed.
+    if (n.overflow) return capi::RefuseIntegerText(error, subject, text, size, min, max);
+    if (!common::IntegerInRange(n.negative, n.magnitude, min, max))
+        return capi::RefuseIntegerValue(error, subject, n.negative, n.magnitude, min, max);
     *value = common::IntegerBits(n.negative, n.magnitude);
     return VOSTREL_OK;
 }
