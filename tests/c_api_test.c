@@ -495,9 +495,8 @@ static void test_integers(void) {
          "challenge 0x10000000000000000 is out of range: expected 0 to 18446744073709551615"},
         {"-1", 0, 9, VOSTREL_ERROR_RANGE, 0, 0, "challenge -1 is out of range: expected 0 to 9"},
         {"2", 3, 9, VOSTREL_ERROR_RANGE, 0, 0, "challenge 2 is out of range: expected 3 to 9"},
-        {"1", -1, 0x8000000000000000u, VOSTREL_ERROR_ARGUMENT, 0, 0,
-         "range: -1 to 9223372036854775808 runs both below 0 and above 9223372036854775807, "
-         "where two values have the same 64 bits"},
+        {"-1", INT64_MIN, UINT64_MAX, VOSTREL_OK, UINT64_MAX, 0, NULL},
+        {"0xFFFFFFFFFFFFFFFF", INT64_MIN, UINT64_MAX, VOSTREL_OK, UINT64_MAX, 0, NULL},
         {"1", 6, 5, VOSTREL_ERROR_ARGUMENT, 0, 0, "range: 6 to 5 is empty"},
     };
     size_t i;

@@ -307,15 +307,15 @@ VOSTREL_C_API int vostrel_parse_goto_time(const char* text, size_t size, vostrel
  * no integer, quoting it, with the place of its first character that does not fit;
  * VOSTREL_ERROR_RANGE for one outside the range, in decimal ("challenge 4294967296 is out of
  * range: expected -2147483648 to 4294967295"), or as typed beyond 64 bits; VOSTREL_ERROR_ARGUMENT
- * for an empty range, or one that runs below 0 and above INT64_MAX, where two values have the same
- * bits. */
+ * for an empty range. A range below 0 and above INT64_MAX is a 64-bit word given signed or
+ * unsigned ([INT64_MIN, UINT64_MAX]): two values then give the same bits. */
 VOSTREL_C_API int vostrel_parse_integer(const char* subject, const char* text, size_t size,
                                         int64_t min, uint64_t max, uint64_t* value,
                                         vostrel_error* error);
 /* VOSTREL_OK when the value of a sign (negative 1 for below zero) and a magnitude lies in
  * [min, max]: for a binding whose language holds the integer itself. VOSTREL_ERROR_RANGE with
  * the same sentence as vostrel_parse_integer's, the value in decimal; VOSTREL_ERROR_ARGUMENT for
- * the ranges that call refuses. */
+ * an empty range. */
 VOSTREL_C_API int vostrel_check_integer(const char* subject, int negative, uint64_t magnitude,
                                         int64_t min, uint64_t max, vostrel_error* error);
 

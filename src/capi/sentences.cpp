@@ -517,13 +517,7 @@ int RefuseIntegerRange(vostrel_error* error, std::int64_t min, std::uint64_t max
     s.w.signed_decimal(min);
     s.w.text(" to ");
     s.w.decimal(max);
-    if (min >= 0) {
-        s.w.text(" is empty");
-    } else {
-        s.w.text(" runs both below 0 and above ");
-        s.w.decimal(INT64_MAX);
-        s.w.text(", where two values have the same 64 bits");
-    }
+    s.w.text(" is empty");
     return s.end();
 }
 

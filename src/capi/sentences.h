@@ -81,7 +81,7 @@ int RefuseIntegerText(vostrel_error* error, const char* subject, const char* tex
                       std::int64_t min, std::uint64_t max);
 int RefuseIntegerValue(vostrel_error* error, const char* subject, bool negative,
                        std::uint64_t magnitude, std::int64_t min, std::uint64_t max);
-// VOSTREL_ERROR_ARGUMENT for a range common::IntegerRangeUsable refuses.
+// VOSTREL_ERROR_ARGUMENT for an empty range.
 int RefuseIntegerRange(vostrel_error* error, std::int64_t min, std::uint64_t max);
 
 }  // namespace vostrel::capi

@@ -3,8 +3,8 @@
 // digits), and the check of a value against a range of the int64 and uint64 values.
 //
 // A range runs from an int64 to a uint64, so that one reader serves signed and unsigned C
-// arguments alike; a value is given back as the uint64 of its bits, a negative one as the two's
-// complement of its int64.
+// arguments and 64-bit words alike; a value is given back as the uint64 of its bits, a negative
+// one as the two's complement of its int64.
 #pragma once
 
 #include <cstddef>
@@ -60,11 +60,10 @@ constexpr TypedInteger ReadTypedInteger(const char* text, std::size_t size) {
     return n;
 }
 
-// Whether [min, max] is a range a uint64 can give back without doubt: not empty, and not both
-// below zero and above INT64_MAX, where the bits of two values would be the same.
+// Whether [min, max] holds a value. A range below 0 and above INT64_MAX is a 64-bit word given
+// signed or unsigned: two values then give the same bits, which is what such a caller asks for.
 constexpr bool IntegerRangeUsable(std::int64_t min, std::uint64_t max) {
-    if (min < 0) return max <= static_cast<std::uint64_t>(INT64_MAX);
-    return static_cast<std::uint64_t>(min) <= max;
+    return min < 0 || static_cast<std::uint64_t>(min) <= max;
 }
 
 // Whether a sign and magnitude lie in a usable [min, max]. The magnitude of min is taken
@@ -95,6 +94,6 @@ static_assert([] {
 static_assert(IntegerInRange(true, 0x8000000000000000u, INT64_MIN, 0) &&
               !IntegerInRange(true, 0x8000000000000001u, INT64_MIN, 0) &&
               IntegerInRange(true, 0, 0, 5) && !IntegerInRange(false, 2, 3, 5) &&
-              !IntegerRangeUsable(-1, 0x8000000000000000u) && !IntegerRangeUsable(6, 5));
+              IntegerRangeUsable(INT64_MIN, UINT64_MAX) && !IntegerRangeUsable(6, 5));
 
 }  // namespace vostrel::common
