@@ -5,7 +5,8 @@
 #     tool's tests;
 #   - through the 32- and the 64-bit DLL under Wine (ctest --preset win32, win64), and the ARM64
 #     DLL under ARM64 Wine through qemu (tests/winarm64.sh, which needs root);
-#   - the consumers of dist/ (find_package, pkg-config, the MinGW import library);
+#   - the consumers of dist/ (find_package, pkg-config, the MinGW import library, the C API in C
+#     and through ctypes);
 #   - the hardening of the native binaries (tests/hardening.sh), the marks of the Windows images
 #     (tests/pe_review.py) and the ABI of libvostrel.so.1 against its baseline (tests/abi.sh);
 #   - dist/ built from a second checkout in another folder, the same bytes;

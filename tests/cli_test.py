@@ -13,6 +13,7 @@ are not UTF-8) and run natively only.
 """
 import codecs
 import ctypes
+import datetime
 import hashlib
 import json
 import os
@@ -172,6 +173,16 @@ VERIFY = ["verify", "--name", "alice", "--challenge", "0x1234ABCD"]
 RANDOM = os.urandom(100000)
 LONGEST = b"p" * LIMIT
 
+
+def clock_line(seconds: int, zone_hours: int, dst_hours: int) -> str:
+    """time's local_clock line, from datetime: the record's local clock reading, wrapped modulo
+    2^32 as the breakdown wraps it, with its struct tm fields (tm_isdst is the DST hours)."""
+    wrapped = (seconds + 3600 * (zone_hours + dst_hours) + 2**31) % 2**32 - 2**31
+    t = datetime.datetime.fromtimestamp(wrapped, datetime.timezone.utc)
+    return (f"local_clock {t:%Y-%m-%d %H:%M:%S} (tm_isdst {dst_hours}, "
+            f"tm_wday {t.isoweekday() % 7}, tm_yday {t.timetuple().tm_yday - 1})")
+
+
 CASES = [
     # -- passwords: where they come from, and how much is read
     case("login, password on stdin", LOGIN + ["--password-stdin"], ANSWER + "\n", stdin=PW),
@@ -299,9 +310,10 @@ CASES = [
           "name: character 1 cannot be written in cp1252", stdin=PW),
     error("a password that is not UTF-8", CHANGE_CMD + ["--encoding", "cp1252",
                                                         "--password-stdin"],
-          "password: byte 4 is not UTF-8", stdin=b"sec\xffret\n"),
+          "password: character 4 is not UTF-8, so the text cannot be written in cp1252",
+          stdin="séc".encode() + b"\xffret\n"),
     error("an unknown encoding", CHANGE_CMD + ["--encoding", "klingon", "--password-stdin"],
-          "encoding 'klingon' is not known", stdin=PW),
+          'encoding "klingon" is not known', stdin=PW),
     case("name in cp1250", ["change", "--name", "Žofia", "--encoding", "cp1250",
                             "--password-stdin"],
          change("Žofia".encode("cp1250"), b"secret") + "\n", stdin=PW),
@@ -309,11 +321,11 @@ CASES = [
                                 "--password-stdin"],
          change("ålice".encode("latin1"), b"secret") + "\n", stdin=PW),
     *[error(f"no encoding {name}", CHANGE_CMD + ["--encoding", name, "--password-stdin"],
-            f"encoding '{name}' is not known", stdin=PW)
+            f'encoding "{name}" is not known', stdin=PW)
       for name in ["iso-8859-0", "iso-8859-17", "cp65001", "cpx"]],
     error("a code page that cannot be converted to", CHANGE_CMD + ["--encoding", "cp65000",
                                                                    "--password-stdin"],
-          "encoding 'cp65000' is not known", stdin=PW, native_only=True),
+          'encoding "cp65000" is not known', stdin=PW, native_only=True),
     error("where a character the code page lacks stands", ["change", "--name", "aé☃",
                                                             "--encoding", "cp1252",
                                                             "--password-stdin"],
@@ -357,7 +369,7 @@ CASES = [
         r"(?m)^time_u      info 0x007B1580  seconds 951782400$",
         r"(?m)^utc         2000-02-29T00:00:00\.123Z$",
         r"(?m)^local       2000-02-29T06:00:00\.123\+06:00 \(zone \+5 h, dst 1 h; tm_isdst 1, "
-        r"tm_wday 2, tm_yday 59\)$")),
+        r"tm_wday 2, tm_yday 59\)$", lacks=[r"local_clock"])),
     case("bigtime", ["time", str((951782400123 << 16) | 0x1580)], Search(
         r"(?m)^input       bigtime$", r"(?m)^time_u      info 0x007B1580  seconds 951782400$")),
     case("negative time_t", ["time", "-1"], Search(r"(?m)^utc         1969-12-31T23:59:59\.000Z$")),
@@ -388,6 +400,15 @@ CASES = [
                 r"(?m)^note +the seconds word 0xFFFFFFFF is the signed count -1$")),
     case("local time beyond 32 bits", ["time", "0x00001F00", "2147483647"],
          Search(r"(?m)^note        the local clock reading is beyond a 32-bit time_t")),
+    # The local line is one reading: where the breakdown is not the text's reading (its clock
+    # wrapped, or the text is in UTC), its fields are on a line of their own.
+    *[case(f"time {info} {seconds}: the local line is one reading", ["time", info, seconds],
+           Search("(?m)^local       " + re.escape(text) + r" \(zone [-+]\d+ h, dst \d h\)$",
+                  "(?m)^" + re.escape(clock_line(int(seconds), zone, dst)) + "$"))
+      for info, seconds, text, zone, dst in [
+          ("0x00001F00", "2147483647", "2038-01-19T13:14:07.000+10:00", 7, 3),
+          ("0xFC00", "-2147483000", "1901-12-13T19:56:40.000-01:00", -1, 0),
+          ("0x7F00", "0", "1970-01-01T00:00:00.000Z", 31, 3)]],
     case("goto", ["time", "goto", "2000-02-29T12:30:15"], "info 0x00000080  seconds 951827415\n"),
     case("goto --json", ["time", "goto", "2000-02-29 12:30:15Z", "--json"],
          Json({"info": 128, "seconds": 951827415})),
@@ -566,14 +587,18 @@ CASES = [
                                              "--password-stdin"],
          login(b"alice", b"secret", 0xFFFFFFFF) + "\n", stdin=PW),
     error("goto with a fraction of a second", ["time", "goto", "2000-02-29T12:30:15.123"],
-          "'2000-02-29T12:30:15.123' has a fraction of a second, which a goto time cannot hold"),
+          '"2000-02-29T12:30:15.123" has a fraction of a second, which a goto time cannot hold'),
     error("goto with a fraction of nothing", ["time", "goto", "2000-02-29T12:30:15.000Z"],
-          "'2000-02-29T12:30:15.000Z' has a fraction of a second"),
-    # Arguments and file names in messages are quoted as coreutils quotes them: one line each.
+          '"2000-02-29T12:30:15.000Z" has a fraction of a second'),
+    # Arguments and file names in messages are quoted as coreutils quotes them, and inputs in the
+    # library's sentences by the library's one rule: one line each.
     case("a name with a newline in a message", ["digest", "no\nsuch"], "", rc=1,
          err="^vostrel: 'no'\\$'\\\\n''such': (No such file or directory|Invalid argument)\n$"),
     error("a date with a terminal escape in a message", ["time", "goto", "2000-02-30\x1b[2J"],
-          "bad date and time '2000-02-30'\\$'\\\\033''\\[2J': "),
+          'bad date and time "2000-02-30\\\\x1B\\[2J": '),
+    error("an encoding with a newline in a message",
+          CHANGE_CMD + ["--encoding", "kl\ningon", "--password-stdin"],
+          'encoding "kl\\\\ningon" is not known', stdin=PW),
     error("an argument with a terminal escape in a message", ["time", "\x1b[2J"],
           "time: ''\\$'\\\\033''\\[2J' is not a number"),
     error("a flag given a value", CHANGE_CMD + ["--password-stdin=Hunter2"],
@@ -615,7 +640,7 @@ CASES = [
       for enc, text, expected in CODE_PAGE_CASES],
     error("cp65000 is not a code page of the tool", CHANGE_CMD + ["--encoding", "cp65000",
                                                                   "--password-stdin"],
-          "encoding 'cp65000' is not known", stdin=PW),
+          'encoding "cp65000" is not known', stdin=PW),
     case("GCONV_PATH and the locale change nothing",
          ["change", "--name", "Жанна", "--encoding", "koi8-r", "--password-stdin"],
          change("Жанна".encode("koi8_r"), b"secret") + "\n", stdin=PW,

@@ -4,7 +4,8 @@
 # between runs) that installs the three packages with apt, checks that the pkg-config modules
 # name the system's folders, runs the source package's autopkgtest there (debian/tests: C and
 # C++ consumers built through pkg-config and find_package with no language level of their own,
-# the tool and its man page, and the tool's own test table on /usr/bin/vostrel) with Debian's
+# the C API through Python's ctypes on libvostrel1 alone, the tool and its man page, and the
+# tool's own test table on /usr/bin/vostrel) with Debian's
 # autopkgtest and its chroot server, purges the packages and checks that nothing of them is
 # left. Needs root; without it, says so and fails, so that a run that could not check the
 # packages never passes as one that did, unless VOSTREL_SKIP_ROOT_CHECKS=1 asks for the rest of

@@ -12,16 +12,16 @@
 #include "commands.h"
 #include "numbers.h"
 #include "output.h"
-#include "quote.h"
 #include "secrets.h"
+#include "vostrel/vostrel.h"
 
 namespace vostrel::tool {
 namespace {
 
-using codepage::Encode;
-using codepage::Encoding;
 using codepage::EncodingNames;
-using codepage::FindEncoding;
+
+// The encoding the C API numbers 0.
+constexpr std::size_t kUtf8 = 0;
 
 // A code page may take more bytes than UTF-8 for a character, never more than twice as many.
 using ClientPassword = Secret<2 * kMaxPasswordBytes>;
@@ -64,7 +64,7 @@ constexpr OptionSyntax kChallengeOption = {
 struct Checked {
     std::int32_t version = kDefaultVersion;
     bool joined = true;
-    Encoding encoding;
+    std::size_t encoding = kUtf8;
 };
 
 Checked Check(const Parsed& parsed) {
@@ -75,13 +75,14 @@ Checked Check(const Parsed& parsed) {
         c.version = static_cast<std::int32_t>(ParseNumber(*v, "version", INT32_MIN, INT32_MAX));
     }
     c.joined = is_joined_form(c.version);
+    // The encoding as the C API finds it: an unknown name is refused in the library's words.
     const std::string encoding_name = parsed.value("--encoding").value_or("utf-8");
-    const std::optional<Encoding> encoding = FindEncoding(encoding_name);
-    if (!encoding) {
-        throw Failure("encoding " + QuoteArgument(encoding_name) + " " +
-                      codepage::kUnknownEncodingReason);
-    }
-    c.encoding = *encoding;
+    std::size_t index = 0;
+    vostrel_error error;
+    if (vostrel_encoding_find(encoding_name.data(), encoding_name.size(), &index, &error) !=
+        VOSTREL_OK)
+        throw Failure(error.message);
+    c.encoding = index;
     if (c.joined && !parsed.has("--name")) {
         throw Failure("--name is needed: above version " + VersionText(kJoinedFormAbove) +
                       " the name is part of the digested text");
@@ -93,23 +94,24 @@ Checked Check(const Parsed& parsed) {
     return c;
 }
 
-// Writes text (the name or the password) in the encoding. Failure names the field and the
-// place, never the text.
-std::size_t EncodeText(const char* field, std::string_view text, const Encoding& encoding,
-                       char* out, std::size_t capacity) {
-    if (!encoding.utf8() && !IsUtf8(text)) {
-        throw Failure(std::string(field) + ": byte " + std::to_string(Utf8Prefix(text) + 1) +
-                      " is not UTF-8, so the text cannot be written in " + encoding.name);
+// Writes text (the name or the password) in the encoding: as it is in UTF-8, any bytes, else
+// through the C API, whose refusal names the field and the place, never the text.
+std::size_t EncodeText(const char* field, std::string_view text, std::size_t encoding, char* out,
+                       std::size_t capacity) {
+    if (encoding == kUtf8) {
+        if (text.size() > capacity) {
+            throw Failure(std::string(field) + " longer than " + std::to_string(capacity) +
+                          " bytes");
+        }
+        std::copy(text.begin(), text.end(), out);
+        return text.size();
     }
-    std::size_t bad = 0;
-    const std::optional<std::size_t> n = Encode(text, encoding, out, capacity, bad);
-    if (n) return *n;
-    if (bad == 0) {
-        throw Failure(std::string(field) + " longer than " + std::to_string(capacity) +
-                      " bytes in " + encoding.name);
-    }
-    throw Failure(std::string(field) + ": character " + std::to_string(bad) +
-                  " cannot be written in " + encoding.name);
+    std::size_t length = 0;
+    vostrel_error error;
+    if (vostrel_encode(encoding, field, text.data(), text.size(), out, capacity, &length, &error) !=
+        VOSTREL_OK)
+        throw Failure(error.message);
+    return length;
 }
 
 // The name and the password as a client sends them, in buffers the exports may upper-case.

@@ -8,10 +8,10 @@
 
 #include "VostrelLib.h"
 #include "commands.h"
-#include "common/quote.h"
 #include "numbers.h"
 #include "output.h"
 #include "quote.h"
+#include "vostrel/vostrel.h"
 #include "vostrel/vostrel.hpp"
 
 namespace vostrel::tool {
@@ -52,6 +52,15 @@ bool OffsetWritable(const vostrel::InfoWord& f) {
     return vostrel::iso8601_offset_writable(f.offset_hours());
 }
 
+// Whether the record's local clock reading lies beyond the 32-bit count, where the breakdown
+// wraps modulo 2^32 while the local text stays of the moment.
+bool ClockWrapped(const time_u& record) {
+    const std::int64_t local =
+        static_cast<std::int64_t>(record.seconds) +
+        std::int64_t{3600} * vostrel::InfoWord::unpack(record.info).offset_hours();
+    return local < INT32_MIN || local > INT32_MAX;
+}
+
 void PrintTime(const Decoded& d, bool json) {
     const vostrel::TimeU t{d.record.info, d.record.seconds};
     const vostrel::InfoWord f = t.fields();
@@ -67,10 +76,22 @@ void PrintTime(const Decoded& d, bool json) {
             millis_ok ? vostrel::format_iso8601_local(t) : vostrel::format_iso8601_local_seconds(t);
     }
     const bool is_goto = (f.flags & vostrel::InfoWord::kGotoFlag) != 0;
-    char zone[96];
-    static_cast<void>(std::snprintf(
-        zone, sizeof zone, " (zone %+d h, dst %u h; tm_isdst %d, tm_wday %d, tm_yday %d)",
-        f.zone_hours, f.dst_hours, local.tm_isdst, local.tm_wday, local.tm_yday));
+    // The local line is one reading: the breakdown's fields follow the text only where the
+    // breakdown is the text's reading. Where the clock wrapped, or the text is in UTC, they go
+    // on a line of their own with the breakdown's own date and time.
+    const bool one_reading = OffsetWritable(f) && !ClockWrapped(d.record);
+    char breakdown[64];
+    static_cast<void>(std::snprintf(breakdown, sizeof breakdown,
+                                    "tm_isdst %d, tm_wday %d, tm_yday %d", local.tm_isdst,
+                                    local.tm_wday, local.tm_yday));
+    char zone[160];
+    static_cast<void>(std::snprintf(zone, sizeof zone, " (zone %+d h, dst %u h%s%s)", f.zone_hours,
+                                    f.dst_hours, one_reading ? "; " : "",
+                                    one_reading ? breakdown : ""));
+    char clock[160];
+    static_cast<void>(std::snprintf(clock, sizeof clock, "%04d-%02d-%02d %02d:%02d:%02d (%s)",
+                                    local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                    local.tm_hour, local.tm_min, local.tm_sec, breakdown));
     char info[128];
     static_cast<void>(std::snprintf(
         info, sizeof info,
@@ -87,6 +108,7 @@ void PrintTime(const Decoded& d, bool json) {
     out.integer("time_t", t.seconds).column("time_t", std::to_string(t.seconds));
     out.string("utc", utc).column("utc", utc);
     out.string("local", local_text).column("local", local_text + zone);
+    if (!one_reading) out.column("local_clock", clock);
     out.object("time_u").integer("info", t.info).integer("seconds", t.seconds).end_object();
     out.column("time_u", "info " + Hex32(t.info) + "  seconds " + std::to_string(t.seconds));
     out.integer("flags", f.flags).boolean("goto", is_goto).integer("dst_hours", f.dst_hours);
@@ -168,9 +190,7 @@ Decoded DecodeTime(const std::vector<std::string>& values, const std::optional<s
             "millis " + std::to_string(f.millis) +
             " is out of its range, 0 to 999: the times are given to the whole second");
     }
-    const std::int64_t local =
-        static_cast<std::int64_t>(d.record.seconds) + std::int64_t{3600} * f.offset_hours();
-    if (local < INT32_MIN || local > INT32_MAX) {
+    if (ClockWrapped(d.record)) {
         d.notes.push_back(
             "the local clock reading is beyond a 32-bit time_t: local_clock wrapped modulo 2^32");
     }
@@ -181,29 +201,17 @@ Decoded DecodeTime(const std::vector<std::string>& values, const std::optional<s
     return d;
 }
 
-// What the library reads from an ISO 8601 text. Its message names the text between double quotes
-// as it is; here it is quoted as the tool quotes every argument, so it stays one line.
-template <typename Read>
-auto ReadIso8601(const std::string& text, const Read& read) {
-    try {
-        return read(text);
-    } catch (const vostrel::Error& e) {
-        std::string message = e.what();
-        // The library's quoting of the text, by its rule (common/quote.h).
-        char quoted[common::kMostQuotedBytes + 1];
-        common::MessageWriter w{quoted, sizeof quoted};
-        common::AppendQuoted(w, text.data(), text.size());
-        const std::string raw(quoted, w.finish());
-        const std::size_t at = message.find(raw);
-        if (at != std::string::npos) message.replace(at, raw.size(), QuoteArgument(text));
-        throw Failure(message);
-    }
-}
-
+// The goto time of an ISO 8601 text, through the C API, whose refusal is the library's sentence
+// as every surface gives it. A goto time is to the whole second: the library refuses a fraction,
+// which would be dropped.
 void PrintGoto(const std::string& text, bool json) {
-    // A goto time is to the whole second: the library refuses a fraction, which would be dropped.
-    static_cast<void>(ReadIso8601(text, vostrel::TimeU::parse_goto_time));
-    const vostrel::CivilTime t = vostrel::parse_iso8601(text);
+    vostrel_time_u moment;
+    vostrel_error error;
+    if (vostrel_parse_goto_time(text.data(), text.size(), &moment, &error) != VOSTREL_OK)
+        throw Failure(error.message);
+    // The words as the export builds them from the date and time, as a client computes them.
+    vostrel_civil t;
+    vostrel_civil_from_seconds(moment.seconds, &t);
     std::uint32_t info = 0;
     std::int32_t seconds = 0;
     GetSwappedGotoTime(&info, &seconds, t.hour, t.minute, t.second, t.day, t.month, t.year - 2000);

@@ -3,8 +3,9 @@
 // The password strings and the time conversions go through the library's own C functions (the
 // DLL on Windows), so the tool shows exactly what a client computes; the digest of files, the
 // strict key reading, the constant-time check and the ISO 8601 texts come from the C++ API over
-// the same core. This file is the entry: the table of commands, the global options, and the
-// translation of failures into one line on standard error and an exit status.
+// the same core, and a goto time's text and the code pages from the C API, whose refusals the
+// tool gives in the library's words. This file is the entry: the table of commands, the global
+// options, and the translation of failures into one line on standard error and an exit status.
 #include <cstdio>
 #include <exception>
 #include <string>

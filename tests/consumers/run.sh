@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Consumers of the installed dist/: a CMake project with find_package, a C host built with
-# pkg-config vostrel and a C++ peer with vostrel++, the C header as C++11, and 32- and 64-bit
+# pkg-config vostrel and a C++ peer with vostrel++, a C peer of the C API (vostrel/vostrel.h)
+# through both and its twin in Python's ctypes, the C header as C++11, and 32- and 64-bit
 # Windows hosts linked through the MinGW and the MSVC import libraries or loading the DLL as the
 # README shows, run under Wine; one table of cases that the three builds must print alike.
 set -euo pipefail
@@ -70,6 +71,9 @@ cmake -S "$here/cmake" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$dist/linu
 cmake --build "$work/cmake" >/dev/null
 "$work/cmake/peer"
 "$work/cmake/static_host"
+"$work/cmake/capi_peer" >"$work/capi_peer_cmake.txt" ||
+  { cat "$work/capi_peer_cmake.txt"; echo "FAIL the C API's peer through vostrel::vostrel"; exit 1; }
+tail -n 1 "$work/capi_peer_cmake.txt"
 
 echo "== pkg-config vostrel against dist/linux"
 export PKG_CONFIG_PATH=$dist/linux/lib/pkgconfig
@@ -77,11 +81,32 @@ export PKG_CONFIG_PATH=$dist/linux/lib/pkgconfig
 cc -std=c99 -Wall -Werror -o "$work/host" "$here/host.c" $(pkg-config --cflags --libs vostrel) \
    -Wl,-rpath,"$dist/linux/lib"
 "$work/host"
-echo "== a static C host through pkg-config --static"
+echo "== a static C host and C API peer through pkg-config --static"
+for program in host capi_peer; do
+  # shellcheck disable=SC2046
+  cc -std=c99 -Wall -Werror -static -o "$work/${program}_static" "$here/$program.c" \
+     $(pkg-config --static --cflags --libs vostrel)
+  "$work/${program}_static" >"$work/out" || { cat "$work/out"; exit 1; }
+  tail -n 1 "$work/out"
+done
+echo "== the C API's peer in C99 through pkg-config vostrel, and its ctypes twin"
 # shellcheck disable=SC2046
-cc -std=c99 -Wall -Werror -static -o "$work/host_static" "$here/host.c" \
-   $(pkg-config --static --cflags --libs vostrel)
-"$work/host_static"
+cc -std=c99 -Wall -Wextra -Wconversion -pedantic -Werror -o "$work/capi_peer" \
+   "$here/capi_peer.c" $(pkg-config --cflags --libs vostrel) -Wl,-rpath,"$dist/linux/lib"
+"$work/capi_peer" >"$work/capi_peer.txt" ||
+  { cat "$work/capi_peer.txt"; echo "FAIL the C API's peer"; exit 1; }
+tail -n 1 "$work/capi_peer.txt"
+# Debian's Python, which finds libvostrel.so.1 where the system's loader looks.
+LD_LIBRARY_PATH=$dist/linux/lib /usr/bin/python3 "$here/capi_ctypes.py" >"$work/capi_ctypes.txt" ||
+  { cat "$work/capi_ctypes.txt"; echo "FAIL the C API's ctypes peer"; exit 1; }
+tail -n 1 "$work/capi_ctypes.txt"
+# The same calls print the same lines, the refusals' sentences included, but for the last.
+for twin in capi_peer_cmake capi_ctypes; do
+  if ! diff -u <(sed '$d' "$work/capi_peer.txt") <(sed '$d' "$work/$twin.txt"); then
+    echo "the C API's peers disagree: capi_peer and $twin"; exit 1
+  fi
+done
+echo "ok   the C, CMake and ctypes peers print the same $(sed '$d' "$work/capi_peer.txt" | wc -l) lines"
 echo "== a C++ peer through pkg-config vostrel++, at the compiler's own language level"
 # shellcheck disable=SC2046
 c++ -Wall -Werror -o "$work/peer" "$here/cmake/peer.cpp" $(pkg-config --cflags --libs vostrel++) \
