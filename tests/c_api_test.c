@@ -448,6 +448,121 @@ static void test_code_pages(void) {
             "koi8-r or shift_jis)");
 }
 
+static const char kNotANumber[] =
+    "is not a number: decimal, or hexadecimal after 0x, with no sign but a minus";
+
+/* The integer a person types: each form the grammar takes and refuses, and the range's ends. */
+static void test_integers(void) {
+    static const struct {
+        const char* text;
+        int64_t min;
+        uint64_t max;
+        int status;
+        uint64_t value; /* when read */
+        size_t place;   /* when not a number */
+        const char* message;
+    } kCases[] = {
+        {"0", 0, 9, VOSTREL_OK, 0, 0, NULL},
+        {"4294967295", INT32_MIN, UINT32_MAX, VOSTREL_OK, 0xFFFFFFFFu, 0, NULL},
+        {"-2147483648", INT32_MIN, UINT32_MAX, VOSTREL_OK, (uint64_t) - (int64_t)0x80000000, 0,
+         NULL},
+        {"0x1F", 0, 255, VOSTREL_OK, 31, 0, NULL},
+        {"-0XfF", -255, 0, VOSTREL_OK, (uint64_t)-255, 0, NULL},
+        {"-0", 0, 0, VOSTREL_OK, 0, 0, NULL},
+        {"007", 0, 9, VOSTREL_OK, 7, 0, NULL},
+        {"18446744073709551615", 0, UINT64_MAX, VOSTREL_OK, UINT64_MAX, 0, NULL},
+        {"-9223372036854775808", INT64_MIN, INT64_MAX, VOSTREL_OK, 0x8000000000000000u, 0, NULL},
+        {"12x", 0, 9, VOSTREL_ERROR_NUMBER, 0, 3, "challenge \"12x\" "},
+        {"", 0, 9, VOSTREL_ERROR_NUMBER, 0, 1, "challenge \"\" "},
+        {"-", 0, 9, VOSTREL_ERROR_NUMBER, 0, 2, "challenge \"-\" "},
+        {"0x", 0, 9, VOSTREL_ERROR_NUMBER, 0, 2, "challenge \"0x\" "},
+        {"+1", 0, 9, VOSTREL_ERROR_NUMBER, 0, 1, "challenge \"+1\" "},
+        {" 1", 0, 9, VOSTREL_ERROR_NUMBER, 0, 1, "challenge \" 1\" "},
+        {"1 ", 0, 9, VOSTREL_ERROR_NUMBER, 0, 2, "challenge \"1 \" "},
+        {"--1", -9, 9, VOSTREL_ERROR_NUMBER, 0, 2, "challenge \"--1\" "},
+        {"0x0x1", 0, 9, VOSTREL_ERROR_NUMBER, 0, 4, "challenge \"0x0x1\" "},
+        {"1A", 0, 99, VOSTREL_ERROR_NUMBER, 0, 2, "challenge \"1A\" "},
+        {"\xC3\xA9"
+         "1\x1B",
+         0, 9, VOSTREL_ERROR_NUMBER, 0, 1,
+         "challenge \"\xC3\xA9"
+         "1\\x1B\" "},
+        {"4294967296", INT32_MIN, UINT32_MAX, VOSTREL_ERROR_RANGE, 0, 0,
+         "challenge 4294967296 is out of range: expected -2147483648 to 4294967295"},
+        {"-0x80000001", INT32_MIN, UINT32_MAX, VOSTREL_ERROR_RANGE, 0, 0,
+         "challenge -2147483649 is out of range: expected -2147483648 to 4294967295"},
+        {"0x10000000000000000", 0, UINT64_MAX, VOSTREL_ERROR_RANGE, 0, 0,
+         "challenge 0x10000000000000000 is out of range: expected 0 to 18446744073709551615"},
+        {"-1", 0, 9, VOSTREL_ERROR_RANGE, 0, 0, "challenge -1 is out of range: expected 0 to 9"},
+        {"2", 3, 9, VOSTREL_ERROR_RANGE, 0, 0, "challenge 2 is out of range: expected 3 to 9"},
+        {"-1", INT64_MIN, UINT64_MAX, VOSTREL_OK, UINT64_MAX, 0, NULL},
+        {"0xFFFFFFFFFFFFFFFF", INT64_MIN, UINT64_MAX, VOSTREL_OK, UINT64_MAX, 0, NULL},
+        {"1", 6, 5, VOSTREL_ERROR_ARGUMENT, 0, 0, "range: 6 to 5 is empty"},
+    };
+    size_t i;
+    char expected[VOSTREL_MESSAGE_CAPACITY];
+    vostrel_error error;
+    for (i = 0; i < sizeof kCases / sizeof kCases[0]; ++i) {
+        uint64_t value = 12345;
+        const int status =
+            vostrel_parse_integer("challenge", kCases[i].text, strlen(kCases[i].text),
+                                  kCases[i].min, kCases[i].max, &value, &error);
+        const int line = (int)(2000 + i);
+        if (kCases[i].status == VOSTREL_OK) {
+            if (status != VOSTREL_OK || value != kCases[i].value) {
+                fprintf(stderr, "line %d: got %d, %llu\n", line, status, (unsigned long long)value);
+                ++failures;
+            }
+            continue;
+        }
+        CHECK(value == 12345);
+        if (kCases[i].status == VOSTREL_ERROR_NUMBER) {
+            sprintf(expected, "%s%s", kCases[i].message, kNotANumber);
+            expect_refusal(status, &error, VOSTREL_ERROR_NUMBER, kCases[i].place, expected,
+                           kNotANumber, line);
+        } else {
+            /* "challenge 2 is out of range: ...", "range: 6 to 5 is empty" */
+            const char* reason = kCases[i].status == VOSTREL_ERROR_RANGE
+                                     ? strstr(kCases[i].message, "is out of range")
+                                     : kCases[i].message + strlen("range: ");
+            expect_refusal(status, &error, kCases[i].status, 0, kCases[i].message, reason, line);
+        }
+    }
+    /* No subject says "number"; a long text is cut as a quoted input is. */
+    {
+        uint64_t value = 0;
+        char digits[100];
+        memset(digits, '9', sizeof digits);
+        REFUSED(vostrel_parse_integer(NULL, "1\"", 2, 0, 9, &value, &error), VOSTREL_ERROR_NUMBER,
+                2,
+                "number \"1\\\"\" is not a number: decimal, or hexadecimal after 0x, with no sign "
+                "but a minus",
+                kNotANumber);
+        CHECK(vostrel_parse_integer(NULL, digits, sizeof digits, 0, 9, &value, &error) ==
+                  VOSTREL_ERROR_RANGE &&
+              strcmp(error.message + 7 + 64,
+                     "\xE2\x80\xA6 (100 bytes) is out of range: expected 0 to 9") == 0);
+        CHECK(vostrel_parse_integer(NULL, "x", 1, 0, 9, &value, NULL) == VOSTREL_ERROR_NUMBER);
+        CHECK(vostrel_parse_integer(NULL, NULL, 0, 0, 9, &value, &error) == VOSTREL_ERROR_NUMBER &&
+              error.place == 1);
+        CHECK(vostrel_parse_integer(NULL, "1", 1, 0, 9, NULL, &error) == VOSTREL_ERROR_ARGUMENT);
+    }
+    /* A value the caller's language holds: the same sentence, in decimal. */
+    REFUSED(vostrel_check_integer("flags", 1, 1, 0, UINT32_MAX, &error), VOSTREL_ERROR_RANGE, 0,
+            "flags -1 is out of range: expected 0 to 4294967295",
+            "is out of range: expected 0 to 4294967295");
+    REFUSED(vostrel_check_integer(NULL, 0, UINT64_MAX, INT64_MIN, INT64_MAX, &error),
+            VOSTREL_ERROR_RANGE, 0,
+            "number 18446744073709551615 is out of range: expected -9223372036854775808 to "
+            "9223372036854775807",
+            "is out of range: expected -9223372036854775808 to 9223372036854775807");
+    CHECK(vostrel_check_integer("x", 1, 0, 0, 0, &error) == VOSTREL_OK);
+    CHECK(vostrel_check_integer("x", 1, 0x80000000u, INT32_MIN, INT32_MAX, NULL) == VOSTREL_OK);
+    CHECK(vostrel_check_integer("x", 0, 0x80000000u, INT32_MIN, INT32_MAX, NULL) ==
+          VOSTREL_ERROR_RANGE);
+    CHECK(vostrel_check_integer("x", 0, 1, 6, 5, &error) == VOSTREL_ERROR_ARGUMENT);
+}
+
 int main(void) {
     test_version_and_bytes();
     test_keys();
@@ -456,6 +571,7 @@ int main(void) {
     test_time();
     test_iso8601_refusals();
     test_code_pages();
+    test_integers();
     if (failures != 0) {
         fprintf(stderr, "%d checks failed\n", failures);
         return 1;

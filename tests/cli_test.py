@@ -436,7 +436,9 @@ CASES = [
     case("swap 64", ["swap", "64", "0x0102030405060708"], "0x0807060504030201\n"),
     case("swap --json", ["--json", "swap", "16", "1"], Json({"swapped": "0x0100"})),
     error("swap, bad width", ["swap", "12", "1"], "bits '12' is not 16, 32 or 64"),
-    error("swap, bad number", ["swap", "32", "0xZZ"], "32-bit value '0xZZ' is not a number"),
+    error("swap, bad number", ["swap", "32", "0xZZ"],
+          "32-bit value \"0xZZ\" is not a number: decimal, or hexadecimal after 0x, with no sign "
+          "but a minus"),
     *[case(f"swap {bits} {value}", ["swap", bits, value], out + "\n") for bits, value, out in [
         ("16", "-32768", "0x0080"), ("32", "-2147483648", "0x00000080"),
         ("64", "-9223372036854775808", "0x0000000000000080"), ("16", "-0", "0x0000"),
@@ -458,7 +460,7 @@ CASES = [
          Search(r"(?m)^local +1901-12-13T19:56:40\.000-01:00 ",
                 r"note +the local clock reading is beyond a 32-bit time_t")),
     error("a second 0x is no number", ["swap", "32", "0x0x10"],
-          "32-bit value '0x0x10' is not a number"),
+          "32-bit value \"0x0x10\" is not a number"),
     error("swap, out of range", ["swap", "16", "65536"], "16-bit value 65536 is out of range"),
 
     # -- the command line itself
@@ -512,7 +514,7 @@ CASES = [
     error("unknown command", ["frobnicate"], "unknown command 'frobnicate'"),
     error("an option without its value", ["login", "--name"], "--name needs a value"),
     error("a bad challenge", ["login", "--name", "a", "--challenge", "12x", "--password-stdin"],
-          "challenge '12x' is not a number", stdin=PW),
+          "challenge \"12x\" is not a number", stdin=PW),
     error("challenge missing", ["login", "--name", "a", "--password-stdin"],
           "--challenge is needed", stdin=PW),
     # -- one rule for every source of a password: an empty one is digested as the library
@@ -557,8 +559,9 @@ CASES = [
           "--challenge is given twice", stdin=PW),
     *[error(f"version {v} is refused, not wrapped", CHANGE_CMD + ["--version", v,
                                                                  "--password-stdin"],
-            f"version {v} is out of range: expected -2147483648 to 2147483647", stdin=PW)
-      for v in ["0x80000000", "2147483648", "0xffffffff"]],
+            f"version {n} is out of range: expected -2147483648 to 2147483647", stdin=PW)
+      for v, n in [("0x80000000", 2147483648), ("2147483648", 2147483648),
+                   ("0xffffffff", 4294967295)]],
     case("version 0x7FFFFFFF is joined", CHANGE_CMD + ["--version", "0x7FFFFFFF",
                                                       "--password-stdin"], CHANGE + "\n", stdin=PW),
     error("goto after a value", ["time", "0xZZ", "goto", "2000-01-01T00:00:00"],

@@ -34,29 +34,12 @@ function refuse(output, text) {
 // What to type next, before anything is wrong: not a warning.
 const prompt = show;
 
-// A text as the page quotes it: between double quotes, with every character that is not printable
-// ASCII (a no-break space, a control) written as its code point.
-function quoted(text) {
-  return JSON.stringify(text).replace(/[^\x20-\x7e]/gu, (c) => `\\u{${c.codePointAt(0).toString(16).toUpperCase()}}`);
-}
-
 // Why the package refused, in its words (a refusal of the library's is the core's sentence, as
 // every surface gives it). Its errors are TypeError or RangeError; anything else is a fault and
 // is thrown.
 function reason(e) {
   if (e instanceof TypeError || e instanceof RangeError) return e.message;
   throw e;
-}
-
-/** The integer a person typed, as the tool reads one: decimal, or hexadecimal after 0x, with an
- *  optional minus sign and nothing else (no plus, no space). A BigInt, exact at any size: its
- *  range is the package's to check. */
-function readInteger(text, what) {
-  if (/^-?(?:0[xX][0-9a-fA-F]+|[0-9]+)$/.test(text)) {
-    return text.startsWith("-") ? -BigInt(text.slice(1)) : BigInt(text);
-  }
-  throw new TypeError(`${what}: ${quoted(text)} is not a number: decimal, or hexadecimal after ` +
-                      "0x, with no sign but a minus and no space");
 }
 
 // ---- the strings ----------------------------------------------------------------------------
@@ -79,7 +62,7 @@ function updateStrings() {
   let version;
   if (problem === undefined && $("version").value !== "") {
     try {
-      version = readInteger($("version").value, "version");
+      version = v.parseInteger($("version").value, "version");
     } catch (e) {
       problem = reason(e);
     }
@@ -112,7 +95,7 @@ function updateStrings() {
     return;
   }
   try {
-    challenge = readInteger($("challenge").value, "challenge");
+    challenge = v.parseInteger($("challenge").value, "challenge");
     show($("login"), v.loginAnswer(name, password, challenge, options));
   } catch (e) {
     const why = reason(e);
@@ -324,7 +307,7 @@ function updateReverse() {
     input.disabled = !reads.fields.includes(field);
     if (input.disabled || input.value === "" || problem !== undefined) continue;
     try {
-      fields[field] = readInteger(input.value, fieldName(field));
+      fields[field] = v.parseInteger(input.value, fieldName(field));
     } catch (e) {
       problem = reason(e);
     }

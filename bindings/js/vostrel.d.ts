@@ -146,3 +146,6 @@ export function formatIso8601Local(record: TimeU): string;
 export function parseIso8601(text: string): Date;
 /** The offset the text writes (+HH:MM or -HH:MM) in minutes ahead of UTC; null for Z or none. */
 export function parseIso8601Offset(text: string): number | null;
+/** The integer a person typed (decimal, or hexadecimal after 0x, one optional leading minus),
+ *  exact at any size; RangeError, naming it as what, for a text that is no integer. */
+export function parseInteger(text: string, what?: string): bigint;

@@ -72,6 +72,7 @@ const CALLS = {
   vostrel_parse_iso8601: "i(pzpp)", vostrel_parse_goto_time: "i(pzpp)",
   vostrel_encoding_count: "z()", vostrel_encoding_find: "i(pzpp)", vostrel_encoding_name: "z(zp)",
   vostrel_encoding_label: "z(zp)", vostrel_encode: "i(zppzpzpp)",
+  vostrel_parse_integer: "i(ppzlqpp)", vostrel_check_integer: "i(piqlqp)",
 };
 for (const [name, kinds] of Object.entries(CALLS)) {
   const f = table.functions.get(name);
@@ -82,7 +83,8 @@ for (const [name, kinds] of Object.entries(CALLS)) {
 }
 
 const OK = constant("VOSTREL_OK"), ERROR_ARGUMENT = constant("VOSTREL_ERROR_ARGUMENT"),
-  ERROR_ANSWER = constant("VOSTREL_ERROR_ANSWER"), ERROR_MISMATCH = constant("VOSTREL_ERROR_MISMATCH");
+  ERROR_ANSWER = constant("VOSTREL_ERROR_ANSWER"), ERROR_MISMATCH = constant("VOSTREL_ERROR_MISMATCH"),
+  ERROR_RANGE = constant("VOSTREL_ERROR_RANGE");
 const KEY_BYTES = constant("VOSTREL_KEY_BYTES"), KEY_TEXT_CHARS = constant("VOSTREL_KEY_TEXT_CHARS"),
   DIGEST_BYTES = constant("VOSTREL_DIGEST_BYTES"), DIGEST_TEXT_CHARS = constant("VOSTREL_DIGEST_TEXT_CHARS");
 const INFO_WORD_BYTES = constant("VOSTREL_INFO_WORD_BYTES"), TIME_U_BYTES = constant("VOSTREL_TIME_U_BYTES"),
@@ -227,6 +229,33 @@ function checkOptions(options, allowed, what, noun = "option") {
   return own;
 }
 
+const INT64_MIN = -(2n ** 63n), INT64_MAX = 2n ** 63n - 1n, UINT64_MAX = 2n ** 64n - 1n;
+
+// The caller's name for an integer, zero-terminated at at, for the core's sentence; the address
+// after it.
+function putSubject(what, at) {
+  const size = utf8Into(what, bytes, at);
+  bytes[at + size] = 0;
+  return at + size + 1;
+}
+
+// The core's refusal of a BigInt outside [low, high] (BigInts), in its words: its sign and
+// magnitude, or beyond 64 bits its decimal text, which the core reads as a person types it.
+function outOfRange(value, what, low, high) {
+  const magnitude = value < 0n ? -value : value;
+  const text = magnitude > UINT64_MAX ? value.toString() : "";
+  return withScratch(3 * what.length + 1 + text.length, (at) => {
+    const textAt = putSubject(what, at);
+    if (text === "") {
+      done(core.vostrel_check_integer(at, value < 0n ? 1 : 0, magnitude, low, high, errorAt));
+    } else {
+      utf8Into(text, bytes, textAt);
+      done(core.vostrel_parse_integer(at, textAt, text.length, low, high, outAt(), errorAt));
+    }
+    throw new Error(`vostrel: ${what} ${value} lies in ${low} to ${high}`);
+  });
+}
+
 // An integer given as a number or a BigInt (exact at any size, as a person types it), as a
 // number in [low, high]: the values the C API's argument can hold.
 function integer(value, what, low, high) {
@@ -235,9 +264,38 @@ function integer(value, what, low, high) {
     throw new TypeError(`${what}: expected an integer, not ${typeName(value)}`);
   }
   if (big ? value < BigInt(low) || value > BigInt(high) : value < low || value > high) {
-    throw new RangeError(`${what} ${value} is out of range: expected ${low} to ${high}`);
+    throw outOfRange(BigInt(value), what, BigInt(low), BigInt(high));
   }
   return Number(value);
+}
+
+/** The integer a person typed, read by the library's one grammar (the tool's): decimal, or
+ *  hexadecimal after 0x, with one optional leading minus and nothing else (no plus, no space).
+ *  A BigInt, exact at any size: the range is that of the call it is given to, which refuses a
+ *  value beyond it in the same words as the tool. RangeError, in the core's words, naming it
+ *  as what ("challenge"), for a text that is no integer. */
+export function parseInteger(text, what = "number") {
+  if (typeof text !== "string") {
+    throw new TypeError(`parseInteger: expected a string, not ${typeName(text)}`);
+  }
+  if (typeof what !== "string") {
+    throw new TypeError(`parseInteger: expected a string for what, not ${typeName(what)}`);
+  }
+  return withScratch(OUT_BYTES + 3 * what.length + 1 + capacity(text), (at) => {
+    const subject = at + OUT_BYTES;
+    const { at: from, size } = put(text, putSubject(what, subject), UTF8, "text");
+    // The widest ranges the core gives back: the signed 64-bit values, then the unsigned ones.
+    let status = core.vostrel_parse_integer(subject, from, size, INT64_MIN, INT64_MAX, at, errorAt);
+    if (status === OK) return words.getBigInt64(at, true);
+    if (status === ERROR_RANGE) {
+      status = core.vostrel_parse_integer(subject, from, size, 0n, UINT64_MAX, at, errorAt);
+      if (status === OK) return words.getBigUint64(at, true);
+    }
+    if (status !== ERROR_RANGE) done(status);
+    // An integer beyond 64 bits, which the core has read as one: its digits, as BigInt reads them.
+    bytes.fill(0, errorAt, errorAt + ERROR.size);
+    return text.startsWith("-") ? -BigInt(text.slice(1)) : BigInt(text);
+  });
 }
 
 const INT32_MIN = -0x80000000, INT32_MAX = 0x7FFFFFFF, UINT32_MAX = 0xFFFFFFFF;
@@ -1038,8 +1096,6 @@ export class TimeU {
   }
 }
 
-const UINT64_MAX = 0xFFFFFFFFFFFFFFFFn;
-
 /** Milliseconds since 1970 shifted left by 16, an info word's low half below (a BigInt). */
 export class BigTime {
   constructor(value) {
@@ -1047,7 +1103,7 @@ export class BigTime {
       throw new TypeError(`BigTime: expected a BigInt, not ${typeName(value)}`);
     }
     if (value < 0n || value > UINT64_MAX) {
-      throw new RangeError(`bigtime ${value} is out of range: expected 0 to 2^64 - 1`);
+      throw outOfRange(value, "bigtime", 0n, UINT64_MAX);
     }
     this.value = value;
     Object.freeze(this);

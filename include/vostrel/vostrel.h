@@ -77,7 +77,8 @@ enum {
     VOSTREL_ERROR_RANGE = 9,     /* a moment or value beyond what the result can hold */
     VOSTREL_ERROR_ENCODING = 10, /* an encoding's name the library does not know */
     VOSTREL_ERROR_UNWRITABLE = 11, /* a character the encoding has no bytes for */
-    VOSTREL_ERROR_UTF8 = 12        /* a text that is not valid UTF-8 where UTF-8 is read */
+    VOSTREL_ERROR_UTF8 = 12,       /* a text that is not valid UTF-8 where UTF-8 is read */
+    VOSTREL_ERROR_NUMBER = 13      /* a text that is no integer as vostrel_parse_integer reads */
 };
 
 /* The longest sentence, with its zero byte. An input is quoted in it by one rule: between double
@@ -295,6 +296,28 @@ VOSTREL_C_API int vostrel_parse_iso8601(const char* text, size_t size, vostrel_i
  * goto time cannot hold. */
 VOSTREL_C_API int vostrel_parse_goto_time(const char* text, size_t size, vostrel_time_u* time,
                                           vostrel_error* error);
+
+/* ---- Integers ---------------------------------------------------------------------------- */
+
+/* The integer a person typed, as every surface reads one: decimal, or hexadecimal after 0x or 0X,
+ * with one optional leading minus and nothing else (no plus, no space, no second 0x, no empty
+ * digits), in [min, max], into *value as its 64 bits (a negative value as the two's complement of
+ * its int64). subject names the number in the sentence of a refusal, as the caller's own
+ * parameter is named ("challenge"); NULL says "number". VOSTREL_ERROR_NUMBER for a text that is
+ * no integer, quoting it, with the place of its first character that does not fit;
+ * VOSTREL_ERROR_RANGE for one outside the range, in decimal ("challenge 4294967296 is out of
+ * range: expected -2147483648 to 4294967295"), or as typed beyond 64 bits; VOSTREL_ERROR_ARGUMENT
+ * for an empty range. A range below 0 and above INT64_MAX is a 64-bit word given signed or
+ * unsigned ([INT64_MIN, UINT64_MAX]): two values then give the same bits. */
+VOSTREL_C_API int vostrel_parse_integer(const char* subject, const char* text, size_t size,
+                                        int64_t min, uint64_t max, uint64_t* value,
+                                        vostrel_error* error);
+/* VOSTREL_OK when the value of a sign (negative 1 for below zero) and a magnitude lies in
+ * [min, max]: for a binding whose language holds the integer itself. VOSTREL_ERROR_RANGE with
+ * the same sentence as vostrel_parse_integer's, the value in decimal; VOSTREL_ERROR_ARGUMENT for
+ * an empty range. */
+VOSTREL_C_API int vostrel_check_integer(const char* subject, int negative, uint64_t magnitude,
+                                        int64_t min, uint64_t max, vostrel_error* error);
 
 /* ---- Code pages --------------------------------------------------------------------------- */
 

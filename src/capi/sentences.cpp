@@ -19,6 +19,9 @@ constexpr char kIso8601Pattern[] =
     "example 2000-02-29T12:30:15Z";
 constexpr char kIso8601Range[] = "outside the 32-bit count of seconds, ";
 constexpr char kEncodingSubject[] = "encoding ";
+constexpr char kNumberSubject[] = "number";
+constexpr char kNotANumber[] =
+    "is not a number: decimal, or hexadecimal after 0x, with no sign but a minus";
 constexpr const char* kMonthNames[] = {"January",   "February", "March",    "April",
                                        "May",       "June",     "July",     "August",
                                        "September", "October",  "November", "December"};
@@ -39,6 +42,8 @@ static_assert(sizeof kIso8601Subject + common::kMostQuotedBytes + sizeof ": " +
                   VOSTREL_MESSAGE_CAPACITY &&
               sizeof kEncodingSubject + common::kMostQuotedBytes + sizeof " " +
                       sizeof codepage::kUnknownEncodingReason <
+                  VOSTREL_MESSAGE_CAPACITY &&
+              common::kMostQuotedBytes + sizeof " " + sizeof kNotANumber <
                   VOSTREL_MESSAGE_CAPACITY);
 
 // A sentence being written into the caller's record, or nowhere when the caller passed none.
@@ -109,6 +114,22 @@ void OutOfRange(Sentence& s, std::int64_t low, std::int64_t high) {
     s.w.put(':');
     s.w.signed_decimal(high);
     s.w.put(']');
+}
+
+// "challenge " or "number ": the caller's name for an integer, and a space.
+void IntegerSubject(common::MessageWriter& w, const char* subject) {
+    w.text(subject != nullptr ? subject : kNumberSubject);
+    w.put(' ');
+}
+
+// "is out of range: expected -2147483648 to 4294967295".
+void IntegerRangeReason(Sentence& s, std::int64_t min, std::uint64_t max) {
+    s.w.put(' ');
+    s.reason();
+    s.w.text("is out of range: expected ");
+    s.w.signed_decimal(min);
+    s.w.text(" to ");
+    s.w.decimal(max);
 }
 
 }  // namespace
@@ -446,6 +467,57 @@ int RefuseCapacity(vostrel_error* error, const char* subject, std::size_t capaci
     s.w.decimal(capacity);
     s.w.text(" bytes in ");
     EncodingName(s.w, index);
+    return s.end();
+}
+
+int RefuseInteger(vostrel_error* error, const char* subject, const char* text, std::size_t size,
+                  std::size_t bad_at) {
+    Sentence s(error, VOSTREL_ERROR_NUMBER);
+    IntegerSubject(s.w, subject);
+    common::AppendQuoted(s.w, text, size);
+    s.w.put(' ');
+    s.reason();
+    s.w.text(kNotANumber);
+    return s.end(bad_at < size ? common::CharacterNumber(text, bad_at)
+                               : common::CountCharacters(text, size) + 1);
+}
+
+int RefuseIntegerText(vostrel_error* error, const char* subject, const char* text, std::size_t size,
+                      std::int64_t min, std::uint64_t max) {
+    // The text as typed: digits, x and a minus, which need no quotes; a long one is cut as a
+    // quoted input is, between the same first characters and its length.
+    Sentence s(error, VOSTREL_ERROR_RANGE);
+    IntegerSubject(s.w, subject);
+    if (size <= common::kQuotedCharacters) {
+        s.w.bytes(text, size);
+    } else {
+        s.w.bytes(text, common::kQuotedCharacters);
+        s.w.text("\xE2\x80\xA6 (");  // …
+        s.w.decimal(size);
+        s.w.text(" bytes)");
+    }
+    IntegerRangeReason(s, min, max);
+    return s.end();
+}
+
+int RefuseIntegerValue(vostrel_error* error, const char* subject, bool negative,
+                       std::uint64_t magnitude, std::int64_t min, std::uint64_t max) {
+    Sentence s(error, VOSTREL_ERROR_RANGE);
+    IntegerSubject(s.w, subject);
+    if (negative && magnitude != 0) s.w.put('-');
+    s.w.decimal(magnitude);
+    IntegerRangeReason(s, min, max);
+    return s.end();
+}
+
+int RefuseIntegerRange(vostrel_error* error, std::int64_t min, std::uint64_t max) {
+    Sentence s(error, VOSTREL_ERROR_ARGUMENT);
+    s.w.text("range: ");
+    s.reason();
+    s.w.signed_decimal(min);
+    s.w.text(" to ");
+    s.w.decimal(max);
+    s.w.text(" is empty");
     return s.end();
 }
 

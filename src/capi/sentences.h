@@ -71,4 +71,17 @@ int RefuseUnwritable(vostrel_error* error, const char* subject, std::size_t char
 int RefuseCapacity(vostrel_error* error, const char* subject, std::size_t capacity,
                    std::size_t index);
 
+// For an integer a person typed (common/integer.h), named by subject ("number" when null):
+// VOSTREL_ERROR_NUMBER for a text that is no integer, with the byte of its first bad character;
+// VOSTREL_ERROR_RANGE for one outside [min, max]: the value in decimal, or the text as typed for
+// a magnitude beyond 64 bits.
+int RefuseInteger(vostrel_error* error, const char* subject, const char* text, std::size_t size,
+                  std::size_t bad_at);
+int RefuseIntegerText(vostrel_error* error, const char* subject, const char* text, std::size_t size,
+                      std::int64_t min, std::uint64_t max);
+int RefuseIntegerValue(vostrel_error* error, const char* subject, bool negative,
+                       std::uint64_t magnitude, std::int64_t min, std::uint64_t max);
+// VOSTREL_ERROR_ARGUMENT for an empty range.
+int RefuseIntegerRange(vostrel_error* error, std::int64_t min, std::uint64_t max);
+
 }  // namespace vostrel::capi

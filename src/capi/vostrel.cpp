@@ -15,6 +15,7 @@
 #include "common/characters.h"
 #include "common/constant_time.h"
 #include "common/hex.h"
+#include "common/integer.h"
 #include "common/wipe.h"
 #include "password/digest.h"
 #include "password/key_text.h"
@@ -526,6 +527,33 @@ int vostrel_parse_goto_time(const char* text, size_t size, vostrel_time_u* time,
     if (m.error != cal::Iso8601Error::kNone) return capi::RefuseIso8601(error, text, size, m);
     if (m.millis != cal::kNoMillis) return capi::RefuseGotoFraction(error, text, size);
     *time = {cal::kGotoFlag, m.seconds};
+    return VOSTREL_OK;
+}
+
+// ---- Integers
+
+int vostrel_parse_integer(const char* subject, const char* text, size_t size, int64_t min,
+                          uint64_t max, uint64_t* value, vostrel_error* error) {
+    if (text == nullptr && size != 0) return capi::RefuseNullText(error, "text", size);
+    if (value == nullptr) return capi::RefuseNullResult(error, "value");
+    if (!common::IntegerRangeUsable(min, max)) return capi::RefuseIntegerRange(error, min, max);
+    text = TextOr(text);
+    const common::TypedInteger n = common::ReadTypedInteger(text, size);
+    if (!n.read) return capi::RefuseInteger(error, subject, text, size, n.bad_at);
+    // The value in decimal, as a binding's check writes it, so that every surface says the same
+    // of the same number; beyond 64 bits, the text as typed.
+    if (n.overflow) return capi::RefuseIntegerText(error, subject, text, size, min, max);
+    if (!common::IntegerInRange(n.negative, n.magnitude, min, max))
+        return capi::RefuseIntegerValue(error, subject, n.negative, n.magnitude, min, max);
+    *value = common::IntegerBits(n.negative, n.magnitude);
+    return VOSTREL_OK;
+}
+
+int vostrel_check_integer(const char* subject, int negative, uint64_t magnitude, int64_t min,
+                          uint64_t max, vostrel_error* error) {
+    if (!common::IntegerRangeUsable(min, max)) return capi::RefuseIntegerRange(error, min, max);
+    if (!common::IntegerInRange(negative != 0, magnitude, min, max))
+        return capi::RefuseIntegerValue(error, subject, negative != 0, magnitude, min, max);
     return VOSTREL_OK;
 }
 

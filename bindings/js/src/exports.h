@@ -29,7 +29,8 @@
     X(vostrel_format_iso8601_utc) X(vostrel_format_iso8601_local)                                  \
     X(vostrel_iso8601_offset_writable) X(vostrel_parse_iso8601) X(vostrel_parse_goto_time)         \
     X(vostrel_encoding_count) X(vostrel_encoding_find) X(vostrel_encoding_name)                    \
-    X(vostrel_encoding_label) X(vostrel_encode)
+    X(vostrel_encoding_label) X(vostrel_encode)                                                    \
+    X(vostrel_parse_integer) X(vostrel_check_integer)
 
 // Every record the C API fills or reads, by its size, and each of its fields, by its offset.
 #define VOSTREL_WASM_RECORDS(X)                                                                    \
@@ -53,7 +54,7 @@
     X(VOSTREL_OK) X(VOSTREL_ERROR_ARGUMENT) X(VOSTREL_ERROR_NAME) X(VOSTREL_ERROR_PASSWORD)        \
     X(VOSTREL_ERROR_KEY) X(VOSTREL_ERROR_ANSWER) X(VOSTREL_ERROR_MISMATCH) X(VOSTREL_ERROR_FIELD)  \
     X(VOSTREL_ERROR_ISO8601) X(VOSTREL_ERROR_RANGE) X(VOSTREL_ERROR_ENCODING)                      \
-    X(VOSTREL_ERROR_UNWRITABLE) X(VOSTREL_ERROR_UTF8)                                              \
+    X(VOSTREL_ERROR_UNWRITABLE) X(VOSTREL_ERROR_UTF8) X(VOSTREL_ERROR_NUMBER)                      \
     X(VOSTREL_MESSAGE_CAPACITY)                                                                    \
     X(VOSTREL_KEY_BYTES) X(VOSTREL_KEY_TEXT_CHARS) X(VOSTREL_DIGEST_BYTES)                         \
     X(VOSTREL_DIGEST_TEXT_CHARS) X(VOSTREL_JOINED_FORM_ABOVE) X(VOSTREL_DEFAULT_VERSION)           \

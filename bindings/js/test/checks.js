@@ -319,6 +319,27 @@ check("wrong arguments are TypeError, refusals RangeError in the core's words, n
   }
 });
 
+check("an integer a person typed: the tool's grammar, exact at any size, refused in the core's words", (v) => {
+  const read = [["0", 0n], ["-0x80000000", -(2n ** 31n)], ["0XfF", 255n], ["007", 7n],
+    ["18446744073709551615", 2n ** 64n - 1n], ["-9223372036854775808", -(2n ** 63n)],
+    ["-0x10000000000000000", -(2n ** 64n)], ["123456789012345678901234567890", 123456789012345678901234567890n]];
+  for (const [text, value] of read) equal(v.parseInteger(text, "challenge"), value, text);
+  const notNumbers = ["", "-", "0x", "+5", " 5", "5\u00a0", "0x0x1", "12x", "1e3", "--1"];
+  for (const text of notNumbers) {
+    throwsError(() => v.parseInteger(text, "challenge"), RangeError,
+      new RegExp(`^challenge ".*" is not a number: decimal, or hexadecimal after 0x, with no sign but a minus$`), text);
+  }
+  throwsError(() => v.parseInteger("x"), RangeError, /^number "x" is not a number/, "no subject");
+  throwsError(() => v.parseInteger(5), TypeError, /parseInteger: expected a string, not number/, "a number");
+  // What it reads, the call that takes it refuses beyond its range, as the tool does.
+  throwsError(() => v.loginAnswer("a", "b", v.parseInteger("0x100000000", "challenge")), RangeError,
+    /^challenge 4294967296 is out of range: expected -2147483648 to 4294967295$/, "hex out of range");
+  throwsError(() => v.loginAnswer("a", "b", v.parseInteger("-99999999999999999999", "challenge")), RangeError,
+    /^challenge -99999999999999999999 is out of range: expected -2147483648 to 4294967295$/, "beyond 64 bits");
+  throwsError(() => v.loginAnswer("a", "b", -1e30), RangeError,
+    /^challenge -1000000000000000019884624838656 is out of range/, "a huge Number");
+});
+
 check("a malformed answer is false, as a wrong one is: a server checks what a client sent", (v) => {
   const right = v.loginAnswer("alice", "secret", 7);
   equal(v.verifyLoginAnswer("alice", "secret", 7, right), true, "the right answer");

@@ -35,17 +35,6 @@ std::string Hex(long long v) {
     return text;
 }
 
-// How many bits an int has, for a message about one too large to write out: int's own
-// bit_length, never a subclass's.
-std::string BitsOf(PyObject* value) {
-    PyObject* bits =
-        PyObject_CallMethod(reinterpret_cast<PyObject*>(&PyLong_Type), "bit_length", "O", value);
-    if (bits == nullptr) throw Raised{};
-    const long long n = PyLong_AsLongLong(bits);
-    Py_DECREF(bits);
-    return std::to_string(n);
-}
-
 // A keyword's name, for a message: the text of an identifier, which holds no secret.
 std::string NameOf(PyObject* name) {
     return Utf8Of(name);
@@ -121,6 +110,42 @@ void ParseArgs(const Signature& sig, PyObject* args, PyObject* kwargs, PyObject*
     Py_XDECREF(names);
 }
 
+void OutOfRange(PyObject* value, const char* what, std::int64_t low, std::uint64_t high) {
+    vostrel_error error;
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(value, &overflow);
+    if (v == -1 && PyErr_Occurred()) throw Raised{};
+    if (overflow == 0) {
+        const auto bits = static_cast<std::uint64_t>(v);
+        (void)vostrel_check_integer(what, v < 0 ? 1 : 0, v < 0 ? 0u - bits : bits, low, high,
+                                    &error);
+        Refused(error);
+    }
+    if (overflow > 0) {
+        const unsigned long long u = PyLong_AsUnsignedLongLong(value);
+        if (u != static_cast<unsigned long long>(-1) || !PyErr_Occurred()) {
+            (void)vostrel_check_integer(what, 0, u, low, high, &error);
+            Refused(error);
+        }
+        PyErr_Clear();
+    }
+    // Beyond 64 bits: int's own hexadecimal text, which Python writes at any size (its decimal
+    // text of a huge int it refuses), read by the core as a person types one.
+    PyObject* text = PyNumber_ToBase(value, 16);
+    if (text == nullptr) throw Raised{};
+    Py_ssize_t size = 0;
+    const char* hex = PyUnicode_AsUTF8AndSize(text, &size);
+    if (hex == nullptr) {
+        Py_DECREF(text);
+        throw Raised{};
+    }
+    std::uint64_t unused = 0;
+    (void)vostrel_parse_integer(what, hex, static_cast<std::size_t>(size), low, high, &unused,
+                                &error);
+    Py_DECREF(text);
+    Refused(error);
+}
+
 std::int64_t Integer(PyObject* value, const char* what, std::int64_t low, std::int64_t high) {
     if (!PyLong_Check(value) || PyBool_Check(value)) {
         TypeError(std::string(what) + ": expected an int, not " + TypeName(value));
@@ -128,13 +153,7 @@ std::int64_t Integer(PyObject* value, const char* what, std::int64_t low, std::i
     int overflow = 0;
     const long long v = PyLong_AsLongLongAndOverflow(value, &overflow);
     if (overflow == 0 && v >= low && v <= high) return v;
-    const std::string expected = "expected " + std::to_string(low) + " to " + std::to_string(high);
-    if (overflow != 0) {
-        // Not written out: a decimal text of a huge int is itself refused by Python.
-        ValueError(std::string(what) + " (an int of " + BitsOf(value) +
-                   " bits) is out of range: " + expected);
-    }
-    ValueError(std::string(what) + " " + std::to_string(v) + " is out of range: " + expected);
+    OutOfRange(value, what, low, static_cast<std::uint64_t>(high));
 }
 
 std::uint32_t Word(PyObject* value, const char* what) {

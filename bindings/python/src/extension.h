@@ -100,6 +100,10 @@ inline PyObject* Or(PyObject* given, PyObject* fallback) {
 std::string TypeName(PyObject* object);
 
 // An int (not a bool) from low to high; TypeError or ValueError naming `what` otherwise.
+// The core's refusal of an int outside [low, high], in its words (vostrel_check_integer's, or
+// beyond 64 bits vostrel_parse_integer's of the int's text).
+[[noreturn]] void OutOfRange(PyObject* value, const char* what, std::int64_t low,
+                             std::uint64_t high);
 std::int64_t Integer(PyObject* value, const char* what, std::int64_t low, std::int64_t high);
 // A 32-bit word given signed or unsigned.
 std::uint32_t Word(PyObject* value, const char* what);

@@ -465,8 +465,7 @@ std::uint64_t BigtimeOf(PyObject* value) {
     const unsigned long long v = PyLong_AsUnsignedLongLong(value);
     if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
         PyErr_Clear();
-        ValueError("bigtime out of range: expected 0 to " + std::to_string(UINT64_MAX) +
-                   " (an unsigned 64-bit value)");
+        OutOfRange(value, "bigtime", 0, UINT64_MAX);
     }
     return v;
 }

@@ -342,9 +342,13 @@ def _released():
     (lambda: vostrel.seconds_from_datetime(dt.datetime.max.replace(tzinfo=dt.timezone(
         -dt.timedelta(hours=1)))), '"9999-12-31T23:59:59-01:00": outside the 32-bit count'),
     (lambda: vostrel.change_string("a", "b", version=10**5000),
-     r"version \(an int of 16610 bits\) is out of range"),
+     r"^version 0x[0-9a-f]{62}\u2026 \(4155 bytes\) is out of range: expected -2147483648 to "
+     r"2147483647$"),
     (lambda: vostrel.change_string("a", "b", version=_Boastful(2**100)),
-     r"version \(an int of 101 bits\) is out of range"),
+     r"^version 0x10000000000000000000000000 is out of range"),
+    (lambda: vostrel.InfoWord(flags=1 << 64), "^flags 0x10000000000000000 is out of range"),
+    (lambda: vostrel.InfoWord(flags=(1 << 64) - 1), "^flags 18446744073709551615 is out of range"),
+    (lambda: vostrel.BigTime(-1), "^bigtime -1 is out of range: expected 0 to 18446744073709551615$"),
     (lambda: vostrel.parse_iso8601("2000-02-29T00:00:00\0tail"),
      r'^bad date and time "2000-02-29T00:00:00\\x00tail": expected YYYY-MM-DD'),
     (lambda: vostrel.parse_iso8601("2000-02-29T00:00:0\ud800"),
