@@ -441,6 +441,27 @@ static void test_code_pages(void) {
     REFUSED(vostrel_encode(index, "name", "abcdefghij", 10, out, sizeof out, &length, &error),
             VOSTREL_ERROR_ARGUMENT, 0, "out: name takes more than 8 bytes in cp1252",
             "name takes more than 8 bytes in cp1252");
+    /* A subject that is no plain name (a control, a bidirectional control, no ASCII, too long)
+     * never reaches the message: the text is then just "text". */
+    {
+        static const char* const odd_subjects[] = {"pass\x1B[2Jword",
+                                                   "pass\xE2\x80\xAEword",
+                                                   "p\xC3\xA9",
+                                                   "a\"b",
+                                                   "",
+                                                   "a_name_of_thirty_three_characters"};
+        for (size_t i = 0; i < sizeof odd_subjects / sizeof odd_subjects[0]; ++i) {
+            REFUSED(vostrel_encode(index, odd_subjects[i], "a\xE2\x98\x83", 4, out, sizeof out,
+                                   &length, &error),
+                    VOSTREL_ERROR_UNWRITABLE, 2, "text: character 2 cannot be written in cp1252",
+                    "character 2 cannot be written in cp1252");
+        }
+        REFUSED(vostrel_encode(index, "a_name_of_thirty_two_characters_", "a\xE2\x98\x83", 4, out,
+                               sizeof out, &length, &error),
+                VOSTREL_ERROR_UNWRITABLE, 2,
+                "a_name_of_thirty_two_characters_: character 2 cannot be written in cp1252",
+                "character 2 cannot be written in cp1252");
+    }
     REFUSED(vostrel_encoding_find("cp\x1B[2J", 6, &index, &error), VOSTREL_ERROR_ENCODING, 0,
             "encoding \"cp\\x1B[2J\" is not known: expected utf-8 or a code page (such as cp1252, "
             "latin1, iso-8859-2, koi8-r or shift_jis)",

@@ -283,7 +283,9 @@ export function parseInteger(text, what = "number") {
   }
   return withScratch(OUT_BYTES + 3 * what.length + 1 + capacity(text), (at) => {
     const subject = at + OUT_BYTES;
-    const { at: from, size } = put(text, putSubject(what, subject), UTF8, "text");
+    // The text's bytes as they are, a lone surrogate's too, for the core to read or quote.
+    const from = putSubject(what, subject);
+    const size = utf8Into(text, bytes, from);
     // The widest ranges the core gives back: the signed 64-bit values, then the unsigned ones.
     let status = core.vostrel_parse_integer(subject, from, size, INT64_MIN, INT64_MAX, at, errorAt);
     if (status === OK) return words.getBigInt64(at, true);
@@ -1223,7 +1225,10 @@ function readIso8601(text, what) {
     throw new TypeError(`${what}: expected a string, not ${typeName(text)}`);
   }
   return withScratch(ISO.size + capacity(text), (at) => {
-    const { at: from, size } = put(text, at + ISO.size, UTF8, "text");
+    // The text's bytes as they are (a lone surrogate as three bytes that are no UTF-8), which
+    // the core reads and, refusing them, quotes.
+    const from = at + ISO.size;
+    const size = utf8Into(text, bytes, from);
     done(core.vostrel_parse_iso8601(from, size, at, errorAt));
     return { seconds: words.getInt32(at + ISO.seconds, true), millis: words.getInt32(at + ISO.millis, true),
       hasOffset: words.getInt32(at + ISO.hasOffset, true) === 1,

@@ -66,16 +66,17 @@ VOSTREL_C_API int vostrel_version_number(void);
 /* What a call returns: VOSTREL_OK, or the kind of refusal. */
 enum {
     VOSTREL_OK = 0,
-    VOSTREL_ERROR_ARGUMENT = 1,  /* a null pointer for a result or a text, or too small a buffer */
-    VOSTREL_ERROR_NAME = 2,      /* a name that holds a zero byte, where the version reads it */
-    VOSTREL_ERROR_PASSWORD = 3,  /* a password that holds a zero byte */
-    VOSTREL_ERROR_KEY = 4,       /* a key text that gives no key */
-    VOSTREL_ERROR_ANSWER = 5,    /* a text that is no answer (32 lower-case hexadecimal digits) */
-    VOSTREL_ERROR_MISMATCH = 6,  /* verify: a well-formed answer that is not the right one */
-    VOSTREL_ERROR_FIELD = 7,     /* a record's field beyond what its bits hold */
-    VOSTREL_ERROR_ISO8601 = 8,   /* a text that is no ISO 8601 time the library reads */
-    VOSTREL_ERROR_RANGE = 9,     /* a moment or value beyond what the result can hold */
-    VOSTREL_ERROR_ENCODING = 10, /* an encoding's name the library does not know */
+    VOSTREL_ERROR_ARGUMENT = 1,    /* a null pointer for a result or a text, too small a buffer,
+                                      an encoding index beyond the count, an empty range */
+    VOSTREL_ERROR_NAME = 2,        /* a name that holds a zero byte, where the version reads it */
+    VOSTREL_ERROR_PASSWORD = 3,    /* a password that holds a zero byte */
+    VOSTREL_ERROR_KEY = 4,         /* a key text that gives no key */
+    VOSTREL_ERROR_ANSWER = 5,      /* a text that is no answer (32 lower-case hexadecimal digits) */
+    VOSTREL_ERROR_MISMATCH = 6,    /* verify: a well-formed answer that is not the right one */
+    VOSTREL_ERROR_FIELD = 7,       /* a record's field beyond what its bits hold */
+    VOSTREL_ERROR_ISO8601 = 8,     /* a text that is no ISO 8601 time the library reads */
+    VOSTREL_ERROR_RANGE = 9,       /* a moment or value beyond what the result can hold */
+    VOSTREL_ERROR_ENCODING = 10,   /* an encoding's name the library does not know */
     VOSTREL_ERROR_UNWRITABLE = 11, /* a character the encoding has no bytes for */
     VOSTREL_ERROR_UTF8 = 12,       /* a text that is not valid UTF-8 where UTF-8 is read */
     VOSTREL_ERROR_NUMBER = 13      /* a text that is no integer as vostrel_parse_integer reads */
@@ -92,8 +93,9 @@ enum {
 typedef struct vostrel_error {
     int kind; /* the status the call returned */
     /* The 1-based character of the input that is at fault (one past its last when the input ends
-     * too soon), or 0 for none. Characters are counted as UTF-8: the bytes that are no
-     * continuation bytes. */
+     * too soon), or 0 for none. Characters are counted as UTF-8 is read: each well-formed
+     * sequence is one, and so is each byte that starts none (a stray continuation byte
+     * included). The lenient key counts bytes, as the DLL reads its twelve. */
     size_t place;
     /* Where in message the reason begins: the sentence without the subject and the quoted input
      * ("month 13 is not 1 to 12"); it runs to the end of the message. */
@@ -303,9 +305,9 @@ VOSTREL_C_API int vostrel_parse_goto_time(const char* text, size_t size, vostrel
  * with one optional leading minus and nothing else (no plus, no space, no second 0x, no empty
  * digits), in [min, max], into *value as its 64 bits (a negative value as the two's complement of
  * its int64). subject names the number in the sentence of a refusal, as the caller's own
- * parameter is named ("challenge"); NULL says "number". VOSTREL_ERROR_NUMBER for a text that is
- * no integer, quoting it, with the place of its first character that does not fit;
- * VOSTREL_ERROR_RANGE for one outside the range, in decimal ("challenge 4294967296 is out of
+ * parameter is named ("challenge"; as for vostrel_encode); NULL says "number". VOSTREL_ERROR_NUMBER
+ * for a text that is no integer, quoting it, with the place of its first character that does not
+ * fit; VOSTREL_ERROR_RANGE for one outside the range, in decimal ("challenge 4294967296 is out of
  * range: expected -2147483648 to 4294967295"), or as typed beyond 64 bits; VOSTREL_ERROR_ARGUMENT
  * for an empty range. A range below 0 and above INT64_MAX is a 64-bit word given signed or
  * unsigned ([INT64_MIN, UINT64_MAX]): two values then give the same bits. */
@@ -336,11 +338,13 @@ VOSTREL_C_API size_t vostrel_encoding_label(size_t index,
                                             char text[VOSTREL_ENCODING_LABEL_CAPACITY]);
 /* A UTF-8 text in an encoding, into out[0, capacity), its size into *length.
  * VOSTREL_ERROR_UTF8 for a text that is not valid UTF-8, VOSTREL_ERROR_UNWRITABLE naming the
- * first character the encoding has no bytes for, VOSTREL_ERROR_ARGUMENT when out is too small
- * (the bytes written are then wiped: the text may be a password). subject names the text in the
- * sentence of a refusal, as the caller's own parameter is named ("name", "password"); NULL says
- * "text". The place of the character at fault is given; the text itself is never quoted. Not in
- * constant time: the UTF-8 check and the table of the code page follow the characters. */
+ * first character the encoding has no bytes for, VOSTREL_ERROR_ARGUMENT when out is too small;
+ * when either stops the writing, out[0, capacity) is wiped, as it may hold part of a password
+ * (every other refusal leaves out as it was). subject names the text in the sentence of a
+ * refusal, as the caller's own parameter is named ("name", "password": printable ASCII, at most
+ * 32 characters); NULL, or any other subject, says "text". The place of the character at
+ * fault is given; the text itself is never quoted. Not in constant time: the UTF-8 check and
+ * the table of the code page follow the characters. */
 VOSTREL_C_API int vostrel_encode(size_t index, const char* subject, const char* text, size_t size,
                                  char* out, size_t capacity, size_t* length, vostrel_error* error);
 

@@ -76,13 +76,31 @@ class Sentence {
     common::MessageWriter w;
 };
 
-// "cp1252", the name of an encoding.
+// The longest name of a caller's parameter a sentence gives.
+constexpr std::size_t kMostSubjectChars = 32;
+
+// The caller's name for what a sentence is about ("password", "TimeU.fromDate"), or fallback
+// when it gives none, or gives one that is no plain name: only printable ASCII other than quotes
+// and backslashes, at most kMostSubjectChars of it, goes into a message unquoted.
+void SubjectName(common::MessageWriter& w, const char* subject, const char* fallback) {
+    std::size_t n = 0;
+    if (subject != nullptr) {
+        for (; n <= kMostSubjectChars && subject[n] != '\0'; ++n) {
+            const char c = subject[n];
+            if (c < ' ' || c > '~' || c == '"' || c == '\\') break;
+        }
+    }
+    const bool plain = n > 0 && n <= kMostSubjectChars && subject[n] == '\0';
+    w.text(plain ? subject : fallback);
+}
+
 // The text a sentence is about, as the caller names it, or "text".
 void Subject(common::MessageWriter& w, const char* subject) {
-    w.text(subject != nullptr ? subject : "text");
+    SubjectName(w, subject, "text");
     w.text(": ");
 }
 
+// "cp1252", the name of an encoding.
 void EncodingName(common::MessageWriter& w, std::size_t index) {
     char name[codepage::kEncodingLabelChars];
     w.bytes(name, codepage::EncodingName(index, name));
@@ -118,7 +136,7 @@ void OutOfRange(Sentence& s, std::int64_t low, std::int64_t high) {
 
 // "challenge " or "number ": the caller's name for an integer, and a space.
 void IntegerSubject(common::MessageWriter& w, const char* subject) {
-    w.text(subject != nullptr ? subject : kNumberSubject);
+    SubjectName(w, subject, kNumberSubject);
     w.put(' ');
 }
 
@@ -462,7 +480,7 @@ int RefuseCapacity(vostrel_error* error, const char* subject, std::size_t capaci
     Sentence s(error, VOSTREL_ERROR_ARGUMENT);
     s.w.text("out: ");
     s.reason();
-    s.w.text(subject != nullptr ? subject : "the text");
+    SubjectName(s.w, subject, "the text");
     s.w.text(" takes more than ");
     s.w.decimal(capacity);
     s.w.text(" bytes in ");

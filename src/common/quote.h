@@ -52,7 +52,7 @@ struct MessageWriter {
     constexpr void signed_decimal(std::int64_t value) {
         if (value < 0) put('-');
         decimal(value < 0 ? 0u - static_cast<std::uint64_t>(value)
-                           : static_cast<std::uint64_t>(value));
+                          : static_cast<std::uint64_t>(value));
     }
     // The 0-9A-F digits of value, count of them.
     constexpr void hex(std::uint32_t value, int count) {

@@ -398,7 +398,9 @@ check("a lone surrogate is refused at every length, through every call that enco
       throwsError(() => v.digest(text), RangeError, place, `digest, ${what}`);
       throwsError(() => new v.Digester().update(text), RangeError, place, `Digester, ${what}`);
       throwsError(() => v.changeString("alice", text), RangeError, place, `changeString, ${what}`);
-      throwsError(() => v.parseIso8601(text), RangeError, place, `parseIso8601, ${what}`);
+      // The ISO 8601 reader takes the text's bytes as they are and refuses them as no time, as
+      // Python's does, quoting them.
+      throwsError(() => v.parseIso8601(text), RangeError, /^bad date and time "/, `parseIso8601, ${what}`);
     }
   }
   // A pair is one character, at every length.
@@ -653,6 +655,8 @@ check("the shared table of hostile and edge cases: the answers and refusals of e
       got = { value: call(v, a, options) };
     } catch (e) {
       if (!(e instanceof TypeError || e instanceof RangeError)) fail(`${c.id}: threw ${e}`);
+      // The library's one sentence, as every surface gives it.
+      if (c.message !== undefined) equal(e.message, c.message, c.id);
       got = { refused: true };
     }
     equal(JSON.stringify(got), JSON.stringify(c.expect), c.id);

@@ -857,3 +857,5 @@ def test_hostile_case(case):
             call(case["args"])
         secret = case["args"].get("password", case["args"].get("key"))
         assert secret is None or secret not in str(e.value)
+        # The library's one sentence, as every surface gives it.
+        assert "message" not in case or str(e.value) == case["message"]
