@@ -584,6 +584,120 @@ static void test_integers(void) {
     CHECK(vostrel_check_integer("x", 0, 1, 6, 5, &error) == VOSTREL_ERROR_ARGUMENT);
 }
 
+/* The bytes of a hexadecimal text, and each refusal, as a table. */
+static void test_hex_bytes(void) {
+    static const struct {
+        const char* text;
+        size_t count; /* of bytes, or 0 for a refusal */
+        const char* bytes;
+        size_t place;
+        const char* message;
+        const char* reason;
+    } kCases[] = {
+        {"80 15 7b", 3, "\x80\x15\x7b", 0, NULL, NULL},
+        {"0x80:15,\t0X7B\n", 3, "\x80\x15\x7b", 0, NULL, NULL},
+        {"80157B00000DBB38", 8, "\x80\x15\x7b\x00\x00\x0d\xbb\x38", 0, NULL, NULL},
+        {"0x1", 0, NULL, 0, "1 hexadecimal digits: a byte is two, so one is missing",
+         "a byte is two, so one is missing"},
+        {"80157b00000dbb3", 0, NULL, 0, "15 hexadecimal digits: a byte is two, so one is missing",
+         "a byte is two, so one is missing"},
+        {"80 15 7b 00 00 0d bb 3", 0, NULL, 22,
+         "group 8, \"3\", is no whole bytes: a byte is two hexadecimal digits",
+         "is no whole bytes: a byte is two hexadecimal digits"},
+        {"8 0 1 5", 0, NULL, 1,
+         "group 1, \"8\", is no whole bytes: a byte is two hexadecimal digits",
+         "is no whole bytes: a byte is two hexadecimal digits"},
+        {"80 0x123", 0, NULL, 6,
+         "group 2, \"123\", is no whole bytes: a byte is two hexadecimal digits",
+         "is no whole bytes: a byte is two hexadecimal digits"},
+        /* A character that is no digit is named before any count. */
+        {"8 15 zz 00", 0, NULL, 6, "character 6, \"z\", is not a hexadecimal digit",
+         "is not a hexadecimal digit"},
+        {"\xC3\xA9\xF0\x9F\x98\x80 12", 0, NULL, 1,
+         "character 1, \"\xC3\xA9\", is not a hexadecimal digit", "is not a hexadecimal digit"},
+        {"12 0x\n\x01", 0, NULL, 7, "character 7, \"\\x01\", is not a hexadecimal digit",
+         "is not a hexadecimal digit"},
+    };
+    vostrel_error error;
+    size_t i;
+    for (i = 0; i < sizeof kCases / sizeof kCases[0]; ++i) {
+        uint8_t out[16];
+        size_t length = 99;
+        const int status = vostrel_parse_hex_bytes(kCases[i].text, strlen(kCases[i].text), out,
+                                                   sizeof out, &length, &error);
+        if (kCases[i].message == NULL) {
+            CHECK(status == VOSTREL_OK && length == kCases[i].count &&
+                  memcmp(out, kCases[i].bytes, length) == 0);
+        } else {
+            expect_refusal(status, &error, VOSTREL_ERROR_NUMBER, kCases[i].place, kCases[i].message,
+                           kCases[i].reason, (int)i);
+            CHECK(length == 99);
+        }
+    }
+    {
+        uint8_t out[2];
+        size_t length = 7;
+        CHECK(vostrel_parse_hex_bytes(" ,: ", 4, NULL, 0, &length, &error) == VOSTREL_OK &&
+              length == 0);
+        REFUSED(vostrel_parse_hex_bytes("010203", 6, out, sizeof out, &length, &error),
+                VOSTREL_ERROR_ARGUMENT, 0, "out: the text's 3 bytes take more than its 2",
+                "the text's 3 bytes take more than its 2");
+    }
+}
+
+/* The count of a record's bytes, and the records read from ISO 8601 texts. */
+static void test_record_checks(void) {
+    vostrel_error error;
+    int32_t seconds = 5;
+    vostrel_time_u t = {1, 2};
+    vostrel_info fields = {0, 1, 5, 999};
+    CHECK(vostrel_record_size_check("a time_u", 8, VOSTREL_TIME_U_BYTES, &error) == VOSTREL_OK);
+    REFUSED(vostrel_record_size_check("a time_u", 3, VOSTREL_TIME_U_BYTES, &error),
+            VOSTREL_ERROR_RANGE, 0, "a time_u: 3 bytes, expected exactly 8",
+            "3 bytes, expected exactly 8");
+    REFUSED(vostrel_record_size_check("a \"b\"", 1, 4, &error), VOSTREL_ERROR_RANGE, 0,
+            "record: 1 byte, expected exactly 4", "1 byte, expected exactly 4");
+
+    CHECK(vostrel_parse_time_t("2000-02-29T18:30:15+06:00", 25, &seconds, &error) == VOSTREL_OK &&
+          seconds == 951827415);
+    REFUSED(vostrel_parse_time_t("2000-02-29T12:30:15.5Z", 22, &seconds, &error),
+            VOSTREL_ERROR_ISO8601, 20,
+            "\"2000-02-29T12:30:15.5Z\" has a fraction of a second, which a time_t cannot hold: "
+            "give YYYY-MM-DDTHH:MM:SS",
+            "has a fraction of a second, which a time_t cannot hold: give YYYY-MM-DDTHH:MM:SS");
+    REFUSED(vostrel_parse_time_t("2000-02-30T00:00:00Z", 20, &seconds, &error),
+            VOSTREL_ERROR_ISO8601, 9,
+            "bad date and time \"2000-02-30T00:00:00Z\": there is no day 30 in February 2000 (it "
+            "has 29 days)",
+            "there is no day 30 in February 2000 (it has 29 days)");
+    CHECK(seconds == 951827415);
+
+    /* The text's millis, the fields' zone and DST; a UTC text takes any fields. */
+    CHECK(vostrel_parse_time_u("2000-02-29T18:30:15.123+06:00", 29, &fields, &t, &error) ==
+              VOSTREL_OK &&
+          t.info == (123u << 16 | 5u << 10 | 1u << 8) && t.seconds == 951827415);
+    CHECK(vostrel_parse_time_u("2000-02-29T12:30:15Z", 20, &fields, &t, &error) == VOSTREL_OK &&
+          t.info == (5u << 10 | 1u << 8) && t.seconds == 951827415);
+    REFUSED(vostrel_parse_time_u("2000-02-29T17:30:15+05:00", 25, &fields, &t, &error),
+            VOSTREL_ERROR_ISO8601, 20,
+            "the moment is written at the offset +05:00, but the record's zone_hours + dst_hours "
+            "is +6 hours: give the fields of that offset, or the moment in UTC",
+            "the moment is written at the offset +05:00, but the record's zone_hours + dst_hours "
+            "is +6 hours: give the fields of that offset, or the moment in UTC");
+    fields.zone_hours = -2;
+    fields.dst_hours = 0;
+    REFUSED(vostrel_parse_time_u("2000-02-29T12:00:15-00:30", 25, &fields, &t, &error),
+            VOSTREL_ERROR_ISO8601, 20,
+            "the moment is written at the offset -00:30, but the record's zone_hours + dst_hours "
+            "is -2 hours: give the fields of that offset, or the moment in UTC",
+            "the moment is written at the offset -00:30, but the record's zone_hours + dst_hours "
+            "is -2 hours: give the fields of that offset, or the moment in UTC");
+    fields.zone_hours = 32;
+    REFUSED(vostrel_parse_time_u("2000-02-29T12:30:15Z", 20, &fields, &t, &error),
+            VOSTREL_ERROR_FIELD, 0, "zone_hours 32 out of range [-32:31]", "out of range [-32:31]");
+    CHECK(t.info == (5u << 10 | 1u << 8));
+}
+
 int main(void) {
     test_version_and_bytes();
     test_keys();
@@ -593,6 +707,8 @@ int main(void) {
     test_iso8601_refusals();
     test_code_pages();
     test_integers();
+    test_hex_bytes();
+    test_record_checks();
     if (failures != 0) {
         fprintf(stderr, "%d checks failed\n", failures);
         return 1;

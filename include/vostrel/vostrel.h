@@ -75,11 +75,13 @@ enum {
     VOSTREL_ERROR_MISMATCH = 6,    /* verify: a well-formed answer that is not the right one */
     VOSTREL_ERROR_FIELD = 7,       /* a record's field beyond what its bits hold */
     VOSTREL_ERROR_ISO8601 = 8,     /* a text that is no ISO 8601 time the library reads */
-    VOSTREL_ERROR_RANGE = 9,       /* a moment or value beyond what the result can hold */
+    VOSTREL_ERROR_RANGE = 9,       /* a moment or value beyond what the result can hold, or
+                                      bytes that are not a record's count */
     VOSTREL_ERROR_ENCODING = 10,   /* an encoding's name the library does not know */
     VOSTREL_ERROR_UNWRITABLE = 11, /* a character the encoding has no bytes for */
     VOSTREL_ERROR_UTF8 = 12,       /* a text that is not valid UTF-8 where UTF-8 is read */
-    VOSTREL_ERROR_NUMBER = 13      /* a text that is no integer as vostrel_parse_integer reads */
+    VOSTREL_ERROR_NUMBER = 13      /* a text that is no integer as vostrel_parse_integer reads,
+                                      or no bytes as vostrel_parse_hex_bytes reads */
 };
 
 /* The longest sentence, with its zero byte. An input is quoted in it by one rule: between double
@@ -259,6 +261,12 @@ VOSTREL_C_API void vostrel_bigtime_to_bytes(uint64_t bigtime, int little_endian,
                                             uint8_t bytes[VOSTREL_BIGTIME_BYTES]);
 VOSTREL_C_API uint64_t vostrel_bigtime_from_bytes(const uint8_t bytes[VOSTREL_BIGTIME_BYTES],
                                                   int little_endian);
+/* VOSTREL_OK when size, the count of bytes a caller holds for a record, is the expected count
+ * (VOSTREL_TIME_U_BYTES, say), before it calls a from_bytes function; VOSTREL_ERROR_RANGE
+ * otherwise: "a time_u: 3 bytes, expected exactly 8". subject names the record, as the caller
+ * names it (printable ASCII, at most 32 characters); NULL, or any other subject, says "record". */
+VOSTREL_C_API int vostrel_record_size_check(const char* subject, size_t size, size_t expected,
+                                            vostrel_error* error);
 
 /* ---- ISO 8601 ----------------------------------------------------------------------------- */
 
@@ -298,6 +306,31 @@ VOSTREL_C_API int vostrel_parse_iso8601(const char* text, size_t size, vostrel_i
  * goto time cannot hold. */
 VOSTREL_C_API int vostrel_parse_goto_time(const char* text, size_t size, vostrel_time_u* time,
                                           vostrel_error* error);
+
+/* The time_t of such a text; VOSTREL_ERROR_ISO8601 also for a fraction (".000" too), which a
+ * time_t cannot hold. */
+VOSTREL_C_API int vostrel_parse_time_t(const char* text, size_t size, int32_t* seconds,
+                                       vostrel_error* error);
+/* The time_u of such a text, with the flags, dst_hours and zone_hours of fields (its millis are
+ * not read: the record's are the text's fraction, 0 without one). VOSTREL_ERROR_FIELD for a
+ * field beyond its bits, as vostrel_info_pack; VOSTREL_ERROR_ISO8601 also for a text written at
+ * an offset that is not zone_hours + dst_hours (a moment in UTC, with Z or no zone, takes any
+ * fields), so that the record never denotes another local time than the text's. */
+VOSTREL_C_API int vostrel_parse_time_u(const char* text, size_t size, const vostrel_info* fields,
+                                       vostrel_time_u* time, vostrel_error* error);
+
+/* ---- Hexadecimal bytes -------------------------------------------------------------------- */
+
+/* The bytes of a hexadecimal text as a capture is pasted: pairs of digits of either case, in
+ * groups separated by spaces, tabs, line breaks, colons or commas ("80 15 7b", "80:15:7B",
+ * "0x80157b"), 0x or 0X allowed before each group. When there is more than one group, each
+ * holds whole bytes: single digits apart ("8 0 1 5") are refused, not joined. The bytes go into
+ * out[0, capacity), their count into *length; size / 2 bytes are always enough.
+ * VOSTREL_ERROR_NUMBER for a character that is no digit (quoted, with its place), a group that is
+ * no whole bytes (quoted, with the place of its first digit) or an odd count of digits;
+ * VOSTREL_ERROR_ARGUMENT when the bytes take more than capacity. */
+VOSTREL_C_API int vostrel_parse_hex_bytes(const char* text, size_t size, uint8_t* out,
+                                          size_t capacity, size_t* length, vostrel_error* error);
 
 /* ---- Integers ---------------------------------------------------------------------------- */
 

@@ -44,6 +44,11 @@ static_assert(sizeof kIso8601Subject + common::kMostQuotedBytes + sizeof ": " +
                       sizeof codepage::kUnknownEncodingReason <
                   VOSTREL_MESSAGE_CAPACITY &&
               common::kMostQuotedBytes + sizeof " " + sizeof kNotANumber <
+                  VOSTREL_MESSAGE_CAPACITY &&
+              common::kMostQuotedBytes + sizeof " " + sizeof cal::kTimeTFractionReason <
+                  VOSTREL_MESSAGE_CAPACITY &&
+              sizeof "group , , is no whole bytes: a byte is two hexadecimal digits" +
+                      common::kMostQuotedBytes + kNumbersRoom <
                   VOSTREL_MESSAGE_CAPACITY);
 
 // A sentence being written into the caller's record, or nowhere when the caller passed none.
@@ -431,6 +436,48 @@ int RefuseGotoFraction(vostrel_error* error, const char* text, std::size_t size)
     return s.end(size > kPointAt ? common::CharacterNumber(text, kPointAt) : 0);
 }
 
+int RefuseTimeTFraction(vostrel_error* error, const char* text, std::size_t size) {
+    Sentence s(error, VOSTREL_ERROR_ISO8601);
+    common::AppendQuoted(s.w, text, size);
+    s.w.put(' ');
+    s.reason();
+    s.w.text(cal::kTimeTFractionReason);
+    constexpr std::size_t kPointAt = sizeof "YYYY-MM-DDTHH:MM:SS" - 1;
+    return s.end(size > kPointAt ? common::CharacterNumber(text, kPointAt) : 0);
+}
+
+int RefuseTimeUOffset(vostrel_error* error, const char* text, std::size_t size,
+                      std::int32_t offset_minutes, std::int32_t offset_hours) {
+    Sentence s(error, VOSTREL_ERROR_ISO8601);
+    s.w.text("the moment is written at the offset ");
+    // The sign as written: -00:30 is behind UTC though its hours are none.
+    const std::int32_t m = offset_minutes < 0 ? -offset_minutes : offset_minutes;
+    char hours_minutes[sizeof "+HH:MM"] = {};
+    common::MessageWriter hm{hours_minutes, sizeof hours_minutes};
+    Offset(hm, m / 60, m % 60);
+    hours_minutes[0] = offset_minutes < 0 ? '-' : '+';
+    s.w.bytes(hours_minutes, hm.finish());
+    s.w.text(", but the record's zone_hours + dst_hours is ");
+    if (offset_hours > 0) s.w.put('+');
+    s.w.signed_decimal(offset_hours);
+    s.w.text(" hours: give the fields of that offset, or the moment in UTC");
+    // The offset, +HH:MM or -HH:MM, ends the text.
+    constexpr std::size_t kOffsetChars = sizeof "+HH:MM" - 1;
+    return s.end(size >= kOffsetChars ? common::CharacterNumber(text, size - kOffsetChars) : 0);
+}
+
+int RefuseRecordSize(vostrel_error* error, const char* subject, std::size_t size,
+                     std::size_t expected) {
+    Sentence s(error, VOSTREL_ERROR_RANGE);
+    SubjectName(s.w, subject, "record");
+    s.w.text(": ");
+    s.reason();
+    s.w.decimal(size);
+    s.w.text(size == 1 ? " byte, expected exactly " : " bytes, expected exactly ");
+    s.w.decimal(expected);
+    return s.end();
+}
+
 int RefuseEncodingName(vostrel_error* error, const char* name, std::size_t size) {
     Sentence s(error, VOSTREL_ERROR_ENCODING);
     s.w.text(kEncodingSubject);
@@ -536,6 +583,53 @@ int RefuseIntegerRange(vostrel_error* error, std::int64_t min, std::uint64_t max
     s.w.text(" to ");
     s.w.decimal(max);
     s.w.text(" is empty");
+    return s.end();
+}
+
+int RefuseHexDigit(vostrel_error* error, const char* text, std::size_t size, std::size_t bad_at) {
+    Sentence s(error, VOSTREL_ERROR_NUMBER);
+    const std::size_t place = common::CharacterNumber(text, bad_at);
+    s.w.text("character ");
+    s.w.decimal(place);
+    s.w.text(", ");
+    common::AppendQuoted(s.w, text + bad_at,
+                         common::DecodeUtf8(text + bad_at, size - bad_at).length);
+    s.w.text(", ");
+    s.reason();
+    s.w.text("is not a hexadecimal digit");
+    return s.end(place);
+}
+
+int RefuseHexGroup(vostrel_error* error, const char* text, std::size_t group, std::size_t group_at,
+                   std::size_t group_size) {
+    Sentence s(error, VOSTREL_ERROR_NUMBER);
+    s.w.text("group ");
+    s.w.decimal(group);
+    s.w.text(", ");
+    common::AppendQuoted(s.w, text + group_at, group_size);
+    s.w.text(", ");
+    s.reason();
+    s.w.text("is no whole bytes: a byte is two hexadecimal digits");
+    return s.end(common::CharacterNumber(text, group_at));
+}
+
+int RefuseHexOddDigits(vostrel_error* error, std::size_t digits) {
+    Sentence s(error, VOSTREL_ERROR_NUMBER);
+    s.w.decimal(digits);
+    s.w.text(" hexadecimal digits: ");
+    s.reason();
+    s.w.text("a byte is two, so one is missing");
+    return s.end();
+}
+
+int RefuseHexCapacity(vostrel_error* error, std::size_t count, std::size_t capacity) {
+    Sentence s(error, VOSTREL_ERROR_ARGUMENT);
+    s.w.text("out: ");
+    s.reason();
+    s.w.text("the text's ");
+    s.w.decimal(count);
+    s.w.text(" bytes take more than its ");
+    s.w.decimal(capacity);
     return s.end();
 }
 

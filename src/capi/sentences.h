@@ -56,6 +56,16 @@ int RefuseBigtimeMoment(vostrel_error* error, std::int64_t seconds, std::uint32_
 int RefuseIso8601(vostrel_error* error, const char* text, std::size_t size,
                   const time::Iso8601Moment& moment);
 int RefuseGotoFraction(vostrel_error* error, const char* text, std::size_t size);
+// VOSTREL_ERROR_ISO8601 for a moment with a fraction where a time_t is read, and for a moment
+// written at an offset (offset_minutes) that is not a time_u's fields' own (offset_hours).
+int RefuseTimeTFraction(vostrel_error* error, const char* text, std::size_t size);
+int RefuseTimeUOffset(vostrel_error* error, const char* text, std::size_t size,
+                      std::int32_t offset_minutes, std::int32_t offset_hours);
+
+// VOSTREL_ERROR_RANGE for size bytes where a record (named by subject, "record" when null) is
+// expected bytes.
+int RefuseRecordSize(vostrel_error* error, const char* subject, std::size_t size,
+                     std::size_t expected);
 
 // VOSTREL_ERROR_ENCODING for a name no encoding has; VOSTREL_ERROR_ARGUMENT for an index beyond
 // the encodings.
@@ -83,5 +93,14 @@ int RefuseIntegerValue(vostrel_error* error, const char* subject, bool negative,
                        std::uint64_t magnitude, std::int64_t min, std::uint64_t max);
 // VOSTREL_ERROR_ARGUMENT for an empty range.
 int RefuseIntegerRange(vostrel_error* error, std::int64_t min, std::uint64_t max);
+
+// For a hexadecimal text of bytes (common/hex_bytes.h): VOSTREL_ERROR_NUMBER for a character
+// that is no digit (its byte bad_at), a group that is no whole bytes, or an odd count of
+// digits; VOSTREL_ERROR_ARGUMENT when the bytes take more than capacity.
+int RefuseHexDigit(vostrel_error* error, const char* text, std::size_t size, std::size_t bad_at);
+int RefuseHexGroup(vostrel_error* error, const char* text, std::size_t group, std::size_t group_at,
+                   std::size_t group_size);
+int RefuseHexOddDigits(vostrel_error* error, std::size_t digits);
+int RefuseHexCapacity(vostrel_error* error, std::size_t count, std::size_t capacity);
 
 }  // namespace vostrel::capi

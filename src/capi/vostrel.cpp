@@ -15,6 +15,7 @@
 #include "common/characters.h"
 #include "common/constant_time.h"
 #include "common/hex.h"
+#include "common/hex_bytes.h"
 #include "common/integer.h"
 #include "common/wipe.h"
 #include "password/digest.h"
@@ -475,6 +476,11 @@ uint64_t vostrel_bigtime_from_bytes(const uint8_t bytes[VOSTREL_BIGTIME_BYTES], 
                             : 0;
 }
 
+int vostrel_record_size_check(const char* subject, size_t size, size_t expected,
+                              vostrel_error* error) {
+    return size == expected ? VOSTREL_OK : capi::RefuseRecordSize(error, subject, size, expected);
+}
+
 // ---- ISO 8601
 
 int vostrel_format_iso8601_utc(int32_t seconds, int32_t millis, char text[VOSTREL_ISO8601_CAPACITY],
@@ -530,6 +536,35 @@ int vostrel_parse_goto_time(const char* text, size_t size, vostrel_time_u* time,
     return VOSTREL_OK;
 }
 
+int vostrel_parse_time_t(const char* text, size_t size, int32_t* seconds, vostrel_error* error) {
+    if (text == nullptr && size != 0) return capi::RefuseNullText(error, "text", size);
+    if (seconds == nullptr) return capi::RefuseNullResult(error, "seconds");
+    text = TextOr(text);
+    const cal::Iso8601Moment m = cal::parse_iso8601(text, size);
+    if (m.error != cal::Iso8601Error::kNone) return capi::RefuseIso8601(error, text, size, m);
+    if (m.millis != cal::kNoMillis) return capi::RefuseTimeTFraction(error, text, size);
+    *seconds = m.seconds;
+    return VOSTREL_OK;
+}
+
+int vostrel_parse_time_u(const char* text, size_t size, const vostrel_info* fields,
+                         vostrel_time_u* time, vostrel_error* error) {
+    if (text == nullptr && size != 0) return capi::RefuseNullText(error, "text", size);
+    if (fields == nullptr) return capi::RefuseNullRecord(error, "fields");
+    if (time == nullptr) return capi::RefuseNullResult(error, "time");
+    text = TextOr(text);
+    cal::InfoFields f = ToCore(*fields);
+    const cal::Iso8601Moment m = cal::parse_iso8601(text, size);
+    if (m.error != cal::Iso8601Error::kNone) return capi::RefuseIso8601(error, text, size, m);
+    f.millis = m.millis != cal::kNoMillis ? static_cast<std::uint32_t>(m.millis) : 0;
+    if (!cal::info_fields_fit(f)) return capi::RefuseInfoFields(error, f);
+    const std::int32_t hours = cal::offset_hours(f);
+    if (m.has_offset && m.offset_minutes != 60 * hours)
+        return capi::RefuseTimeUOffset(error, text, size, m.offset_minutes, hours);
+    *time = {cal::pack_info(f), m.seconds};
+    return VOSTREL_OK;
+}
+
 // ---- Integers
 
 int vostrel_parse_integer(const char* subject, const char* text, size_t size, int64_t min,
@@ -554,6 +589,32 @@ int vostrel_check_integer(const char* subject, int negative, uint64_t magnitude,
     if (!common::IntegerRangeUsable(min, max)) return capi::RefuseIntegerRange(error, min, max);
     if (!common::IntegerInRange(negative != 0, magnitude, min, max))
         return capi::RefuseIntegerValue(error, subject, negative != 0, magnitude, min, max);
+    return VOSTREL_OK;
+}
+
+// ---- Hexadecimal bytes
+
+int vostrel_parse_hex_bytes(const char* text, size_t size, uint8_t* out, size_t capacity,
+                            size_t* length, vostrel_error* error) {
+    if (text == nullptr && size != 0) return capi::RefuseNullText(error, "text", size);
+    if (out == nullptr && capacity != 0) return capi::RefuseNullResult(error, "out");
+    if (length == nullptr) return capi::RefuseNullResult(error, "length");
+    text = TextOr(text);
+    const common::HexBytesText r = common::ReadHexBytesText(text, size);
+    switch (r.fault) {
+        case common::HexBytesFault::kNotDigit:
+            return capi::RefuseHexDigit(error, text, size, r.bad_at);
+        case common::HexBytesFault::kWholeBytes:
+            return capi::RefuseHexGroup(error, text, r.group, r.group_at, r.group_size);
+        case common::HexBytesFault::kOddDigits:
+            return capi::RefuseHexOddDigits(error, r.digits);
+        case common::HexBytesFault::kNone:
+            break;
+    }
+    const std::size_t count = r.digits / 2;
+    if (count > capacity) return capi::RefuseHexCapacity(error, count, capacity);
+    if (count != 0) common::WriteHexBytes(text, size, out);
+    *length = count;
     return VOSTREL_OK;
 }
 

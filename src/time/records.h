@@ -24,6 +24,9 @@ inline constexpr std::uint32_t kGotoFlag = 0x80u;
 // with this reason after the moment.
 inline constexpr char kGotoFractionReason[] =
     "has a fraction of a second, which a goto time cannot hold: give YYYY-MM-DDTHH:MM:SS";
+// A time_t counts whole seconds: the same for a time_t read from a moment.
+inline constexpr char kTimeTFractionReason[] =
+    "has a fraction of a second, which a time_t cannot hold: give YYYY-MM-DDTHH:MM:SS";
 
 // Where each field lies in the word.
 inline constexpr unsigned kDstShift = 8, kZoneShift = 10, kMillisShift = 16;

@@ -25,9 +25,10 @@
     X(vostrel_bigtime_whole_seconds) X(vostrel_bigtime_seconds) X(vostrel_bigtime_millis)          \
     X(vostrel_bigtime_to_time_u) X(vostrel_bigtime_from_moment)                                    \
     X(vostrel_time_u_to_bytes) X(vostrel_time_u_from_bytes)                                        \
-    X(vostrel_bigtime_to_bytes) X(vostrel_bigtime_from_bytes)                                      \
+    X(vostrel_bigtime_to_bytes) X(vostrel_bigtime_from_bytes) X(vostrel_record_size_check)         \
     X(vostrel_format_iso8601_utc) X(vostrel_format_iso8601_local)                                  \
     X(vostrel_iso8601_offset_writable) X(vostrel_parse_iso8601) X(vostrel_parse_goto_time)         \
+    X(vostrel_parse_time_t) X(vostrel_parse_time_u) X(vostrel_parse_hex_bytes)                     \
     X(vostrel_encoding_count) X(vostrel_encoding_find) X(vostrel_encoding_name)                    \
     X(vostrel_encoding_label) X(vostrel_encode)                                                    \
     X(vostrel_parse_integer) X(vostrel_check_integer)
