@@ -89,8 +89,9 @@ export class InfoWord {
   readonly zoneHours: number;
   readonly millis: number;
   static unpack(word: Integer): InfoWord;
-  /** The fields of the word in 4 bytes of a capture. */
-  static fromBytes(bytes: Bytes, byteorder: ByteOrder): InfoWord;
+  /** The fields of the word in 4 bytes of a capture; what names the record in a refusal of
+   *  another count of bytes. */
+  static fromBytes(bytes: Bytes, byteorder: ByteOrder, what?: string): InfoWord;
   /** The word of the fields: unpack(word).pack() is word. */
   pack(): number;
   /** The word's 4 bytes. */
@@ -118,8 +119,12 @@ export class TimeU {
   static fromDate(date: Date, options?: { zoneHours?: Integer; dstHours?: Integer; flags?: Integer }): TimeU;
   /** RangeError for a Date with a fraction of a second: a goto time is to the whole second. */
   static gotoTime(date: Date): TimeU;
-  /** The record in 8 bytes of a capture: the info word, then the seconds, each in the byte order. */
-  static fromBytes(bytes: Bytes, byteorder: ByteOrder): TimeU;
+  /** The record of an ISO 8601 text with these fields and the text's millis; RangeError for a
+   *  text written at an offset that is not zoneHours + dstHours. */
+  static fromIso8601(text: string, options?: { zoneHours?: Integer; dstHours?: Integer; flags?: Integer }): TimeU;
+  /** The record in 8 bytes of a capture: the info word, then the seconds, each in the byte order;
+   *  what names the record in a refusal of another count of bytes. */
+  static fromBytes(bytes: Bytes, byteorder: ByteOrder, what?: string): TimeU;
   /** The record's 8 bytes, as fromBytes reads them. */
   toBytes(byteorder: ByteOrder): Uint8Array;
 }
@@ -128,7 +133,7 @@ export class TimeU {
 export class BigTime {
   constructor(value: bigint);
   /** The bigtime in 8 bytes of a capture. */
-  static fromBytes(bytes: Bytes, byteorder: ByteOrder): BigTime;
+  static fromBytes(bytes: Bytes, byteorder: ByteOrder, what?: string): BigTime;
   /** The bigtime's 8 bytes. */
   toBytes(byteorder: ByteOrder): Uint8Array;
   readonly value: bigint;
@@ -141,11 +146,18 @@ export class BigTime {
 
 export function dateFromSeconds(seconds: Integer): Date;
 export function secondsFromDate(date: Date): number;
+/** The time_t (signed 32 bits) in 4 bytes of a capture. */
+export function secondsFromBytes(bytes: Bytes, byteorder: ByteOrder, what?: string): number;
+/** The time_t of an ISO 8601 text; RangeError for a fraction of a second. */
+export function secondsFromIso8601(text: string): number;
 export function formatIso8601Utc(seconds: Integer, millis?: Integer | null): string;
 export function formatIso8601Local(record: TimeU): string;
 export function parseIso8601(text: string): Date;
 /** The offset the text writes (+HH:MM or -HH:MM) in minutes ahead of UTC; null for Z or none. */
 export function parseIso8601Offset(text: string): number | null;
+/** The bytes of a hexadecimal text ("80 15 7b", "80:15:7B", "0x80157b"); RangeError for a
+ *  character that is no digit, a group that is no whole bytes or an odd count of digits. */
+export function bytesFromHex(text: string): Uint8Array;
 /** The integer a person typed (decimal, or hexadecimal after 0x, one optional leading minus),
  *  exact at any size; RangeError, naming it as what, for a text that is no integer. */
 export function parseInteger(text: string, what?: string): bigint;

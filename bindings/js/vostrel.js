@@ -68,8 +68,11 @@ const CALLS = {
   vostrel_bigtime_whole_seconds: "q(q)", vostrel_bigtime_to_time_u: "r(q)",
   vostrel_time_u_to_bytes: "v(rip)", vostrel_time_u_from_bytes: "r(pi)",
   vostrel_bigtime_to_bytes: "v(qip)", vostrel_bigtime_from_bytes: "q(pi)",
+  vostrel_record_size_check: "i(pzzp)",
   vostrel_format_iso8601_utc: "i(iippp)", vostrel_format_iso8601_local: "i(rippp)",
   vostrel_parse_iso8601: "i(pzpp)", vostrel_parse_goto_time: "i(pzpp)",
+  vostrel_parse_time_t: "i(pzpp)", vostrel_parse_time_u: "i(pzppp)",
+  vostrel_parse_hex_bytes: "i(pzpzpp)",
   vostrel_encoding_count: "z()", vostrel_encoding_find: "i(pzpp)", vostrel_encoding_name: "z(zp)",
   vostrel_encoding_label: "z(zp)", vostrel_encode: "i(zppzpzpp)",
   vostrel_parse_integer: "i(ppzlqpp)", vostrel_check_integer: "i(piqlqp)",
@@ -267,6 +270,22 @@ function integer(value, what, low, high) {
     throw outOfRange(BigInt(value), what, BigInt(low), BigInt(high));
   }
   return Number(value);
+}
+
+/** The bytes of a hexadecimal text as a capture is pasted ("80 15 7b", "80:15:7B",
+ *  "0x80157b"): pairs of digits, in groups separated by spaces, colons or commas, 0x allowed
+ *  before each group, and each group whole bytes when there are more than one. RangeError, in the
+ *  core's words, for a character that is no digit, a group that is no whole bytes or an odd
+ *  count of digits. */
+export function bytesFromHex(text) {
+  if (typeof text !== "string") {
+    throw new TypeError(`bytesFromHex: expected a string, not ${typeName(text)}`);
+  }
+  return withScratch(capacity(text), (at) => {
+    const size = utf8Into(text, bytes, at);
+    done(core.vostrel_parse_hex_bytes(at, size, at + size, size >>> 1, outAt(), errorAt));
+    return bytes.slice(at + size, at + size + words.getUint32(outAt(), true));
+  });
 }
 
 /** The integer a person typed, read by the library's one grammar (the tool's): decimal, or
@@ -890,15 +909,26 @@ function byteOrder(value, what) {
                       (typeof value === "string" ? JSON.stringify(value) : typeName(value)));
 }
 
+// The caller's name for a record in a refusal (what), or the function's own (fallback).
+function recordName(what, fallback) {
+  if (what === undefined) return fallback;
+  if (typeof what !== "string") {
+    throw new TypeError(`${fallback}: expected a string for what, not ${typeName(what)}`);
+  }
+  return what;
+}
+
 // Runs read(at, little) over a copy of a record's count bytes in the module's memory, with
-// room after them for the record the core reads them into.
+// room after them for the record the core reads them into; the core's refusal of another count
+// of bytes, naming the record as what.
 function fromBytes(data, byteorder, count, what, read) {
   const little = byteOrder(byteorder, what);
   if (typeof data === "string") throw new TypeError(`${what}: expected a Uint8Array, not string`);
   const given = source(data, what);
-  if (given.length !== count) {
-    throw new RangeError(`${what}: ${given.length} bytes, expected exactly ${count}`);
-  }
+  withScratch(3 * what.length + 1, (at) => {
+    putSubject(what, at);
+    done(core.vostrel_record_size_check(at, given.length, count, errorAt));
+  });
   return withScratch(TIME_U_BYTES + TIME_U.size, (at) => {
     bytes.set(given, at);
     return read(at, little, at + TIME_U_BYTES);
@@ -967,8 +997,9 @@ export class InfoWord {
   /** The fields of an info word in the INFO_WORD_BYTES (4) bytes of a capture, in the byte order
    *  "little" or "big": the core reads them as the first bytes of a time_u's, which hold its word
    *  (the scratch area is zeros after them). */
-  static fromBytes(data, byteorder) {
-    return InfoWord.unpack(fromBytes(data, byteorder, INFO_WORD_BYTES, "InfoWord.fromBytes", (at, little, out) => {
+  static fromBytes(data, byteorder, what) {
+    const name = recordName(what, "InfoWord.fromBytes");
+    return InfoWord.unpack(fromBytes(data, byteorder, INFO_WORD_BYTES, name, (at, little, out) => {
       core.vostrel_time_u_from_bytes(out, at, little);
       return words.getUint32(out + TIME_U.info, true);
     }));
@@ -1077,10 +1108,29 @@ export class TimeU {
     });
   }
 
+  /** The record of an ISO 8601 text (as parseIso8601 reads it), with the given zone and DST
+   *  hours and flags, and the text's millis. RangeError, in the core's words, for a text written
+   *  at an offset that is not zoneHours + dstHours (a UTC text takes any). */
+  static fromIso8601(text, options) {
+    const o = checkOptions(options, ["zoneHours", "dstHours", "flags"], "TimeU.fromIso8601");
+    const f = infoFields({ flags: o.flags, dstHours: o.dstHours, zoneHours: o.zoneHours });
+    if (typeof text !== "string") {
+      throw new TypeError(`TimeU.fromIso8601: expected a string, not ${typeName(text)}`);
+    }
+    return withScratch(INFO.size + TIME_U.size + capacity(text), (at) => {
+      const recordAt = at + INFO.size, from = recordAt + TIME_U.size;
+      putInfo(at, f);
+      done(core.vostrel_parse_time_u(from, utf8Into(text, bytes, from), at, recordAt, errorAt));
+      return timeUAt(recordAt);
+    });
+  }
+
   /** The record in TIME_U_BYTES (8) bytes of a capture: the info word, then the seconds, each in
-   *  the byte order "little" or "big". */
-  static fromBytes(data, byteorder) {
-    return fromBytes(data, byteorder, TIME_U_BYTES, "TimeU.fromBytes", (at, little, out) => {
+   *  the byte order "little" or "big". what names the record in a refusal of another count of
+   *  bytes ("TimeU.fromBytes: 3 bytes, expected exactly 8"). */
+  static fromBytes(data, byteorder, what) {
+    const name = recordName(what, "TimeU.fromBytes");
+    return fromBytes(data, byteorder, TIME_U_BYTES, name, (at, little, out) => {
       core.vostrel_time_u_from_bytes(out, at, little);
       return timeUAt(out);
     });
@@ -1113,8 +1163,9 @@ export class BigTime {
 
   /** The bigtime in the BIGTIME_BYTES (8) bytes of a capture, in the byte order "little" or
    *  "big". */
-  static fromBytes(data, byteorder) {
-    return fromBytes(data, byteorder, BIGTIME_BYTES, "BigTime.fromBytes", (at, little) =>
+  static fromBytes(data, byteorder, what) {
+    const name = recordName(what, "BigTime.fromBytes");
+    return fromBytes(data, byteorder, BIGTIME_BYTES, name, (at, little) =>
       new BigTime(BigInt.asUintN(64, core.vostrel_bigtime_from_bytes(at, little))));
   }
 
@@ -1185,6 +1236,31 @@ export function dateFromSeconds(seconds) {
 /** The library's time_t of a Date, to the whole second; RangeError outside the 32-bit range. */
 export function secondsFromDate(date) {
   return secondsOfTime(time(date, "secondsFromDate"));
+}
+
+/** The time_t (signed 32 bits) in the 4 bytes of a capture, in the byte order "little" or
+ *  "big": the core reads them as a time_u's seconds, the bytes after its info word. what names
+ *  the record in a refusal of another count of bytes. */
+export function secondsFromBytes(data, byteorder, what) {
+  const name = recordName(what, "secondsFromBytes");
+  return fromBytes(data, byteorder, TIME_U_BYTES - INFO_WORD_BYTES, name, (at, little, out) => {
+    bytes.copyWithin(at + INFO_WORD_BYTES, at, at + TIME_U_BYTES - INFO_WORD_BYTES);
+    bytes.fill(0, at, at + INFO_WORD_BYTES);
+    core.vostrel_time_u_from_bytes(out, at, little);
+    return words.getInt32(out + TIME_U.seconds, true);
+  });
+}
+
+/** The time_t of an ISO 8601 text (as parseIso8601 reads it); RangeError, in the core's words,
+ *  for a text with a fraction of a second, which a time_t cannot hold. */
+export function secondsFromIso8601(text) {
+  if (typeof text !== "string") {
+    throw new TypeError(`secondsFromIso8601: expected a string, not ${typeName(text)}`);
+  }
+  return withScratch(capacity(text), (at) => {
+    done(core.vostrel_parse_time_t(at, utf8Into(text, bytes, at), outAt(), errorAt));
+    return words.getInt32(outAt(), true);
+  });
 }
 
 // The text a format call of the core writes at at, with its length at outAt().

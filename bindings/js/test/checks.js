@@ -587,8 +587,60 @@ check("records from a capture's bytes and back, in either byte order", (v) => {
     [() => v.BigTime.fromBytes(new Uint8Array(8)), TypeError, /byteorder must be "little" or "big", not undefined/],
     [() => v.TimeU.fromBytes("0123456789ab", "little"), TypeError, /expected a Uint8Array, not string/],
     [() => new v.TimeU(0, 0).toBytes("LITTLE"), TypeError, /TimeU.toBytes: byteorder must be/],
+    [() => v.TimeU.fromBytes(new Uint8Array(3), "big", "a time_u"), RangeError, /^a time_u: 3 bytes, expected exactly 8$/],
+    [() => v.BigTime.fromBytes(new Uint8Array(1), "big", "a \"b\""), RangeError, /^record: 1 byte, expected exactly 8$/],
+    [() => v.secondsFromBytes(new Uint8Array(8), "big"), RangeError, /^secondsFromBytes: 8 bytes, expected exactly 4$/],
+    [() => v.InfoWord.fromBytes(new Uint8Array(4), "big", 4), TypeError, /expected a string for what, not number/],
   ];
   for (const [call, type, pattern] of cases) throwsError(call, type, pattern, String(call));
+  // A time_t is the signed word, against DataView.
+  for (let i = 0; i < 50; ++i) {
+    const bytes = randomBytes(next, 4);
+    const data = new DataView(bytes.buffer);
+    for (const [order, little] of [["little", true], ["big", false]]) {
+      equal(v.secondsFromBytes(bytes, order), data.getInt32(0, little), `time_t ${i} ${order}`);
+    }
+  }
+});
+
+check("the bytes of a hexadecimal text, and each refusal in the core's words", (v) => {
+  for (const [text, expected] of [["80 15 7b", "128,21,123"], ["0x80:15,\t0X7B\n", "128,21,123"],
+    ["80157B00", "128,21,123,0"], ["", ""], [" , ", ""]]) {
+    const got = v.bytesFromHex(text);
+    equal(got instanceof Uint8Array, true, `${text} is a Uint8Array`);
+    equal(Array.from(got).join(","), expected, text);
+  }
+  for (const [text, message] of [
+    ["80157b00000dbb3", "15 hexadecimal digits: a byte is two, so one is missing"],
+    ["80 15 7b 00 00 0d bb 3", 'group 8, "3", is no whole bytes: a byte is two hexadecimal digits'],
+    ["8 0 1 5", 'group 1, "8", is no whole bytes: a byte is two hexadecimal digits'],
+    ["80 15 zz 00", 'character 7, "z", is not a hexadecimal digit'],
+    ["80 15 \u{1F600} 00", 'character 7, "\u{1F600}", is not a hexadecimal digit'],
+    ["80 \uD800", 'character 4, "\\xED", is not a hexadecimal digit'],
+  ]) {
+    throwsError(() => v.bytesFromHex(text), RangeError, new RegExp(`^${message.replace(/[\\{}()]/g, "\\$&")}$`), text);
+  }
+  throwsError(() => v.bytesFromHex(new Uint8Array(2)), TypeError, /bytesFromHex: expected a string, not Uint8Array/, "bytes");
+});
+
+check("a time_t and a time_u of an ISO 8601 text refuse what the record cannot hold", (v) => {
+  equal(v.secondsFromIso8601("2000-02-29T18:30:15+06:00"), 951827415, "time_t");
+  const t = v.TimeU.fromIso8601("2000-02-29T18:30:15.123+06:00", { zoneHours: 5, dstHours: 1 });
+  equal(`${t.seconds} ${t.fields.millis} ${t.fields.zoneHours} ${t.fields.dstHours}`, "951827415 123 5 1", "time_u");
+  equal(v.TimeU.fromIso8601("2000-02-29T12:30:15Z", { zoneHours: -3, flags: 1 }).info,
+    new v.InfoWord({ zoneHours: -3, flags: 1 }).pack(), "a UTC text takes any fields");
+  for (const [call, type, pattern] of [
+    [() => v.secondsFromIso8601("2000-02-29T12:30:15.5Z"), RangeError,
+      /^"2000-02-29T12:30:15.5Z" has a fraction of a second, which a time_t cannot hold: give YYYY-MM-DDTHH:MM:SS$/],
+    [() => v.TimeU.fromIso8601("2000-02-29T17:30:15+05:00"), RangeError,
+      /^the moment is written at the offset \+05:00, but the record's zone_hours \+ dst_hours is 0 hours: give the fields of that offset, or the moment in UTC$/],
+    [() => v.TimeU.fromIso8601("2000-02-30T00:00:00Z"), RangeError, /there is no day 30 in February 2000/],
+    [() => v.TimeU.fromIso8601("2000-02-29T12:30:15Z", { zoneHours: 40 }), RangeError, /^zone_hours 40 out of range \[-32:31\]$/],
+    [() => v.TimeU.fromIso8601("2000-02-29T12:30:15Z", { millis: 1 }), TypeError, /unknown option "millis"/],
+    [() => v.secondsFromIso8601(0), TypeError, /secondsFromIso8601: expected a string, not number/],
+  ]) {
+    throwsError(call, type, pattern, String(call));
+  }
 });
 
 check("the encodings are the library's: every code page, by the core's names", (v) => {
