@@ -3,31 +3,25 @@
 // a record's words written as bytes in both orders. The meaning of every field, every range and
 // every text comes from the package: nothing here decides what a word holds.
 import {
-  BigTime, GOTO_FLAG, InfoWord, TimeU, dateFromSeconds, formatIso8601Local, formatIso8601Utc,
-  parseIso8601, parseIso8601Offset,
+  BigTime, GOTO_FLAG, InfoWord, TimeU, bytesFromHex, dateFromSeconds, formatIso8601Local,
+  formatIso8601Utc, parseIso8601, secondsFromBytes, secondsFromIso8601,
 } from "./vostrel/vostrel.js";
 
 // What each choice of "Read as" and "Write as" is: its name, and how the package reads it from
-// a capture's bytes and writes it as bytes (a time_u and GetSwappedGotoTime's pair are the
-// package's TimeU, the info word first, then the seconds). A time_t is one signed 32-bit word.
-const TIME_T_BYTES = Int32Array.BYTES_PER_ELEMENT;
-function timeTWord(bytes, byteorder) {
-  if (bytes.length !== TIME_T_BYTES) {
-    throw new RangeError(`${bytes.length} bytes, expected exactly ${TIME_T_BYTES}`);
-  }
-  return new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength).getUint32(0, byteorder === "little");
-}
+// a capture's bytes, naming it so in a refusal, and writes it as bytes (a time_u and
+// GetSwappedGotoTime's pair are the package's TimeU, the info word first, then the seconds; a
+// time_t is a time_u's seconds, the bytes after its info word).
 function timeTBytes(seconds, byteorder) {
-  const bytes = new Uint8Array(TIME_T_BYTES);
-  new DataView(bytes.buffer).setInt32(0, seconds, byteorder === "little");
-  return bytes;
+  const record = new TimeU(0, seconds);
+  return record.toBytes(byteorder).slice(record.fields.toBytes(byteorder).length);
 }
+const named = (name, read) => ({ name, read: (b, o) => read(b, o, name) });
 export const KINDS = {
-  time_u: { name: "a time_u", read: (b, o) => TimeU.fromBytes(b, o) },
-  bigtime: { name: "a bigtime", read: (b, o) => BigTime.fromBytes(b, o) },
-  info: { name: "an info word", read: (b, o) => InfoWord.fromBytes(b, o) },
-  time_t: { name: "a time_t", read: timeTWord },
-  goto: { name: "GetSwappedGotoTime's pair", read: (b, o) => TimeU.fromBytes(b, o) },
+  time_u: named("a time_u", TimeU.fromBytes),
+  bigtime: named("a bigtime", BigTime.fromBytes),
+  info: named("an info word", InfoWord.fromBytes),
+  time_t: named("a time_t", secondsFromBytes),
+  goto: named("GetSwappedGotoTime's pair", TimeU.fromBytes),
 };
 
 // The info word's fields, named as the package's InfoWord names them.
@@ -57,28 +51,10 @@ export function fieldText(field, value) {
   return String(value);
 }
 
-/** The bytes of a hexadecimal text: pairs of digits, with spaces, colons or none between them,
- *  and 0x before a group if it has one. Each group is whole bytes: single digits apart ("8 0 1 5")
- *  are refused, not joined into bytes. */
+/** The bytes of a hexadecimal text, as the package reads a pasted capture ("80 15 7b",
+ *  "80:15:7B", "0x80157b"; single digits apart, "8 0 1 5", are refused, not joined). */
 export function readHex(text) {
-  const groups = text.trim().split(/[\s:,]+/).filter((g) => g !== "").map((g) => g.replace(/^0x/i, ""));
-  const digits = groups.join("");
-  const bad = digits.search(/[^0-9a-fA-F]/);
-  // The character itself, a pair of surrogates included.
-  if (bad >= 0) {
-    throw new TypeError(`"${String.fromCodePoint(digits.codePointAt(bad))}" is not a hexadecimal digit`);
-  }
-  const odd = groups.findIndex((g) => g.length % 2 !== 0);
-  if (groups.length > 1 && odd >= 0) {
-    throw new TypeError(`group ${odd + 1}, "${groups[odd]}", is no whole bytes: a byte is two ` +
-      "hexadecimal digits");
-  }
-  if (digits.length % 2 !== 0) {
-    throw new TypeError(`${digits.length} hexadecimal digits: a byte is two, so one is missing`);
-  }
-  const bytes = new Uint8Array(digits.length / 2);
-  for (let i = 0; i < bytes.length; ++i) bytes[i] = parseInt(digits.slice(2 * i, 2 * i + 2), 16);
-  return bytes;
+  return bytesFromHex(text);
 }
 
 export function hexText(bytes) {
@@ -88,13 +64,7 @@ export function hexText(bytes) {
 /** What a kind reads from bytes in a byte order ("little" or "big"): the package's record (a
  *  TimeU, BigTime or InfoWord), or a time_t's word. */
 export function readRecord(kind, bytes, byteorder) {
-  try {
-    return KINDS[kind].read(bytes, byteorder);
-  } catch (e) {
-    // "a time_u: 3 bytes, expected exactly 8"
-    if (!(e instanceof RangeError)) throw e;
-    throw new RangeError(`${KINDS[kind].name}: ${e.message.replace(/^[A-Za-z]+\.fromBytes: /, "")}`);
-  }
+  return KINDS[kind].read(bytes, byteorder);
 }
 
 /** The bytes of a kind's words (as build gives them) in a byte order, as the package writes
@@ -176,8 +146,8 @@ export function decode(kind, bytes, byteorder) {
       ["Offset", `${signedText(fields.offsetHours)} hours (zone_hours + dst_hours)`]];
     picture = { info: word };
   } else if (kind === "time_t") {
-    const record = TimeU.fromDate(dateFromSeconds(read | 0));
-    if (read !== record.seconds) {
+    const record = TimeU.fromDate(dateFromSeconds(read));
+    if (read < 0) {
       notes.push(`the word ${hex32(read)} is the signed count ${record.seconds}`);
     }
     rows = [["UTC", formatIso8601Utc(record.seconds, record.fields.millis)],
@@ -224,25 +194,9 @@ export const WRITES = {
  *  not the time_u's own. */
 export function build(kind, momentText, fields) {
   if (kind === "info") return [new InfoWord(fields).pack()];
-  const date = parseIso8601(momentText);
-  if (kind === "time_t") {
-    if (date.getTime() % 1000 !== 0) {
-      throw new RangeError(`${JSON.stringify(momentText)} has a fraction of a second, which a time_t cannot hold`);
-    }
-    return [TimeU.fromDate(date).seconds];
-  }
-  if (kind === "goto") {
-    const record = TimeU.gotoTime(date);
-    return [record.info, record.seconds];
-  }
-  const record = TimeU.fromDate(date, fields);
-  const offset = parseIso8601Offset(momentText);
-  const hours = record.fields.offsetHours;
-  if (offset !== null && offset !== 60 * hours) {
-    throw new RangeError(`the moment is written at the offset ${momentText.slice(-6)}, but the ` +
-      `record's zone_hours + dst_hours is ${signedText(hours)} hours: give the fields of that ` +
-      "offset, or the moment in UTC");
-  }
+  if (kind === "time_t") return [secondsFromIso8601(momentText)];
+  const record = kind === "goto" ? TimeU.gotoTime(parseIso8601(momentText))
+    : TimeU.fromIso8601(momentText, fields);
   return [record.info, record.seconds];
 }
 
