@@ -492,10 +492,8 @@ int LittleEndianArg(PyObject* order) {
 // The bytes of a record of a kind, read in place: a bytes-like object of the record's size.
 const std::uint8_t* RecordBytes(const TextArg& data, const char* kind, std::size_t size) {
     const std::string_view bytes = data.view();
-    if (bytes.size() != size) {
-        ValueError(std::string(kind) + " is " + std::to_string(size) + " bytes, not " +
-                   std::to_string(bytes.size()));
-    }
+    vostrel_error error;
+    Check(vostrel_record_size_check(kind, bytes.size(), size, &error), error);
     return reinterpret_cast<const std::uint8_t*>(bytes.data());
 }
 

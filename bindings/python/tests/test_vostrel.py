@@ -698,11 +698,11 @@ def test_records_read_and_write_bytes_as_int_and_struct_do(data, byteorder):
 def test_records_refuse_bytes_they_cannot_read():
     for call, error, message in [
         (lambda: vostrel.TimeU.from_bytes(bytes(7), "little"), ValueError,
-         "a time_u is 8 bytes, not 7"),
+         "a time_u: 7 bytes, expected exactly 8"),
         (lambda: vostrel.BigTime.from_bytes(bytes(9), "big"), ValueError,
-         "a bigtime is 8 bytes, not 9"),
+         "a bigtime: 9 bytes, expected exactly 8"),
         (lambda: vostrel.InfoWord.from_bytes(bytes(8), "big"), ValueError,
-         "an info word is 4 bytes, not 8"),
+         "an info word: 8 bytes, expected exactly 4"),
         (lambda: vostrel.TimeU.from_bytes(bytes(8), "middle"), ValueError,
          "byteorder must be either 'little' or 'big'"),
         (lambda: vostrel.TimeU(0, 0).to_bytes("LITTLE"), ValueError,
