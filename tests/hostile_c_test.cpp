@@ -21,6 +21,10 @@ namespace {
 using vostrel::test::HostileCase;
 using vostrel::test::HostileSigned;
 using vostrel::test::HostileText;
+using vostrel::test::Inexpressible;
+using vostrel::test::Int32;
+using vostrel::test::Signed;
+using vostrel::test::Word32;
 
 // A refusal: the sentence of the call's record.
 struct Refused {
@@ -29,10 +33,6 @@ struct Refused {
 
 // An input the runner cannot hand to the C API as the case gives it: the case is wrong for this
 // surface (its "surfaces" should leave "c" out).
-struct Inexpressible : std::logic_error {
-    using std::logic_error::logic_error;
-};
-
 // The status of a call, which throws Refused for a refusal after checking its record: the kind
 // it returned, a zero-terminated message of the length it gives, and the reason within it; and
 // the same status again without a record.
@@ -88,21 +88,6 @@ std::string List(std::initializer_list<long long> values) {
     std::string out;
     for (const long long v : values) (out += out.empty() ? "[" : ",") += Number(v);
     return out + "]";
-}
-
-long long Signed(const HostileSigned& value, const char* what, long long low, long long high) {
-    if (!value.given) throw Inexpressible(std::string("no ") + what);
-    if (value.value < low || value.value > high)
-        throw Inexpressible(std::string(what) + " is no 32-bit value");
-    return value.value;
-}
-
-std::int32_t Int32(const HostileSigned& value, const char* what) {
-    return static_cast<std::int32_t>(Signed(value, what, INT32_MIN, INT32_MAX));
-}
-
-std::uint32_t Word32(const HostileSigned& value, const char* what) {
-    return static_cast<std::uint32_t>(Signed(value, what, INT32_MIN, UINT32_MAX));
 }
 
 std::int32_t Version(const HostileCase& c) {

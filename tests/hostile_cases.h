@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -50,5 +52,29 @@ struct HostileCase {
 inline constexpr HostileCase kHostileCases[] = {
 #include "hostile_cases.inc"
 };
+
+// An input that a runner cannot hand to its surface as the case gives it: the case is wrong
+// for that surface (its "surfaces" should leave it out).
+struct Inexpressible : std::logic_error {
+    using std::logic_error::logic_error;
+};
+
+// A case's integer within [low, high], or Inexpressible.
+inline long long Signed(const HostileSigned& value, const char* what, long long low,
+                        long long high) {
+    if (!value.given) throw Inexpressible(std::string("no ") + what);
+    if (value.value < low || value.value > high)
+        throw Inexpressible(std::string(what) + " is no 32-bit value");
+    return value.value;
+}
+
+inline std::int32_t Int32(const HostileSigned& value, const char* what) {
+    return static_cast<std::int32_t>(Signed(value, what, INT32_MIN, INT32_MAX));
+}
+
+// A 32-bit word, given signed or unsigned.
+inline std::uint32_t Word32(const HostileSigned& value, const char* what) {
+    return static_cast<std::uint32_t>(Signed(value, what, INT32_MIN, UINT32_MAX));
+}
 
 }  // namespace vostrel::test

@@ -27,6 +27,10 @@ namespace {
 using vostrel::test::HostileCase;
 using vostrel::test::HostileSigned;
 using vostrel::test::HostileText;
+using vostrel::test::Inexpressible;
+using vostrel::test::Int32;
+using vostrel::test::Signed;
+using vostrel::test::Word32;
 
 // What a surface gave for a case: the JSON text of its value, or nullopt for a refusal.
 using Outcome = std::optional<std::string>;
@@ -34,12 +38,6 @@ using Outcome = std::optional<std::string>;
 std::string Show(const Outcome& outcome) {
     return outcome ? *outcome : "a refusal";
 }
-
-// An input that the runner cannot hand to a surface as the case gives it: the case is wrong
-// for that surface (its "surfaces" should leave it out).
-struct Inexpressible : std::logic_error {
-    using std::logic_error::logic_error;
-};
 
 std::string Quoted(std::string_view text) {
     std::string out = "\"";
@@ -74,21 +72,6 @@ std::string Bytes(const HostileText& text, const char* what, const char* encodin
     if (!size) throw Inexpressible(std::string(what) + " has no bytes in " + encoding);
     out.resize(*size);
     return out;
-}
-
-long long Signed(const HostileSigned& value, const char* what, long long low, long long high) {
-    if (!value.given) throw Inexpressible(std::string("no ") + what);
-    if (value.value < low || value.value > high)
-        throw Inexpressible(std::string(what) + " is no 32-bit value");
-    return value.value;
-}
-
-std::int32_t Int32(const HostileSigned& value, const char* what) {
-    return static_cast<std::int32_t>(Signed(value, what, INT32_MIN, INT32_MAX));
-}
-
-std::uint32_t Word32(const HostileSigned& value, const char* what) {
-    return static_cast<std::uint32_t>(Signed(value, what, INT32_MIN, UINT32_MAX));
 }
 
 // A challenge is a 32-bit word: -1 is 0xFFFFFFFF, as the export reads its signed argument.

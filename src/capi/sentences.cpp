@@ -297,7 +297,8 @@ int RefuseInfoFields(vostrel_error* error, const cal::InfoFields& f) {
     return s.end();
 }
 
-int RefuseIso8601Millis(vostrel_error* error, std::int64_t millis) {
+// "millis 1000 is out of its range 0 to 999", then why it is refused.
+int RefuseMillis(vostrel_error* error, std::int64_t millis, const char* why) {
     Sentence s(error, VOSTREL_ERROR_FIELD);
     s.w.text("millis ");
     s.w.signed_decimal(millis);
@@ -305,8 +306,12 @@ int RefuseIso8601Millis(vostrel_error* error, std::int64_t millis) {
     s.reason();
     s.w.text("is out of its range 0 to ");
     s.w.decimal(cal::kMillisPerSecond - 1);
-    s.w.text(": no ISO 8601 time has it");
+    s.w.text(why);
     return s.end();
+}
+
+int RefuseIso8601Millis(vostrel_error* error, std::int64_t millis) {
+    return RefuseMillis(error, millis, ": no ISO 8601 time has it");
 }
 
 int RefuseIso8601Offset(vostrel_error* error, std::int32_t offset_hours) {
@@ -325,15 +330,7 @@ int RefuseIso8601Offset(vostrel_error* error, std::int32_t offset_hours) {
 }
 
 int RefuseBigtimeMillis(vostrel_error* error, std::uint32_t millis) {
-    Sentence s(error, VOSTREL_ERROR_FIELD);
-    s.w.text("millis ");
-    s.w.decimal(millis);
-    s.w.put(' ');
-    s.reason();
-    s.w.text("is out of its range 0 to ");
-    s.w.decimal(cal::kMillisPerSecond - 1);
-    s.w.text(": whole seconds belong in the seconds");
-    return s.end();
+    return RefuseMillis(error, millis, ": whole seconds belong in the seconds");
 }
 
 int RefuseBigtimeLowBits(vostrel_error* error, std::uint32_t low_bits) {

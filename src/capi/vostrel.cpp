@@ -147,6 +147,20 @@ bool ReadLenientKey(const char* text, std::size_t size, std::uint8_t* key) {
     return pw::LenientKeyFromText(text, size, KeyAt(key));
 }
 
+// The end of a streaming digest: its result by write (when the caller gives room for one), then
+// the state wiped.
+template <typename Out>
+void FinishDigest(vostrel_digest_state* state, Out* out, void (*write)(Out*, pw::DigestContext&)) {
+    if (state == nullptr) return;
+    if (out != nullptr) {
+        Burned([&] {
+            write(out, ContextOf(state));
+            return true;
+        });
+    }
+    common::SecureWipe(*state);
+}
+
 }  // namespace
 
 extern "C" {
@@ -354,29 +368,11 @@ void vostrel_digest_update(vostrel_digest_state* state, const void* data, size_t
 }
 
 void vostrel_digest_final(vostrel_digest_state* state, uint8_t digest[VOSTREL_DIGEST_BYTES]) {
-    if (state == nullptr) return;
-    if (digest == nullptr) {
-        common::SecureWipe(*state);
-        return;
-    }
-    Burned([&] {
-        pw::DigestFinal(digest, ContextOf(state));
-        return true;
-    });
-    common::SecureWipe(*state);
+    FinishDigest(state, digest, pw::DigestFinal);
 }
 
 void vostrel_digest_final_text(vostrel_digest_state* state, char text[VOSTREL_DIGEST_TEXT_CHARS]) {
-    if (state == nullptr) return;
-    if (text == nullptr) {
-        common::SecureWipe(*state);
-        return;
-    }
-    Burned([&] {
-        pw::DigestFinalText(text, ContextOf(state));
-        return true;
-    });
-    common::SecureWipe(*state);
+    FinishDigest(state, text, pw::DigestFinalText);
 }
 
 // ---- Time
