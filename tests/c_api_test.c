@@ -597,7 +597,7 @@ static void test_hex_bytes(void) {
         {"80 15 7b", 3, "\x80\x15\x7b", 0, NULL, NULL},
         {"0x80:15,\t0X7B\n", 3, "\x80\x15\x7b", 0, NULL, NULL},
         {"80157B00000DBB38", 8, "\x80\x15\x7b\x00\x00\x0d\xbb\x38", 0, NULL, NULL},
-        {"0x1", 0, NULL, 0, "1 hexadecimal digits: a byte is two, so one is missing",
+        {"0x1", 0, NULL, 0, "1 hexadecimal digit: a byte is two, so one is missing",
          "a byte is two, so one is missing"},
         {"80157b00000dbb3", 0, NULL, 0, "15 hexadecimal digits: a byte is two, so one is missing",
          "a byte is two, so one is missing"},

@@ -613,7 +613,7 @@ int RefuseHexGroup(vostrel_error* error, const char* text, std::size_t group, st
 int RefuseHexOddDigits(vostrel_error* error, std::size_t digits) {
     Sentence s(error, VOSTREL_ERROR_NUMBER);
     s.w.decimal(digits);
-    s.w.text(" hexadecimal digits: ");
+    s.w.text(digits == 1 ? " hexadecimal digit: " : " hexadecimal digits: ");
     s.reason();
     s.w.text("a byte is two, so one is missing");
     return s.end();
