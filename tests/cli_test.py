@@ -223,8 +223,9 @@ CASES = [
     case("an empty password file is the empty password", CHANGE_CMD + ["--password-file", "empty"],
          change(b"alice", b"") + "\n"),
     error("missing password file", CHANGE_CMD + ["--password-file", "nowhere"],
-          "cannot open password file nowhere: "),
-    error("zero byte in the password", CHANGE_CMD + ["--password-stdin"], "zero byte",
+          "cannot open password file \"nowhere\": "),
+    error("zero byte in the password", CHANGE_CMD + ["--password-stdin"],
+          "password: holds a zero byte, which no client can send",
           stdin=b"sec\0ret\n"),
     error("name needed in the joined form", ["change", "--password-stdin"],
           "--name is needed", stdin=PW),
@@ -249,10 +250,10 @@ CASES = [
           "key: character 12 is not hexadecimal", stdin=PW),
     error("key too long", ["digest", "--key", "FEDCBA9876543", "abc.txt"], "key: 13 characters"),
     error("key variable not set", ["digest", "--key-env", "VOSTREL_NO_SUCH_KEY"],
-          "variable 'VOSTREL_NO_SUCH_KEY' is not set"),
+          "variable \"VOSTREL_NO_SUCH_KEY\" is not set"),
     error("key variable empty", ["digest", "--key-env", "VOSTREL_TEST_KEY"],
           "key: 0 characters", env={"VOSTREL_TEST_KEY": ""}),
-    error("key file empty", ["digest", "--key-file", "empty", "abc.txt"], "key: empty is empty"),
+    error("key file empty", ["digest", "--key-file", "empty", "abc.txt"], "key: \"empty\" is empty"),
     error("key file too long", ["digest", "--key-file", "long-key", "abc.txt"],
           "longer than 64 bytes"),
     *[error(f"two keys: {a} and {b}", ["digest", a, v, b, w, "abc.txt"], "give the key once")
@@ -382,14 +383,15 @@ CASES = [
         "notes": []})),
     case("millis 1000", ["time", "0x03E80000", "0"], Search(
         r"(?m)^utc         1970-01-01T00:00:00Z$", r"(?m)^local       1970-01-01T00:00:00\+00:00 ",
-        r"(?m)millis 1000$", r"(?m)^note        millis 1000 is out of its range, 0 to 999")),
+        r"(?m)millis 1000$", r"(?m)^note        millis 1000 is out of its range 0 to 999: no ISO 8601 time has it; "
+        r"the times are given to the whole second$")),
     case("millis 65535, as JSON", ["--json", "time", "0xFFFF0000", "0"], Json({
         "input": "time_u", "time_t": 0, "utc": "1970-01-01T00:00:00Z",
         "local": "1970-01-01T00:00:00+00:00", "time_u": {"info": 0xFFFF0000, "seconds": 0},
         "flags": 0, "goto": False, "dst_hours": 0, "zone_hours": 0, "millis": 65535,
         "local_clock": {"year": 1970, "month": 1, "day": 1, "hour": 0, "minute": 0, "second": 0},
-        "notes": ["millis 65535 is out of its range, 0 to 999: the times are given to the "
-                  "whole second"]})),
+        "notes": ["millis 65535 is out of its range 0 to 999: no ISO 8601 time has it; the "
+                  "times are given to the whole second"]})),
     case("bigtime beyond 32 bits", ["time", "0xFFFFFFFFFFFFFFFF"], Search(
         r"(?m)^time_t      -1992864826$",
         r"(?m)^note        the bigtime counts 281474976710 seconds, beyond a 32-bit time_t: the "
@@ -412,14 +414,14 @@ CASES = [
     case("goto", ["time", "goto", "2000-02-29T12:30:15"], "info 0x00000080  seconds 951827415\n"),
     case("goto --json", ["time", "goto", "2000-02-29 12:30:15Z", "--json"],
          Json({"info": 128, "seconds": 951827415})),
-    error("three values", ["time", "1", "2", "3"], "argument '3' is not used"),
-    error("not a number", ["time", "abc"], "time: 'abc' is not a number"),
+    error("three values", ["time", "1", "2", "3"], "argument \"3\" is not used"),
+    error("not a number", ["time", "abc"], "time \"abc\" is not a number: decimal, or hexadecimal after 0x, with no sign but a minus$"),
     error("below every time_t", ["time", "-3000000000"],
-          "time_t -3000000000 is out of range: expected -2147483648 to 2147483647"),
+          "time_t -3000000000 is out of range: expected -2147483648 to 4294967295"),
     error("a bigtime beyond 64 bits", ["time", "0x10000000000000000"],
           "bigtime 0x10000000000000000 is out of range"),
     error("a time_u of one value", ["time", "--as", "time_u", "5"], "two values, INFO SECONDS"),
-    error("an unknown kind", ["time", "--as", "clock", "5"], "--as 'clock'"),
+    error("an unknown kind", ["time", "--as", "clock", "5"], "--as \"clock\": expected time_t, time_u or bigtime"),
     error("day 30 of February", ["time", "goto", "2000-02-30T00:00:00"],
           "there is no day 30 in February 2000"),
     error("hour 24", ["time", "goto", "2000-02-28T24:00:00"], "hour 24 is not 0 to 23"),
@@ -435,7 +437,7 @@ CASES = [
     case("swap 32", ["swap", "32", "0x12345678"], "0x78563412\n"),
     case("swap 64", ["swap", "64", "0x0102030405060708"], "0x0807060504030201\n"),
     case("swap --json", ["--json", "swap", "16", "1"], Json({"swapped": "0x0100"})),
-    error("swap, bad width", ["swap", "12", "1"], "bits '12' is not 16, 32 or 64"),
+    error("swap, bad width", ["swap", "12", "1"], "bits \"12\" is not 16, 32 or 64"),
     error("swap, bad number", ["swap", "32", "0xZZ"],
           "32-bit value \"0xZZ\" is not a number: decimal, or hexadecimal after 0x, with no sign "
           "but a minus"),
@@ -468,21 +470,21 @@ CASES = [
     # take is named only when it has an option's shape (dashes, then lower-case letters, digits
     # and dashes); any other is named by its place alone: it may be a secret typed in the wrong
     # place.
-    error("unknown option, no command", ["--frobnicate"], "unknown option '--frobnicate' "),
+    error("unknown option, no command", ["--frobnicate"], "unknown option \"--frobnicate\" "),
     error("unknown option of a command", ["login", "--frobnicate"],
-          "unknown option '--frobnicate' \\(see vostrel login --help\\)",
+          "unknown option \"--frobnicate\" \\(see vostrel login --help\\)",
           err_not="required|needed"),
     error("unknown option after good ones", LOGIN + ["--password-stdin", "--frobnicate"],
-          "unknown option '--frobnicate' ", stdin=PW),
+          "unknown option \"--frobnicate\" ", stdin=PW),
     *[error(f"{word!r} is named by its place", LOGIN + ["--password-stdin", word],
             "argument 7 is no option of login", stdin=PW)
       for word in ["--Hunter2", "-Hunter2", "--hunter2=x", "--hunter2!", "-9hunter", "---",
                    "--hunter_2", "-hé"]],
     *[error(f"{word!r} before a command that takes secrets is named",
-            [word, "login"], f"unknown option '{word}' \\(see vostrel --help\\)")
+            [word, "login"], f"unknown option \"{word}\" \\(see vostrel --help\\)")
       for word in ["-x", "--no-such-option", "--x2"]],
     *[error(f"{' '.join(words)!r}: where a password comes from", LOGIN + words,
-            "unknown option '--password': a password never goes on the command line; it is read "
+            "unknown option \"--password\": a password never goes on the command line; it is read "
             "at a prompt on a terminal, or from the first line of standard input "
             "\\(--password-stdin\\) or of a file \\(--password-file FILE\\)", err_not="Hunter2")
       for words in [["--password", "Hunter2"], ["--password=Hunter2"]]],
@@ -510,8 +512,8 @@ CASES = [
           (["digest", "--password0123456789ab"], "argument 2 is no option of digest"),
           (VERIFY + ["--answer0123456789ab"], "argument 6 is no option of verify")]],
     error("unknown option of a command without secrets", ["swap", "--frobnicate"],
-          "unknown option '--frobnicate'"),
-    error("unknown command", ["frobnicate"], "unknown command 'frobnicate'"),
+          "unknown option \"--frobnicate\""),
+    error("unknown command", ["frobnicate"], "unknown command \"frobnicate\""),
     error("an option without its value", ["login", "--name"], "--name needs a value"),
     error("a bad challenge", ["login", "--name", "a", "--challenge", "12x", "--password-stdin"],
           "challenge \"12x\" is not a number", stdin=PW),
@@ -542,19 +544,19 @@ CASES = [
          KEYED["login"] + "\n", stdin=PW),
     # The real reason: Linux reads a directory and fails; Windows refuses to open one.
     error("a directory as the password file", CHANGE_CMD + ["--password-file", "."],
-          "cannot (read|open password file) \\.: (Is a directory|Permission denied)"),
+          "cannot (read|open password file) \"\\.\": (Is a directory|Permission denied)"),
     error("a directory as the key file", CHANGE_CMD + ["--key-file", ".", "--password-stdin"],
-          "cannot (read|open key file) \\.: (Is a directory|Permission denied)", stdin=PW),
+          "cannot (read|open key file) \"\\.\": (Is a directory|Permission denied)", stdin=PW),
     # Root opens the memory of a process that is not dumpable, and its read fails; another user
     # may not open it.
     error("/proc/self/mem as the password file", CHANGE_CMD + ["--password-file", "/proc/self/mem"],
-          "cannot read /proc/self/mem: Input/output error" if os.geteuid() == 0 else
-          "cannot open password file /proc/self/mem: Permission denied", native_only=True),
+          "cannot read \"/proc/self/mem\": Input/output error" if os.geteuid() == 0 else
+          "cannot open password file \"/proc/self/mem\": Permission denied", native_only=True),
 
     # -- the command line: -- ends the options, nothing given twice, nothing left unused, no
     # value the tool would wrap, no secret repeated
     case("-- ends the options: a file named -x", ["digest", "--", "-x"], f"{md5(b'abc')}  -x\n"),
-    error("an option that starts like a file", ["digest", "-x"], "unknown option '-x'"),
+    error("an option that starts like a file", ["digest", "-x"], "unknown option \"-x\""),
     error("an option given twice", LOGIN + ["--challenge", "2", "--password-stdin"],
           "--challenge is given twice", stdin=PW),
     *[error(f"version {v} is refused, not wrapped", CHANGE_CMD + ["--version", v,
@@ -565,7 +567,7 @@ CASES = [
     case("version 0x7FFFFFFF is joined", CHANGE_CMD + ["--version", "0x7FFFFFFF",
                                                       "--password-stdin"], CHANGE + "\n", stdin=PW),
     error("goto after a value", ["time", "0xZZ", "goto", "2000-01-01T00:00:00"],
-          "argument '2000-01-01T00:00:00' is not used"),
+          "argument \"2000-01-01T00:00:00\" is not used"),
     error("an argument login does not use", LOGIN + ["--password-stdin", "extra"],
           "login takes no arguments: argument 7 is not used", stdin=PW),
     error("a key the parser would leave over", LOGIN + ["--key", "--json", "C0FFEE15BEEF",
@@ -590,8 +592,8 @@ CASES = [
           '"2000-02-29T12:30:15.123" has a fraction of a second, which a goto time cannot hold'),
     error("goto with a fraction of nothing", ["time", "goto", "2000-02-29T12:30:15.000Z"],
           '"2000-02-29T12:30:15.000Z" has a fraction of a second'),
-    # Arguments and file names in messages are quoted as coreutils quotes them, and inputs in the
-    # library's sentences by the library's one rule: one line each.
+    # digest's file names in messages are quoted as md5sum quotes them, and every other input by
+    # the library's one rule, as in its sentences: one line each.
     case("a name with a newline in a message", ["digest", "no\nsuch"], "", rc=1,
          err="^vostrel: 'no'\\$'\\\\n''such': (No such file or directory|Invalid argument)\n$"),
     error("a date with a terminal escape in a message", ["time", "goto", "2000-02-30\x1b[2J"],
@@ -600,7 +602,38 @@ CASES = [
           CHANGE_CMD + ["--encoding", "kl\ningon", "--password-stdin"],
           'encoding "kl\\\\ningon" is not known', stdin=PW),
     error("an argument with a terminal escape in a message", ["time", "\x1b[2J"],
-          "time: ''\\$'\\\\033''\\[2J' is not a number"),
+          "time \"\\\\x1B\\[2J\" is not a number"),
+    # Every input a message of the tool's own shows is quoted by the library's rule: controls,
+    # bidirectional controls and separators escaped, a long input cut after 64 characters.
+    error("bidirectional controls in an argument are escaped",
+          ["swap", "a\u202eb\u2066c\u200fd\u061ce\u2029", "1"],
+          re.escape('bits "a\\u{202E}b\\u{2066}c\\u{200F}d\\u{061C}e\\u{2029}" is not 16, 32 '
+                    'or 64')),
+    error("a long argument is cut in a message", ["x" * 100],
+          re.escape('unknown command "' + "x" * 64 + '\u2026" (100 bytes): expected')),
+    error("a password file name with a bidirectional control",
+          CHANGE_CMD + ["--password-file", "no\u202efile"],
+          re.escape('cannot open password file "no\\u{202E}file": ')),
+    error("a variable name with a bidirectional control", ["digest", "--key-env", "K\u2067"],
+          re.escape('key: environment variable "K\\u{2067}" is not set')),
+    # A number is read, and refused, in the library's words whichever way it comes.
+    *[error(f"time {shlex.join(args)}: the library's sentence", ["time"] + args, re.escape(
+        f'{what} "+5" is not a number: decimal, or hexadecimal after 0x, with no sign but a minus'))
+      for args, what in [(["+5"], "time"), (["--as", "time_u", "1", "+5"], "time_u seconds"),
+                         (["--as", "time_t", "+5"], "time_t")]],
+    # A time_t is a 32-bit word, signed or unsigned, however it is given.
+    *[error(f"time {shlex.join(args)}: one range for a time_t", ["time"] + args,
+            f"time_t {v} is out of range: expected -2147483648 to 4294967295$")
+      for args, v in [(["--", "-2147483649"], "-2147483649"),
+                      (["--as", "time_t", "-2147483649"], "-2147483649"),
+                      (["--as", "time_t", "4294967296"], "4294967296")]],
+    case("an offset of 34 hours: the library's sentence, and UTC", ["time", "65568512", "0"],
+         Search(r"(?m)^local       1970-01-01T00:00:00Z ",
+                r"(?m)^note        offset \+34 hours has no ISO 8601 text \(RFC 3339 offsets run "
+                r"from -23:59 to \+23:59\); the local time is given in UTC$")),
+    error("--version takes no arguments", ["--version", "extra"],
+          re.escape('--version takes no arguments: argument "extra" is not used '
+                    '(see vostrel --help)')),
     error("a flag given a value", CHANGE_CMD + ["--password-stdin=Hunter2"],
           "--password-stdin takes no value"),
     malformed("an answer's length is in characters", VERIFY + ["--answer", "é",
@@ -674,10 +707,10 @@ CASES = [
     # -- edges the mutation runs found untested
     case("an option as --name=VALUE", ["login", "--name=alice", "--challenge=0x1234ABCD",
                                        "--password-stdin"], ANSWER + "\n", stdin=PW),
-    error("a short option before the command", ["-x", "time", "0"], "unknown option '-x' "),
+    error("a short option before the command", ["-x", "time", "0"], "unknown option \"-x\" "),
     error("--key without its value", ["digest", "--key"], "--key needs a value"),
     error("a key file whose first line is empty", ["digest", "--key-file", "empty-line", "abc.txt"],
-          "key: empty-line is empty"),
+          "key: \"empty-line\" is empty"),
     case("a local time at the highest count", ["time", "0x400", "2147480047"],
          Search(r"(?m)^local +2038-01-19T03:14:07\.000\+01:00", lacks=[r"beyond a 32-bit"])),
     case("digest --check of a one-letter name", ["digest", "--check", "short.sums"], "a: OK\n"),
@@ -1161,7 +1194,9 @@ def nonblocking_stdin_case():
     return {"a non-blocking standard input fed in two parts": found}
 
 
-ESCAPED_NAMES = [b"cr\rname", b"nl\nname", b"back\\slash", b"all\\\r\n", b"plain name"]
+# md5sum writes a bidirectional control in a name as it is, and so does digest, as md5sum.
+ESCAPED_NAMES = [b"cr\rname", b"nl\nname", b"back\\slash", b"all\\\r\n", b"plain name",
+                 "bidi\u202ename".encode()]
 
 
 def md5sum_cases(work):
@@ -1189,7 +1224,7 @@ def md5sum_cases(work):
                 md5(b"plain name").encode() + b" *plain name\n" +
                 b"\\" + md5(b"x").encode() + b"  gone\\nfile\n")
     checked = run(["md5sum", "--check", "ours.sums"])
-    problems["md5sum --check reads the tool's lines"] = [] if checked.stdout.count(b": OK") == 6 \
+    problems["md5sum --check reads the tool's lines"] = [] if checked.stdout.count(b": OK") == len(ESCAPED_NAMES) + 1 \
         else [f"md5sum -c printed {checked.stdout!r}"]
     ours_check = run(COMMAND + ["digest", "--check", "ours.sums"])
     # md5sum quotes the names in its messages as a shell would; its warnings are compared whole.
@@ -1226,6 +1261,7 @@ def md5sum_cases(work):
 
     # Names in messages: quoted as md5sum quotes them, one line each, whatever they hold.
     hostile = ["", "nl\nmissing", "\x1b[31mred", "it's", "a b", "a:b", "tab\tx", "\u2028", "é",
+               "\u202e", "a\u2066b", "\u200e", "\u061c", "\u2029",
                "x'\x1b", "\u0378", "cr\r", os.fsdecode(b"\xff\xe2\x82"), "~home", "{",
                "\x7f", "@", "%+,-./09AZaz_]", "/9", "/z", "/Z", "/A", "/a", "/0", "a~", "a#",
                os.fsdecode(b"\xffa"), os.fsdecode(b"\x80\x81\x81\x81"), "\u00a0", "\u009f",

@@ -136,14 +136,11 @@ Decoded DecodeTime(const std::vector<std::string>& values, const std::optional<s
         // Guessed: two values are a time_u; one is a time_t when it fits one, else a bigtime.
         kind = "time_u";
         if (values.size() == 1) {
+            // What is no number the library refuses in its words.
             const std::optional<Number> n = ReadNumber(values[0]);
-            if (!n) {
-                throw Failure("time: " + QuoteArgument(values[0]) +
-                              " is not a number (decimal, or hex after 0x): expected a time_t, "
-                              "a bigtime, or a time_u's INFO SECONDS");
-            }
-            kind = !n->negative && n->magnitude > INT32_MAX ? "bigtime" : "time_t";
-            if (kind == "bigtime" && n->magnitude <= UINT32_MAX) {
+            if (!n) static_cast<void>(ParseNumber(values[0], "time", INT64_MIN, UINT64_MAX));
+            kind = n && !n->negative && n->magnitude > INT32_MAX ? "bigtime" : "time_t";
+            if (n && kind == "bigtime" && n->magnitude <= UINT32_MAX) {
                 d.notes.push_back(values[0] + " is beyond a signed 32-bit time_t, so it is read " +
                                   "as a bigtime; --as time_t reads it as the 32-bit word");
             }
@@ -157,8 +154,9 @@ Decoded DecodeTime(const std::vector<std::string>& values, const std::optional<s
     d.kind = kind;
     std::int64_t whole_seconds = 0;
     if (kind == "time_t") {
-        // A 32-bit word, signed or unsigned: 0xFFFFFFFF is -1.
-        whole_seconds = ParseNumber(values[0], "time_t", INT32_MIN, as ? UINT32_MAX : INT32_MAX);
+        // A 32-bit word, signed or unsigned: 0xFFFFFFFF is -1. (Unless --as says so, a value
+        // above 2^31 - 1 is read as a bigtime and never comes here.)
+        whole_seconds = ParseNumber(values[0], "time_t", INT32_MIN, UINT32_MAX);
         const auto seconds = static_cast<std::int32_t>(static_cast<std::uint32_t>(whole_seconds));
         if (whole_seconds > INT32_MAX) {
             d.notes.push_back("the word " + values[0] + " is the signed count " +
@@ -185,18 +183,23 @@ Decoded DecodeTime(const std::vector<std::string>& values, const std::optional<s
         }
     }
     const vostrel::InfoWord f = vostrel::InfoWord::unpack(d.record.info);
-    if (f.millis > vostrel::InfoWord::kMaxMillis) {
-        d.notes.push_back(
-            "millis " + std::to_string(f.millis) +
-            " is out of its range, 0 to 999: the times are given to the whole second");
+    // The library's refusals of the ISO 8601 texts, and what the tool gives instead.
+    char text[VOSTREL_ISO8601_CAPACITY];
+    std::size_t length = 0;
+    vostrel_error error;
+    if (vostrel_format_iso8601_utc(d.record.seconds, static_cast<std::int32_t>(f.millis), text,
+                                   &length, &error) != VOSTREL_OK) {
+        d.notes.push_back(std::string(error.message, error.length) +
+                          "; the times are given to the whole second");
     }
     if (ClockWrapped(d.record)) {
         d.notes.push_back(
             "the local clock reading is beyond a 32-bit time_t: local_clock wrapped modulo 2^32");
     }
-    if (!OffsetWritable(f)) {
-        d.notes.push_back("the offset " + std::to_string(f.offset_hours()) +
-                          " hours has no ISO 8601 text: the local time is given in UTC");
+    if (vostrel_format_iso8601_local({d.record.info, d.record.seconds}, 0, text, &length, &error) !=
+        VOSTREL_OK) {
+        d.notes.push_back(std::string(error.message, error.length) +
+                          "; the local time is given in UTC");
     }
     return d;
 }

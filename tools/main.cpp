@@ -85,6 +85,11 @@ Exit Run(CommandLine& line) {
             static_cast<void>(std::fputs(Usage().c_str(), stdout));
             return Exit::kSuccess;
         } else if (arg == "--version") {
+            // As a command that takes no arguments refuses one.
+            if (at < args.size()) {
+                throw Failure("--version takes no arguments: argument " + QuoteArgument(args[at]) +
+                              " is not used (see vostrel --help)");
+            }
             std::printf("vostrel %s\n", VOSTREL_VERSION);
             return Exit::kSuccess;
         } else if (command != nullptr && !command->syntax->takes_secrets && !MayHoldSecret(arg)) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "common/quote.h"
 #include "system.h"
 
 namespace vostrel::tool {
@@ -253,7 +254,11 @@ std::string QuoteName(std::string_view name) {
 }
 
 std::string QuoteArgument(std::string_view argument) {
-    return Quote(argument, Style::kShellEscapeAlways, false);
+    char quoted[common::kMostQuotedBytes + 1];
+    common::MessageWriter w{quoted, sizeof quoted};
+    common::AppendQuoted(w, argument.data(), argument.size());
+    const std::size_t size = w.finish();
+    return {quoted, size};
 }
 
 }  // namespace vostrel::tool

@@ -1,5 +1,7 @@
-// Names and arguments in messages, quoted as coreutils quotes them (its quotearg's shell-escape
-// style): the text stays one line on a terminal, and a shell reads it back as the same bytes.
+// Names and arguments in messages. digest's file names are quoted as md5sum quotes them
+// (coreutils' quotearg, shell-escape style), since its lines and warnings are md5sum's byte for
+// byte; every other input a message shows is quoted by the library's one rule, as its refusals
+// quote one.
 #pragma once
 
 #include <string>
@@ -12,7 +14,9 @@ namespace vostrel::tool {
 // UTF-8 ("nl\nname" is 'nl'$'\n''name'; "a:b" is 'a:b').
 std::string QuoteName(std::string_view name);
 
-// An argument in a message: always between quotes, with the same escapes ("abc" is 'abc').
+// An input in a message, by the library's rule (common/quote.h): between double quotes, with
+// escapes for controls, bidirectional controls and bytes that are not UTF-8, and cut after 64
+// characters ("abc" is "abc").
 std::string QuoteArgument(std::string_view argument);
 
 }  // namespace vostrel::tool

@@ -9,6 +9,7 @@
 #include "quote.h"
 #include "status.h"
 #include "system.h"
+#include "vostrel/vostrel.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -95,7 +96,7 @@ class LineSource {
         } else {
             fd_ = OpenForReading(*file);
             const int error = errno;
-            where_ = QuoteName(*file);
+            where_ = QuoteArgument(*file);
             if (fd_ < 0) {
                 throw Failure(std::string("cannot open ") + what + " file " + where_ + ": " +
                               std::strerror(error));
@@ -243,9 +244,15 @@ void ReadPassword(const Parsed& parsed, PasswordText& out) {
                        : stdin_source    ? "on standard input"
                                          : "in " + source.where()));
     }
-    if (std::memchr(out.c_str(), '\0', out.size()) != nullptr) {
-        throw Failure("the password holds a zero byte, which no client can send");
-    }
+    // The exports read a zero-terminated text, which a zero byte would cut short: the C API,
+    // which reads the length, checks the whole password without a branch on its bytes and
+    // refuses one that holds a zero byte, in the library's words.
+    char digest[VOSTREL_DIGEST_TEXT_CHARS];
+    vostrel_error error;
+    const int status = vostrel_change_string("", 0, out.c_str(), out.size(), nullptr,
+                                             VOSTREL_DEFAULT_VERSION, digest, &error);
+    common::SecureWipe(digest, sizeof digest);
+    if (status != VOSTREL_OK) throw Failure(std::string(error.message, error.length));
 }
 
 }  // namespace vostrel::tool
