@@ -275,8 +275,8 @@ function integer(value, what, low, high) {
 /** The bytes of a hexadecimal text as a capture is pasted ("80 15 7b", "80:15:7B",
  *  "0x80157b"): pairs of digits, in groups separated by spaces, colons or commas, 0x allowed
  *  before each group, and each group whole bytes when there are more than one. RangeError, in the
- *  core's words, for a character that is no digit, a group that is no whole bytes or an odd
- *  count of digits. */
+ *  core's words, for a character that is no digit, a group that is only its 0x, a group that is
+ *  no whole bytes or an odd count of digits. */
 export function bytesFromHex(text) {
   if (typeof text !== "string") {
     throw new TypeError(`bytesFromHex: expected a string, not ${typeName(text)}`);

@@ -614,6 +614,8 @@ check("the bytes of a hexadecimal text, and each refusal in the core's words", (
     ["80157b00000dbb3", "15 hexadecimal digits: a byte is two, so one is missing"],
     ["80 15 7b 00 00 0d bb 3", 'group 8, "3", is no whole bytes: a byte is two hexadecimal digits'],
     ["8 0 1 5", 'group 1, "8", is no whole bytes: a byte is two hexadecimal digits'],
+    ["0x", 'group 1, "0x", has no hexadecimal digits after its 0x'],
+    ["0x 80", 'group 1, "0x", has no hexadecimal digits after its 0x'],
     ["80 15 zz 00", 'character 7, "z", is not a hexadecimal digit'],
     ["80 15 \u{1F600} 00", 'character 7, "\u{1F600}", is not a hexadecimal digit'],
     ["80 \uD800", 'character 4, "\\xED", is not a hexadecimal digit'],
