@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "VostrelLib.h"
 #include "guarded_page.h"
 #include "support.h"
+#include "vostrel/vostrel.h"
 #include "vostrel/vostrel.hpp"
 
 #if defined(__unix__)
@@ -720,6 +722,350 @@ TEST(TimeApi, Iso8601ErrorsNameTheFieldAndTheValue) {
             EXPECT_NE(message.find('"' + std::string(c.text) + '"'), std::string::npos) << message;
         }
     }
+}
+
+// ---- Every function of the C API, through the C++ API -----------------------------------------
+
+// A call's outcome: accepted (kind VOSTREL_OK), or refused with a kind and a sentence. The C++
+// API's refusal is the C API's record as it is.
+struct Outcome {
+    int kind = VOSTREL_OK;
+    std::string message;
+    friend bool operator==(const Outcome& a, const Outcome& b) {
+        return a.kind == b.kind && a.message == b.message;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+    return out << o.kind << " " << o.message;
+}
+
+Outcome OfC(int status, const vostrel_error& error) {
+    if (status == VOSTREL_OK) return {};
+    EXPECT_EQ(error.kind, status);
+    return {error.kind, std::string(error.message, error.length)};
+}
+
+template <class Call>
+Outcome OfCxx(Call&& call) {
+    try {
+        call();
+        return {};
+    } catch (const vostrel::Error& e) {
+        return {e.kind(), e.what()};
+    }
+}
+
+constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
+constexpr std::uint64_t kUint64Max = std::numeric_limits<std::uint64_t>::max();
+
+TEST(CApiReach, VersionIsTheLibrarys) {
+    EXPECT_EQ(vostrel::version(), std::string_view(vostrel_version()));
+    EXPECT_EQ(vostrel::version(), VOSTREL_VERSION_STRING);
+    EXPECT_EQ(vostrel::version_number(), vostrel_version_number());
+    EXPECT_EQ(vostrel::version_number(), VOSTREL_VERSION_NUMBER);
+}
+
+TEST(CApiReach, DigestBytesAgreeWithTheCApiAndTheText) {
+    const std::optional<vostrel::Key> keys[] = {std::nullopt, vostrel::Key::parse("0123456789AB")};
+    for (const std::string& data : {std::string(), std::string("abc"), std::string(200, '\xFF')}) {
+        for (const auto& key : keys) {
+            std::array<std::uint8_t, VOSTREL_DIGEST_BYTES> expected{};
+            vostrel_digest(data.data(), data.size(), key ? key->bytes().data() : nullptr,
+                           expected.data());
+            EXPECT_EQ(vostrel::digest(data, key).bytes, expected);
+            EXPECT_EQ(vostrel::digest(data, key), vostrel::digest_text(data, key).bytes());
+            vostrel::Digester digester(key);
+            digester.update(data);
+            EXPECT_EQ(digester.finish_bytes(), vostrel::digest(data, key));
+            // The digester starts over with the same key.
+            digester.update(data);
+            EXPECT_EQ(digester.finish(), vostrel::digest_text(data, key));
+        }
+    }
+    // RFC 1321's digest of "abc", unkeyed.
+    EXPECT_EQ(vostrel::digest("abc").bytes,
+              (std::array<std::uint8_t, 16>{0x90, 0x01, 0x50, 0x98, 0x3c, 0xd2, 0x4f, 0xb0, 0xd6,
+                                            0x96, 0x3f, 0x7d, 0x28, 0xe1, 0x7f, 0x72}));
+}
+
+TEST(CApiReach, IntegersAsTheCApiReadsThem) {
+    struct Case {
+        const char* subject;
+        std::string text;
+        std::int64_t min;
+        std::uint64_t max;
+    };
+    const Case kCases[] = {
+        {"challenge", "42", 0, 0xFFFFFFFF},
+        {"challenge", "0x2A", 0, 0xFFFFFFFF},
+        {"challenge", "0X2a", 0, 0xFFFFFFFF},
+        {"challenge", "-1", kInt64Min, kUint64Max},
+        {"challenge", "-0x8000000000000000", kInt64Min, kUint64Max},
+        {"challenge", "0xFFFFFFFFFFFFFFFF", kInt64Min, kUint64Max},
+        {"challenge", "4294967296", -2147483648LL, 0xFFFFFFFF},
+        {"challenge", "-2147483649", -2147483648LL, 0xFFFFFFFF},
+        {"challenge", "99999999999999999999999", 0, 0xFFFFFFFF},
+        {"challenge", "", 0, 0xFFFFFFFF},
+        {"challenge", "+1", 0, 0xFFFFFFFF},
+        {"challenge", "1 ", 0, 0xFFFFFFFF},
+        {"challenge", "0x", 0, 0xFFFFFFFF},
+        {"challenge", "0x0x1", 0, 0xFFFFFFFF},
+        {"challenge", std::string("1\0", 2), 0, 0xFFFFFFFF},
+        {"challenge", "5", 5, 4},
+        {"", "12a", 0, 100},
+        {"version", "0x104001", 0, 0x7FFFFFFF},
+    };
+    for (const Case& c : kCases) {
+        std::uint64_t expected = 0;
+        vostrel_error error;
+        const Outcome want = OfC(vostrel_parse_integer(c.subject, c.text.data(), c.text.size(),
+                                                       c.min, c.max, &expected, &error),
+                                 error);
+        std::uint64_t value = 0;
+        EXPECT_EQ(OfCxx([&] { value = vostrel::parse_integer(c.subject, c.text, c.min, c.max); }),
+                  want)
+            << c.text;
+        if (want.kind == VOSTREL_OK) {
+            EXPECT_EQ(value, expected) << c.text;
+        }
+    }
+    // The input is the text; an empty subject says what no subject says.
+    try {
+        (void)vostrel::parse_integer("", "12a", 0, 100);
+        ADD_FAILURE();
+    } catch (const vostrel::Error& e) {
+        EXPECT_EQ(e.input(), "12a");
+        vostrel_error error;
+        std::uint64_t value = 0;
+        ASSERT_NE(vostrel_parse_integer(nullptr, "12a", 3, 0, 100, &value, &error), VOSTREL_OK);
+        EXPECT_STREQ(e.what(), error.message);
+    }
+}
+
+TEST(CApiReach, IntegerChecksAsTheCApiChecksThem) {
+    struct Case {
+        bool negative;
+        std::uint64_t magnitude;
+        std::int64_t min;
+        std::uint64_t max;
+    };
+    const Case kCases[] = {
+        {false, 0, 0, 0},
+        {false, 0xFFFFFFFF, 0, 0xFFFFFFFF},
+        {false, 0x100000000, -2147483648LL, 0xFFFFFFFF},
+        {true, 2147483649, -2147483648LL, 0xFFFFFFFF},
+        {true, 1, 0, 10},
+        {true, 0x8000000000000000, kInt64Min, kUint64Max},
+        {false, kUint64Max, kInt64Min, kUint64Max},
+        {false, 3, 4, 3},
+    };
+    for (const char* subject : {"challenge", ""}) {
+        for (const Case& c : kCases) {
+            vostrel_error error;
+            const Outcome want = OfC(vostrel_check_integer(subject, c.negative ? 1 : 0, c.magnitude,
+                                                           c.min, c.max, &error),
+                                     error);
+            EXPECT_EQ(OfCxx([&] {
+                          vostrel::check_integer(subject, c.negative, c.magnitude, c.min, c.max);
+                      }),
+                      want)
+                << c.magnitude;
+        }
+    }
+}
+
+TEST(CApiReach, HexBytesAsTheCApiReadsThem) {
+    const std::string kTexts[] = {"80 15 7b", "80:15:7B", "0x80157b", "0X80,0x15\t7B\r\n",
+                                  "",         "8 0 1 5",  "80 1",     "80157",
+                                  "zz",       "80 1g",    "0x",       std::string("80\0", 3)};
+    for (const std::string& text : kTexts) {
+        std::uint8_t out[16];
+        std::size_t length = 0;
+        vostrel_error error;
+        const Outcome want =
+            OfC(vostrel_parse_hex_bytes(text.data(), text.size(), out, sizeof out, &length, &error),
+                error);
+        std::string bytes;
+        EXPECT_EQ(OfCxx([&] { bytes = vostrel::parse_hex_bytes(text); }), want) << text;
+        if (want.kind == VOSTREL_OK) {
+            EXPECT_EQ(bytes, std::string(reinterpret_cast<const char*>(out), length)) << text;
+        }
+    }
+    EXPECT_EQ(vostrel::parse_hex_bytes("80 15 7b"), "\x80\x15\x7B");
+}
+
+TEST(CApiReach, TimeTAndTimeUTextsAsTheCApiReadsThem) {
+    vostrel::InfoWord plus_two;
+    plus_two.zone_hours = 1;
+    plus_two.dst_hours = 1;
+    vostrel::InfoWord too_wide;
+    too_wide.dst_hours = 4;
+    const vostrel::InfoWord kFields[] = {{}, plus_two, too_wide};
+    const char* const kTexts[] = {"2000-02-29T12:30:15Z",      "2000-02-29T12:30:15.123Z",
+                                  "2000-02-29T14:30:15+02:00", "2000-02-29T14:30:15.5+02:00",
+                                  "2000-02-29T13:30:15+01:00", "1901-12-13T20:45:52Z",
+                                  "2038-01-19T03:14:08Z",      "2000-02-30T00:00:00Z",
+                                  "2000-02-29T12:30:15.000",   "not a time"};
+    for (const char* text : kTexts) {
+        const std::size_t size = std::strlen(text);
+        std::int32_t seconds = 0;
+        vostrel_error error;
+        const Outcome want_t = OfC(vostrel_parse_time_t(text, size, &seconds, &error), error);
+        std::int32_t got = 0;
+        EXPECT_EQ(OfCxx([&] { got = vostrel::parse_time_t(text); }), want_t) << text;
+        if (want_t.kind == VOSTREL_OK) {
+            EXPECT_EQ(got, seconds) << text;
+        }
+        for (const vostrel::InfoWord& fields : kFields) {
+            const vostrel_info f = {fields.flags, fields.dst_hours, fields.zone_hours,
+                                    fields.millis};
+            vostrel_time_u time{};
+            const Outcome want_u = OfC(vostrel_parse_time_u(text, size, &f, &time, &error), error);
+            vostrel::TimeU record;
+            EXPECT_EQ(OfCxx([&] { record = vostrel::TimeU::parse_time_u(text, fields); }), want_u)
+                << text;
+            if (want_u.kind == VOSTREL_OK) {
+                EXPECT_EQ(record.info, time.info) << text;
+                EXPECT_EQ(record.seconds, time.seconds) << text;
+            }
+        }
+    }
+    try {
+        (void)vostrel::parse_time_t("2000-02-29T12:30:15.000");
+        ADD_FAILURE();
+    } catch (const vostrel::Error& e) {
+        EXPECT_EQ(e.input(), "2000-02-29T12:30:15.000");
+    }
+}
+
+TEST(CApiReach, BigTimeOfAMomentAsTheCApiBuildsIt) {
+    struct Case {
+        std::int64_t seconds;
+        std::uint32_t millis, low_bits;
+    };
+    const Case kCases[] = {{0, 0, 0},
+                           {951827415, 123, 0x8081},
+                           {-1, 999, 0},
+                           {std::int64_t{1} << 40, 0, 0},
+                           {kInt64Min, 0, 0},
+                           {std::numeric_limits<std::int64_t>::max(), 0, 0},
+                           {951827415, 1000, 0},
+                           {951827415, 0, 0x10000}};
+    for (const Case& c : kCases) {
+        std::uint64_t expected = 0;
+        vostrel_error error;
+        const Outcome want = OfC(
+            vostrel_bigtime_from_moment(c.seconds, c.millis, c.low_bits, &expected, &error), error);
+        vostrel::BigTime time;
+        EXPECT_EQ(
+            OfCxx([&] { time = vostrel::BigTime::from_moment(c.seconds, c.millis, c.low_bits); }),
+            want)
+            << c.seconds;
+        if (want.kind == VOSTREL_OK) {
+            EXPECT_EQ(time.value, expected) << c.seconds;
+        }
+    }
+    const vostrel::BigTime time = vostrel::BigTime::from_moment(951827415, 123);
+    EXPECT_EQ(time.whole_seconds(), 951827415u);
+    EXPECT_EQ(time.millis(), 123u);
+}
+
+TEST(CApiReach, RecordsAsBytesInEitherOrder) {
+    const vostrel::TimeU kTimes[] = {{0, 0}, {0x12345678, -2}, {0x80, 951827415}};
+    const std::uint64_t kBigTimes[] = {0, 0x0102030405060708, kUint64Max};
+    for (const bool little_endian : {true, false}) {
+        for (const vostrel::TimeU& t : kTimes) {
+            std::array<std::uint8_t, VOSTREL_TIME_U_BYTES> expected{};
+            vostrel_time_u_to_bytes({t.info, t.seconds}, little_endian ? 1 : 0, expected.data());
+            EXPECT_EQ(t.to_bytes(little_endian), expected);
+            EXPECT_EQ(vostrel::TimeU::from_bytes(expected, little_endian), t);
+        }
+        for (const std::uint64_t value : kBigTimes) {
+            std::array<std::uint8_t, VOSTREL_BIGTIME_BYTES> expected{};
+            vostrel_bigtime_to_bytes(value, little_endian ? 1 : 0, expected.data());
+            EXPECT_EQ(vostrel::BigTime{value}.to_bytes(little_endian), expected);
+            EXPECT_EQ(vostrel::BigTime::from_bytes(expected, little_endian).value, value);
+        }
+    }
+    // The info word first; network order is big-endian.
+    EXPECT_EQ((vostrel::TimeU{0x01020304, 0x05060708}.to_bytes(false)),
+              (std::array<std::uint8_t, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ((vostrel::TimeU{0x01020304, 0x05060708}.to_bytes(true)),
+              (std::array<std::uint8_t, 8>{4, 3, 2, 1, 8, 7, 6, 5}));
+}
+
+TEST(CApiReach, EncodingsAsTheCApiNamesThem) {
+    const std::size_t count = vostrel::encoding_count();
+    EXPECT_EQ(count, vostrel_encoding_count());
+    ASSERT_GT(count, 1u);
+    for (std::size_t index = 0; index <= count; ++index) {
+        char name[VOSTREL_ENCODING_LABEL_CAPACITY], label[VOSTREL_ENCODING_LABEL_CAPACITY];
+        const std::size_t name_length = vostrel_encoding_name(index, name);
+        const std::size_t label_length = vostrel_encoding_label(index, label);
+        if (index == count) {
+            EXPECT_EQ(vostrel::encoding_name(index), std::nullopt);
+            EXPECT_EQ(vostrel::encoding_label(index), std::nullopt);
+            continue;
+        }
+        EXPECT_EQ(vostrel::encoding_name(index), std::string(name, name_length));
+        EXPECT_EQ(vostrel::encoding_label(index), std::string(label, label_length));
+        EXPECT_EQ(vostrel::encoding_find(std::string(name, name_length)), index);
+    }
+    for (const std::string name : {"UTF-8", "windows-1252", "Latin1", "koi8-r", "ebcdic", ""}) {
+        std::size_t expected = 0;
+        vostrel_error error;
+        const Outcome want =
+            OfC(vostrel_encoding_find(name.data(), name.size(), &expected, &error), error);
+        std::size_t index = 0;
+        EXPECT_EQ(OfCxx([&] { index = vostrel::encoding_find(name); }), want) << name;
+        if (want.kind == VOSTREL_OK) {
+            EXPECT_EQ(index, expected) << name;
+        }
+    }
+}
+
+TEST(CApiReach, EncodeAsTheCApiWrites) {
+    struct Case {
+        const char* encoding;
+        const char* subject;
+        std::string text;
+    };
+    const Case kCases[] = {
+        {"utf-8", "password", "p\xC3\xA9\xE2\x82\xAC"},
+        {"cp1252", "password", "p\xC3\xA9\xE2\x82\xAC"},
+        {"cp1252", "name", "a\xE2\x98\x83"},
+        {"cp1252", "", "ab\xFF"},
+        {"koi8-r", "name", "\xD0\x96\xD0\xB8"},
+        {"cp932", "name", "\xE3\x81\x82\xEF\xBD\xA1"},
+        {"cp1252", "password", ""},
+        {"cp1252", "password", std::string("a\0b", 3)},
+    };
+    for (const Case& c : kCases) {
+        const std::size_t index = vostrel::encoding_find(c.encoding);
+        char out[64];
+        std::size_t length = 0;
+        vostrel_error error;
+        const Outcome want = OfC(vostrel_encode(index, c.subject, c.text.data(), c.text.size(), out,
+                                                sizeof out, &length, &error),
+                                 error);
+        std::string encoded;
+        EXPECT_EQ(OfCxx([&] { encoded = vostrel::encode(index, c.subject, c.text); }), want)
+            << c.encoding << " " << c.text;
+        if (want.kind == VOSTREL_OK) {
+            EXPECT_EQ(encoded, std::string(out, length)) << c.text;
+        }
+    }
+    // An index beyond the count, refused as the C API refuses it.
+    const std::size_t beyond = vostrel::encoding_count();
+    char out[4];
+    std::size_t length = 0;
+    vostrel_error error;
+    const Outcome want =
+        OfC(vostrel_encode(beyond, "name", "a", 1, out, sizeof out, &length, &error), error);
+    EXPECT_EQ(want.kind, VOSTREL_ERROR_ARGUMENT);
+    EXPECT_EQ(OfCxx([&] { (void)vostrel::encode(beyond, "name", "a"); }), want);
+    EXPECT_EQ(vostrel::encode(vostrel::encoding_find("cp1252"), "password", "\xC3\xA9"), "\xE9");
 }
 
 }  // namespace

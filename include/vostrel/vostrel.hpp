@@ -63,6 +63,13 @@ class VOSTREL_CXX_API Error : public std::invalid_argument {
     std::string input_;
 };
 
+// ---- Version ----------------------------------------------------------------------------
+
+// The version of the library that runs, "1.0.0" (vostrel_version(), which a program may compare
+// with the header's VOSTREL_VERSION_STRING), and its number, MAJOR * 10000 + MINOR * 100 + PATCH.
+VOSTREL_CXX_API std::string_view version();
+VOSTREL_CXX_API int version_number();
+
 // ---- Password strings -------------------------------------------------------------------
 
 // Overwrites size bytes with zeros in a way the compiler cannot drop: for a caller's copies of
@@ -157,8 +164,9 @@ inline constexpr std::int32_t kDefaultVersion = 0x104001;
 // name is read and both texts are upper-cased; otherwise the name plays no part.
 VOSTREL_CXX_API bool is_joined_form(std::int32_t version);
 
-// The keyed digest text of any bytes.
+// The keyed digest text of any bytes, and the same digest as bytes.
 VOSTREL_CXX_API DigestText digest_text(std::string_view data, const std::optional<Key>& key = {});
+VOSTREL_CXX_API DigestBytes digest(std::string_view data, const std::optional<Key>& key = {});
 
 // The keyed digest of an input that arrives in pieces. Wipes its state when destroyed.
 class VOSTREL_CXX_API Digester {
@@ -172,6 +180,8 @@ class VOSTREL_CXX_API Digester {
     void update(std::string_view data);
     // The digest text of everything absorbed; the digester then starts over with the same key.
     DigestText finish();
+    // The same as bytes.
+    DigestBytes finish_bytes();
 
   private:
     alignas(8) unsigned char context_[88];
@@ -271,6 +281,16 @@ struct TimeU {
     // text with a fraction of a second (".000" too), which a goto time cannot hold, naming the
     // text between double quotes, and for every text parse_iso8601_time refuses.
     VOSTREL_CXX_API static TimeU parse_goto_time(std::string_view text);
+    // The time_u of an ISO 8601 text, with the flags, dst_hours and zone_hours of fields (the
+    // record's millis are the text's fraction, 0 without one). Throws Error for a field beyond
+    // its bits, as pack, for a text written at another offset than zone_hours + dst_hours (a
+    // moment in UTC takes any fields), and for every text parse_iso8601_time refuses.
+    VOSTREL_CXX_API static TimeU parse_time_u(std::string_view text, const InfoWord& fields = {});
+    // The record's 8 bytes, the info word first, in the records' own order (little_endian) or
+    // in network order, and back.
+    VOSTREL_CXX_API std::array<std::uint8_t, 8> to_bytes(bool little_endian) const;
+    VOSTREL_CXX_API static TimeU from_bytes(const std::array<std::uint8_t, 8>& bytes,
+                                            bool little_endian);
     friend constexpr bool operator==(const TimeU& a, const TimeU& b) noexcept {
         return a.info == b.info && a.seconds == b.seconds;
     }
@@ -289,6 +309,15 @@ struct BigTime {
     InfoWord fields() const { return InfoWord::unpack(static_cast<std::uint32_t>(value & 0xFFFF)); }
     // The time_u that bigtime_to_time_u gives.
     VOSTREL_CXX_API TimeU to_time_u() const;
+    // The bigtime of a moment (whole seconds since 1970 and millis [0:999]) and the low 16 bits
+    // of an info word. Throws Error for a moment a bigtime cannot hold, for millis above 999 and
+    // for bits above the low 16.
+    VOSTREL_CXX_API static BigTime from_moment(std::int64_t seconds, std::uint32_t millis,
+                                               std::uint32_t low_bits = 0);
+    // The 8 bytes, in the records' own order (little_endian) or in network order, and back.
+    VOSTREL_CXX_API std::array<std::uint8_t, 8> to_bytes(bool little_endian) const;
+    VOSTREL_CXX_API static BigTime from_bytes(const std::array<std::uint8_t, 8>& bytes,
+                                              bool little_endian);
     friend constexpr bool operator==(const BigTime& a, const BigTime& b) noexcept {
         return a.value == b.value;
     }
@@ -336,6 +365,49 @@ struct Iso8601Time {
 VOSTREL_CXX_API Iso8601Time parse_iso8601_time(std::string_view text);
 // The UTC date and time of such a text, to the second.
 VOSTREL_CXX_API CivilTime parse_iso8601(std::string_view text);
+// The time_t of such a text. Throws Error also for a fraction of a second (".000" too), which a
+// time_t cannot hold.
+VOSTREL_CXX_API std::int32_t parse_time_t(std::string_view text);
+
+// ---- Hexadecimal bytes and integers -------------------------------------------------------
+
+// The bytes of a hexadecimal text as a capture is pasted: pairs of digits of either case, in
+// groups separated by spaces, tabs, line breaks, colons or commas, 0x or 0X allowed before each
+// group ("80 15 7b", "80:15:7B", "0x80157b"). Throws Error quoting the text for a character
+// that is no digit, a group that is only its 0x, a group that is no whole bytes or an odd count
+// of digits.
+VOSTREL_CXX_API std::string parse_hex_bytes(std::string_view text);
+
+// The integer a person typed, as every surface reads one: decimal, or hexadecimal after 0x or
+// 0X, with one optional leading minus and nothing else, in [min, max]; its 64 bits (a negative
+// value as the two's complement of its int64). subject names the number in a refusal, as the
+// caller's own parameter is named ("challenge"; empty says "number"). Throws Error for a text
+// that is no integer (quoting it), for one out of the range, and for an empty range.
+VOSTREL_CXX_API std::uint64_t parse_integer(std::string_view subject, std::string_view text,
+                                            std::int64_t min, std::uint64_t max);
+// Throws the same Error as parse_integer when the value of a sign (negative for below zero) and
+// a magnitude is out of [min, max], or the range is empty.
+VOSTREL_CXX_API void check_integer(std::string_view subject, bool negative, std::uint64_t magnitude,
+                                   std::int64_t min, std::uint64_t max);
+
+// ---- Code pages -------------------------------------------------------------------------
+
+// The encodings names and passwords are written in: 0 is UTF-8, then each code page.
+VOSTREL_CXX_API std::size_t encoding_count();
+// The index of an encoding's name ("utf-8", "cp1252", "windows-1252", "latin1"...; case is
+// ignored). Throws Error naming it for any other.
+VOSTREL_CXX_API std::size_t encoding_find(std::string_view name);
+// The name ("cp1252") or the label ("cp932 (shift_jis)") of an encoding; nullopt for an index
+// beyond the count.
+VOSTREL_CXX_API std::optional<std::string> encoding_name(std::size_t index);
+VOSTREL_CXX_API std::optional<std::string> encoding_label(std::size_t index);
+// A UTF-8 text in an encoding: for a name or a password, whose copy is the caller's to wipe.
+// Throws Error for an index beyond the count, a text that is not valid UTF-8 and a character
+// the encoding has no bytes for, with the place of the character at fault (never the text);
+// subject names the text, as the caller's own parameter is named ("name", "password"; empty
+// says "text").
+VOSTREL_CXX_API std::string encode(std::size_t index, std::string_view subject,
+                                   std::string_view text);
 
 }  // namespace vostrel
 

@@ -19,6 +19,8 @@ static_assert(InfoWord::kGotoFlag == VOSTREL_GOTO_FLAG);
 static_assert(sizeof(DigestText{}.chars) == VOSTREL_DIGEST_TEXT_CHARS);
 static_assert(sizeof(DigestBytes{}.bytes) == VOSTREL_DIGEST_BYTES);
 static_assert(sizeof(std::declval<Key>().bytes()) == VOSTREL_KEY_BYTES);
+static_assert(sizeof(std::declval<TimeU>().to_bytes(true)) == VOSTREL_TIME_U_BYTES);
+static_assert(sizeof(std::declval<BigTime>().to_bytes(true)) == VOSTREL_BIGTIME_BYTES);
 
 // The refusal in the record, as Error; input is the text its sentence quotes.
 [[noreturn]] void Throw(const vostrel_error& error, std::string_view input = {}) {
@@ -52,7 +54,20 @@ TimeU FromC(vostrel_time_u t) {
     return {t.info, t.seconds};
 }
 
+// A caller's subject as the C API reads it: zero-terminated (an empty one names nothing).
+std::string SubjectOf(std::string_view subject) {
+    return std::string(subject);
+}
+
 }  // namespace
+
+std::string_view version() {
+    return vostrel_version();
+}
+
+int version_number() {
+    return vostrel_version_number();
+}
 
 void secure_wipe(void* data, std::size_t size) {
     vostrel_wipe(data, size);
@@ -140,6 +155,12 @@ DigestText digest_text(std::string_view data, const std::optional<Key>& key) {
     return result;
 }
 
+DigestBytes digest(std::string_view data, const std::optional<Key>& key) {
+    DigestBytes result;
+    vostrel_digest(data.data(), data.size(), KeyOf(key), result.bytes.data());
+    return result;
+}
+
 Digester::Digester(const std::optional<Key>& key) : keyed_(key.has_value()) {
     if (key) key_ = key->bytes();
     vostrel_digest_init(StateOf(context_), keyed_ ? key_.data() : nullptr);
@@ -157,6 +178,13 @@ void Digester::update(std::string_view data) {
 DigestText Digester::finish() {
     DigestText result;
     vostrel_digest_final_text(StateOf(context_), result.chars.data());
+    vostrel_digest_init(StateOf(context_), keyed_ ? key_.data() : nullptr);
+    return result;
+}
+
+DigestBytes Digester::finish_bytes() {
+    DigestBytes result;
+    vostrel_digest_final(StateOf(context_), result.bytes.data());
     vostrel_digest_init(StateOf(context_), keyed_ ? key_.data() : nullptr);
     return result;
 }
@@ -255,6 +283,34 @@ TimeU BigTime::to_time_u() const {
     return FromC(vostrel_bigtime_to_time_u(value));
 }
 
+BigTime BigTime::from_moment(std::int64_t seconds, std::uint32_t millis, std::uint32_t low_bits) {
+    BigTime time;
+    vostrel_error error;
+    if (vostrel_bigtime_from_moment(seconds, millis, low_bits, &time.value, &error) != VOSTREL_OK)
+        Throw(error);
+    return time;
+}
+
+std::array<std::uint8_t, 8> BigTime::to_bytes(bool little_endian) const {
+    std::array<std::uint8_t, 8> bytes{};
+    vostrel_bigtime_to_bytes(value, little_endian ? 1 : 0, bytes.data());
+    return bytes;
+}
+
+BigTime BigTime::from_bytes(const std::array<std::uint8_t, 8>& bytes, bool little_endian) {
+    return {vostrel_bigtime_from_bytes(bytes.data(), little_endian ? 1 : 0)};
+}
+
+std::array<std::uint8_t, 8> TimeU::to_bytes(bool little_endian) const {
+    std::array<std::uint8_t, 8> bytes{};
+    vostrel_time_u_to_bytes(ToC(*this), little_endian ? 1 : 0, bytes.data());
+    return bytes;
+}
+
+TimeU TimeU::from_bytes(const std::array<std::uint8_t, 8>& bytes, bool little_endian) {
+    return FromC(vostrel_time_u_from_bytes(bytes.data(), little_endian ? 1 : 0));
+}
+
 std::int32_t TimeU::local_seconds() const {
     return vostrel_time_u_local_seconds(ToC(*this));
 }
@@ -317,6 +373,23 @@ TimeU TimeU::parse_goto_time(std::string_view text) {
     return FromC(time);
 }
 
+TimeU TimeU::parse_time_u(std::string_view text, const InfoWord& fields) {
+    const vostrel_info f = ToC(fields);
+    vostrel_time_u time;
+    vostrel_error error;
+    if (vostrel_parse_time_u(text.data(), text.size(), &f, &time, &error) != VOSTREL_OK)
+        Throw(error, text);
+    return FromC(time);
+}
+
+std::int32_t parse_time_t(std::string_view text) {
+    std::int32_t seconds = 0;
+    vostrel_error error;
+    if (vostrel_parse_time_t(text.data(), text.size(), &seconds, &error) != VOSTREL_OK)
+        Throw(error, text);
+    return seconds;
+}
+
 Iso8601Time parse_iso8601_time(std::string_view text) {
     vostrel_iso8601_time m;
     vostrel_error error;
@@ -331,6 +404,90 @@ Iso8601Time parse_iso8601_time(std::string_view text) {
 
 CivilTime parse_iso8601(std::string_view text) {
     return civil_from_seconds(parse_iso8601_time(text).seconds);
+}
+
+// ---- Hexadecimal bytes and integers ---------------------------------------------------------
+
+std::string parse_hex_bytes(std::string_view text) {
+    // Half the text's characters are always enough, as the C API says.
+    std::string bytes(text.size() / 2, '\0');
+    std::size_t length = 0;
+    vostrel_error error;
+    if (vostrel_parse_hex_bytes(text.data(), text.size(),
+                                reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size(),
+                                &length, &error) != VOSTREL_OK) {
+        Throw(error, text);
+    }
+    bytes.resize(length);
+    return bytes;
+}
+
+std::uint64_t parse_integer(std::string_view subject, std::string_view text, std::int64_t min,
+                            std::uint64_t max) {
+    std::uint64_t value = 0;
+    vostrel_error error;
+    if (vostrel_parse_integer(SubjectOf(subject).c_str(), text.data(), text.size(), min, max,
+                              &value, &error) != VOSTREL_OK) {
+        Throw(error, text);
+    }
+    return value;
+}
+
+void check_integer(std::string_view subject, bool negative, std::uint64_t magnitude,
+                   std::int64_t min, std::uint64_t max) {
+    vostrel_error error;
+    if (vostrel_check_integer(SubjectOf(subject).c_str(), negative ? 1 : 0, magnitude, min, max,
+                              &error) != VOSTREL_OK) {
+        Throw(error);
+    }
+}
+
+// ---- Code pages -------------------------------------------------------------------------------
+
+std::size_t encoding_count() {
+    return vostrel_encoding_count();
+}
+
+std::size_t encoding_find(std::string_view name) {
+    std::size_t index = 0;
+    vostrel_error error;
+    if (vostrel_encoding_find(name.data(), name.size(), &index, &error) != VOSTREL_OK)
+        Throw(error, name);
+    return index;
+}
+
+namespace {
+
+// An encoding's name or label, as the C API writes it, or nullopt beyond the count.
+std::optional<std::string> EncodingText(std::size_t (*write)(std::size_t, char*),
+                                        std::size_t index) {
+    char text[VOSTREL_ENCODING_LABEL_CAPACITY];
+    const std::size_t length = write(index, text);
+    if (length == 0) return std::nullopt;
+    return std::string(text, length);
+}
+
+}  // namespace
+
+std::optional<std::string> encoding_name(std::size_t index) {
+    return EncodingText(vostrel_encoding_name, index);
+}
+
+std::optional<std::string> encoding_label(std::size_t index) {
+    return EncodingText(vostrel_encoding_label, index);
+}
+
+std::string encode(std::size_t index, std::string_view subject, std::string_view text) {
+    // A code page takes at most two bytes for a character, of which UTF-8 takes at least one.
+    std::string out(text.size() * 2, '\0');
+    std::size_t length = 0;
+    vostrel_error error;
+    if (vostrel_encode(index, SubjectOf(subject).c_str(), text.data(), text.size(), out.data(),
+                       out.size(), &length, &error) != VOSTREL_OK) {
+        Throw(error);
+    }
+    out.resize(length);
+    return out;
 }
 
 }  // namespace vostrel

@@ -127,7 +127,7 @@ static_assert([] {
     AppendQuoted(w, "a\"\\\n\x01\x7F\xC2\x85\xE2\x80\xAE\xFF\xC3\xA9", 14);
     constexpr char kExpected[] = "\"a\\\"\\\\\\n\\x01\\x7F\\u{0085}\\u{202E}\\xFF\xC3\xA9\"";
     const std::size_t n = w.finish();
-    for (std::size_t i = 0; i < sizeof kExpected; ++i) {
+    for (std::size_t i = 0; i != sizeof(kExpected); ++i) {
         if (out[i] != kExpected[i]) return false;
     }
     return n == sizeof kExpected - 1;
