@@ -610,6 +610,13 @@ static void test_hex_bytes(void) {
         {"80 0x123", 0, NULL, 6,
          "group 2, \"123\", is no whole bytes: a byte is two hexadecimal digits",
          "is no whole bytes: a byte is two hexadecimal digits"},
+        /* A group that is only its 0x is named before any count of digits. */
+        {"0x", 0, NULL, 1, "group 1, \"0x\", has no hexadecimal digits after its 0x",
+         "has no hexadecimal digits after its 0x"},
+        {"0x 80", 0, NULL, 1, "group 1, \"0x\", has no hexadecimal digits after its 0x",
+         "has no hexadecimal digits after its 0x"},
+        {"80 15 0X,7", 0, NULL, 7, "group 3, \"0X\", has no hexadecimal digits after its 0x",
+         "has no hexadecimal digits after its 0x"},
         /* A character that is no digit is named before any count. */
         {"8 15 zz 00", 0, NULL, 6, "character 6, \"z\", is not a hexadecimal digit",
          "is not a hexadecimal digit"},

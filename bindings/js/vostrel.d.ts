@@ -156,7 +156,8 @@ export function parseIso8601(text: string): Date;
 /** The offset the text writes (+HH:MM or -HH:MM) in minutes ahead of UTC; null for Z or none. */
 export function parseIso8601Offset(text: string): number | null;
 /** The bytes of a hexadecimal text ("80 15 7b", "80:15:7B", "0x80157b"); RangeError for a
- *  character that is no digit, a group that is no whole bytes or an odd count of digits. */
+ *  character that is no digit, a group that is only its 0x, a group that is no whole bytes or an
+ *  odd count of digits. */
 export function bytesFromHex(text: string): Uint8Array;
 /** The integer a person typed (decimal, or hexadecimal after 0x, one optional leading minus),
  *  exact at any size; RangeError, naming it as what, for a text that is no integer. */

@@ -275,8 +275,8 @@ function integer(value, what, low, high) {
 /** The bytes of a hexadecimal text as a capture is pasted ("80 15 7b", "80:15:7B",
  *  "0x80157b"): pairs of digits, in groups separated by spaces, colons or commas, 0x allowed
  *  before each group, and each group whole bytes when there are more than one. RangeError, in the
- *  core's words, for a character that is no digit, a group that is no whole bytes or an odd
- *  count of digits. */
+ *  core's words, for a character that is no digit, a group that is only its 0x, a group that is
+ *  no whole bytes or an odd count of digits. */
 export function bytesFromHex(text) {
   if (typeof text !== "string") {
     throw new TypeError(`bytesFromHex: expected a string, not ${typeName(text)}`);
@@ -909,22 +909,29 @@ function byteOrder(value, what) {
                       (typeof value === "string" ? JSON.stringify(value) : typeName(value)));
 }
 
-// The caller's name for a record in a refusal (what), or the function's own (fallback).
-function recordName(what, fallback) {
-  if (what === undefined) return fallback;
+// The records' names in a refusal of a capture of another count of bytes, as the Python
+// package names them (tests/hostile_cases.json holds the sentences both give).
+const RECORD_NAMES = {
+  timeU: "a time_u", bigTime: "a bigtime", infoWord: "an info word", timeT: "a time_t",
+};
+
+// The caller's name for a record in a refusal (what), or the record's own; fn names the
+// function in a refusal of an argument.
+function recordName(what, fn, record) {
+  if (what === undefined) return RECORD_NAMES[record];
   if (typeof what !== "string") {
-    throw new TypeError(`${fallback}: expected a string for what, not ${typeName(what)}`);
+    throw new TypeError(`${fn}: expected a string for what, not ${typeName(what)}`);
   }
   return what;
 }
 
 // Runs read(at, little) over a copy of a record's count bytes in the module's memory, with
 // room after them for the record the core reads them into; the core's refusal of another count
-// of bytes, naming the record as what.
-function fromBytes(data, byteorder, count, what, read) {
-  const little = byteOrder(byteorder, what);
-  if (typeof data === "string") throw new TypeError(`${what}: expected a Uint8Array, not string`);
-  const given = source(data, what);
+// of bytes, naming the record as what. fn names the function in a refusal of an argument.
+function fromBytes(data, byteorder, count, fn, what, read) {
+  const little = byteOrder(byteorder, fn);
+  if (typeof data === "string") throw new TypeError(`${fn}: expected a Uint8Array, not string`);
+  const given = source(data, fn);
   withScratch(3 * what.length + 1, (at) => {
     putSubject(what, at);
     done(core.vostrel_record_size_check(at, given.length, count, errorAt));
@@ -954,12 +961,13 @@ function putInfo(at, f) {
 
 const INFO_FIELDS = ["flags", "dstHours", "zoneHours", "millis"];
 
-// The fields of an info word as the C API's record holds them (the core judges their ranges).
+// The fields of an info word as the C API's record holds them (the core judges their ranges),
+// each named in a refusal as the core names it (dst_hours, zone_hours).
 function infoFields(fields) {
   const f = checkOptions(fields, INFO_FIELDS, "InfoWord", "field");
   const { flags = 0, dstHours = 0, zoneHours = 0, millis = 0 } = f;
-  return { flags: unsigned(flags, "flags"), dstHours: unsigned(dstHours, "dstHours"),
-    zoneHours: signed(zoneHours, "zoneHours"), millis: unsigned(millis, "millis") };
+  return { flags: unsigned(flags, "flags"), dstHours: unsigned(dstHours, "dst_hours"),
+    zoneHours: signed(zoneHours, "zone_hours"), millis: unsigned(millis, "millis") };
 }
 
 // The word of fields, as the core packs them; its refusal for a field beyond its bits.
@@ -998,8 +1006,8 @@ export class InfoWord {
    *  "little" or "big": the core reads them as the first bytes of a time_u's, which hold its word
    *  (the scratch area is zeros after them). */
   static fromBytes(data, byteorder, what) {
-    const name = recordName(what, "InfoWord.fromBytes");
-    return InfoWord.unpack(fromBytes(data, byteorder, INFO_WORD_BYTES, name, (at, little, out) => {
+    const fn = "InfoWord.fromBytes", name = recordName(what, fn, "infoWord");
+    return InfoWord.unpack(fromBytes(data, byteorder, INFO_WORD_BYTES, fn, name, (at, little, out) => {
       core.vostrel_time_u_from_bytes(out, at, little);
       return words.getUint32(out + TIME_U.info, true);
     }));
@@ -1127,10 +1135,10 @@ export class TimeU {
 
   /** The record in TIME_U_BYTES (8) bytes of a capture: the info word, then the seconds, each in
    *  the byte order "little" or "big". what names the record in a refusal of another count of
-   *  bytes ("TimeU.fromBytes: 3 bytes, expected exactly 8"). */
+   *  bytes ("a time_u: 3 bytes, expected exactly 8" when what is not given). */
   static fromBytes(data, byteorder, what) {
-    const name = recordName(what, "TimeU.fromBytes");
-    return fromBytes(data, byteorder, TIME_U_BYTES, name, (at, little, out) => {
+    const fn = "TimeU.fromBytes", name = recordName(what, fn, "timeU");
+    return fromBytes(data, byteorder, TIME_U_BYTES, fn, name, (at, little, out) => {
       core.vostrel_time_u_from_bytes(out, at, little);
       return timeUAt(out);
     });
@@ -1164,8 +1172,8 @@ export class BigTime {
   /** The bigtime in the BIGTIME_BYTES (8) bytes of a capture, in the byte order "little" or
    *  "big". */
   static fromBytes(data, byteorder, what) {
-    const name = recordName(what, "BigTime.fromBytes");
-    return fromBytes(data, byteorder, BIGTIME_BYTES, name, (at, little) =>
+    const fn = "BigTime.fromBytes", name = recordName(what, fn, "bigTime");
+    return fromBytes(data, byteorder, BIGTIME_BYTES, fn, name, (at, little) =>
       new BigTime(BigInt.asUintN(64, core.vostrel_bigtime_from_bytes(at, little))));
   }
 
@@ -1242,8 +1250,8 @@ export function secondsFromDate(date) {
  *  "big": the core reads them as a time_u's seconds, the bytes after its info word. what names
  *  the record in a refusal of another count of bytes. */
 export function secondsFromBytes(data, byteorder, what) {
-  const name = recordName(what, "secondsFromBytes");
-  return fromBytes(data, byteorder, TIME_U_BYTES - INFO_WORD_BYTES, name, (at, little, out) => {
+  const fn = "secondsFromBytes", name = recordName(what, fn, "timeT");
+  return fromBytes(data, byteorder, TIME_U_BYTES - INFO_WORD_BYTES, fn, name, (at, little, out) => {
     bytes.copyWithin(at + INFO_WORD_BYTES, at, at + TIME_U_BYTES - INFO_WORD_BYTES);
     bytes.fill(0, at, at + INFO_WORD_BYTES);
     core.vostrel_time_u_from_bytes(out, at, little);

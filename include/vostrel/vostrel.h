@@ -327,7 +327,8 @@ VOSTREL_C_API int vostrel_parse_time_u(const char* text, size_t size, const vost
  * holds whole bytes: single digits apart ("8 0 1 5") are refused, not joined. The bytes go into
  * out[0, capacity), their count into *length; size / 2 bytes are always enough.
  * VOSTREL_ERROR_NUMBER for a character that is no digit (quoted, with its place), a group that is
- * no whole bytes (quoted, with the place of its first digit) or an odd count of digits;
+ * only its 0x (quoted, with its place), a group that is no whole bytes (quoted, with the place
+ * of its first digit) or an odd count of digits; an empty text is no bytes;
  * VOSTREL_ERROR_ARGUMENT when the bytes take more than capacity. */
 VOSTREL_C_API int vostrel_parse_hex_bytes(const char* text, size_t size, uint8_t* out,
                                           size_t capacity, size_t* length, vostrel_error* error);

@@ -374,7 +374,8 @@ VOSTREL_CXX_API std::int32_t parse_time_t(std::string_view text);
 // The bytes of a hexadecimal text as a capture is pasted: pairs of digits of either case, in
 // groups separated by spaces, tabs, line breaks, colons or commas, 0x or 0X allowed before each
 // group ("80 15 7b", "80:15:7B", "0x80157b"). Throws Error quoting the text for a character
-// that is no digit, a group that is no whole bytes or an odd count of digits.
+// that is no digit, a group that is only its 0x, a group that is no whole bytes or an odd count
+// of digits.
 VOSTREL_CXX_API std::string parse_hex_bytes(std::string_view text);
 
 // The integer a person typed, as every surface reads one: decimal, or hexadecimal after 0x or

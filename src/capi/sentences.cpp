@@ -597,6 +597,19 @@ int RefuseHexDigit(vostrel_error* error, const char* text, std::size_t size, std
     return s.end(place);
 }
 
+int RefuseHexNoDigits(vostrel_error* error, const char* text, std::size_t group,
+                      std::size_t group_at) {
+    Sentence s(error, VOSTREL_ERROR_NUMBER);
+    s.w.text("group ");
+    s.w.decimal(group);
+    s.w.text(", ");
+    common::AppendQuoted(s.w, text + group_at, 2);
+    s.w.text(", ");
+    s.reason();
+    s.w.text("has no hexadecimal digits after its 0x");
+    return s.end(common::CharacterNumber(text, group_at));
+}
+
 int RefuseHexGroup(vostrel_error* error, const char* text, std::size_t group, std::size_t group_at,
                    std::size_t group_size) {
     Sentence s(error, VOSTREL_ERROR_NUMBER);

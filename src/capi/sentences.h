@@ -95,9 +95,12 @@ int RefuseIntegerValue(vostrel_error* error, const char* subject, bool negative,
 int RefuseIntegerRange(vostrel_error* error, std::int64_t min, std::uint64_t max);
 
 // For a hexadecimal text of bytes (common/hex_bytes.h): VOSTREL_ERROR_NUMBER for a character
-// that is no digit (its byte bad_at), a group that is no whole bytes, or an odd count of
-// digits; VOSTREL_ERROR_ARGUMENT when the bytes take more than capacity.
+// that is no digit (its byte bad_at), a group that is only its 0x (at group_at), a group that
+// is no whole bytes, or an odd count of digits; VOSTREL_ERROR_ARGUMENT when the bytes take more
+// than capacity.
 int RefuseHexDigit(vostrel_error* error, const char* text, std::size_t size, std::size_t bad_at);
+int RefuseHexNoDigits(vostrel_error* error, const char* text, std::size_t group,
+                      std::size_t group_at);
 int RefuseHexGroup(vostrel_error* error, const char* text, std::size_t group, std::size_t group_at,
                    std::size_t group_size);
 int RefuseHexOddDigits(vostrel_error* error, std::size_t digits);

@@ -600,6 +600,8 @@ int vostrel_parse_hex_bytes(const char* text, size_t size, uint8_t* out, size_t 
     switch (r.fault) {
         case common::HexBytesFault::kNotDigit:
             return capi::RefuseHexDigit(error, text, size, r.bad_at);
+        case common::HexBytesFault::kNoDigits:
+            return capi::RefuseHexNoDigits(error, text, r.group, r.group_at);
         case common::HexBytesFault::kWholeBytes:
             return capi::RefuseHexGroup(error, text, r.group, r.group_at, r.group_size);
         case common::HexBytesFault::kOddDigits:

@@ -19,9 +19,10 @@ inline constexpr std::size_t kSecretStackBytes = VOSTREL_STACK_BURN_BYTES;
 // without a probe.
 inline constexpr std::size_t kSecretStackBytes = 4032;
 #elif defined(_WIN32) && defined(__i386__)
-// The DLL's work (GCC 12) reaches 796 bytes by its frame sizes; the wipe tests find it clean from
-// 768 (MinSizeRel: from 832), and the C++ API (clang 16, in the tool and the tests) from 896.
-inline constexpr std::size_t kSecretStackBytes = 1024;
+// The DLL's work (GCC 12): the wipe tests, the C++ API's cases (clang 16, in the tool and the
+// tests) included, find it clean from 832 and leave the depth test short with 768 (MinSizeRel:
+// clean from 832).
+inline constexpr std::size_t kSecretStackBytes = 960;
 #elif defined(_WIN32) && defined(__aarch64__)
 // clang 16: the work reaches 848 bytes by its frame sizes; the wipe tests find it clean from 704.
 inline constexpr std::size_t kSecretStackBytes = 1152;
@@ -33,9 +34,9 @@ inline constexpr std::size_t kSecretStackBytes = 1472;
 // The module's deepest secret call reaches about 400 bytes into its stack.
 inline constexpr std::size_t kSecretStackBytes = 768;
 #else
-// x86-64: the exports' work reaches 960 bytes by its frame sizes; the wipe tests find every
-// entry clean from 1024 (the C++ API's login answer reaches deepest).
-inline constexpr std::size_t kSecretStackBytes = 1152;
+// x86-64: the wipe tests find every entry clean from 960 and leave the depth test short with 896
+// (the login answer reaches deepest).
+inline constexpr std::size_t kSecretStackBytes = 1088;
 #endif
 
 // The change string of the password form (no name is read, no challenge answered) is the digest

@@ -450,6 +450,7 @@ test("bytes that are no such record are refused with the reason", async () => {
     ["bigtime", "80157b00000dbb3", "15 hexadecimal digits: a byte is two, so one is missing"],
     ["bigtime", "80 15 7b 00 00 0d bb 3", "group 8, \"3\", is no whole bytes: a byte is two hexadecimal digits"],
     ["time_u", "8 0 1 5 7 b 0 0 0 c b b 3 8 0 0", "group 1, \"8\", is no whole bytes: a byte is two hexadecimal digits"],
+    ["time_u", "0x 80 15 7b 00 00 0d bb 38", "group 1, \"0x\", has no hexadecimal digits after its 0x"],
     ["time_t", "80 15 zz 00", "character 7, \"z\", is not a hexadecimal digit"],
     ["time_t", "80 15 \u{1F600} 00", "character 7, \"\u{1F600}\", is not a hexadecimal digit"],
   ]) {

@@ -581,15 +581,16 @@ check("records from a capture's bytes and back, in either byte order", (v) => {
     }
   }
   const cases = [
-    [() => v.TimeU.fromBytes(new Uint8Array(7), "little"), RangeError, /^TimeU.fromBytes: 7 bytes, expected exactly 8$/],
-    [() => v.InfoWord.fromBytes(new Uint8Array(8), "big"), RangeError, /^InfoWord.fromBytes: 8 bytes, expected exactly 4$/],
+    [() => v.TimeU.fromBytes(new Uint8Array(7), "little"), RangeError, /^a time_u: 7 bytes, expected exactly 8$/],
+    [() => v.InfoWord.fromBytes(new Uint8Array(8), "big"), RangeError, /^an info word: 8 bytes, expected exactly 4$/],
     [() => v.BigTime.fromBytes(new Uint8Array(8), "network"), TypeError, /byteorder must be "little" or "big", not "network"/],
     [() => v.BigTime.fromBytes(new Uint8Array(8)), TypeError, /byteorder must be "little" or "big", not undefined/],
     [() => v.TimeU.fromBytes("0123456789ab", "little"), TypeError, /expected a Uint8Array, not string/],
     [() => new v.TimeU(0, 0).toBytes("LITTLE"), TypeError, /TimeU.toBytes: byteorder must be/],
     [() => v.TimeU.fromBytes(new Uint8Array(3), "big", "a time_u"), RangeError, /^a time_u: 3 bytes, expected exactly 8$/],
     [() => v.BigTime.fromBytes(new Uint8Array(1), "big", "a \"b\""), RangeError, /^record: 1 byte, expected exactly 8$/],
-    [() => v.secondsFromBytes(new Uint8Array(8), "big"), RangeError, /^secondsFromBytes: 8 bytes, expected exactly 4$/],
+    [() => v.secondsFromBytes(new Uint8Array(8), "big"), RangeError, /^a time_t: 8 bytes, expected exactly 4$/],
+    [() => v.BigTime.fromBytes(new Uint8Array(9), "big"), RangeError, /^a bigtime: 9 bytes, expected exactly 8$/],
     [() => v.InfoWord.fromBytes(new Uint8Array(4), "big", 4), TypeError, /expected a string for what, not number/],
   ];
   for (const [call, type, pattern] of cases) throwsError(call, type, pattern, String(call));
@@ -614,6 +615,8 @@ check("the bytes of a hexadecimal text, and each refusal in the core's words", (
     ["80157b00000dbb3", "15 hexadecimal digits: a byte is two, so one is missing"],
     ["80 15 7b 00 00 0d bb 3", 'group 8, "3", is no whole bytes: a byte is two hexadecimal digits'],
     ["8 0 1 5", 'group 1, "8", is no whole bytes: a byte is two hexadecimal digits'],
+    ["0x", 'group 1, "0x", has no hexadecimal digits after its 0x'],
+    ["0x 80", 'group 1, "0x", has no hexadecimal digits after its 0x'],
     ["80 15 zz 00", 'character 7, "z", is not a hexadecimal digit'],
     ["80 15 \u{1F600} 00", 'character 7, "\u{1F600}", is not a hexadecimal digit'],
     ["80 \uD800", 'character 4, "\\xED", is not a hexadecimal digit'],
@@ -669,9 +672,11 @@ check("the encodings are the library's: every code page, by the core's names", (
 });
 
 // The calls of tests/hostile_cases.json, in the package's terms.
+// An integer beyond 2^53 is a string of decimal digits in the table: a BigInt here.
+const exact = (n) => (typeof n === "string" ? BigInt(n) : n);
 const HOSTILE_CALLS = {
   change_string: (v, a, o) => v.changeString(a.name, a.password, o),
-  login_answer: (v, a, o) => v.loginAnswer(a.name, a.password, a.challenge, o),
+  login_answer: (v, a, o) => v.loginAnswer(a.name, a.password, exact(a.challenge), o),
   verify_login_answer: (v, a, o) => v.verifyLoginAnswer(a.name, a.password, a.challenge, a.answer, o),
   key_parse: (v, a) => v.Key.parse(a.text).text,
   key_lenient: (v, a) => v.Key.lenient(a.text).text,
@@ -682,7 +687,7 @@ const HOSTILE_CALLS = {
   format_iso8601_utc: (v, a) => v.formatIso8601Utc(a.seconds, a.millis),
   format_iso8601_local: (v, a) => v.formatIso8601Local(new v.TimeU(a.info, a.seconds)),
   info_word_pack: (v, a) => new v.InfoWord({
-    flags: a.flags, dstHours: a.dst_hours, zoneHours: a.zone_hours, millis: a.millis,
+    flags: exact(a.flags), dstHours: exact(a.dst_hours), zoneHours: exact(a.zone_hours), millis: exact(a.millis),
   }).pack(),
   info_word_repack: (v, a) => v.InfoWord.unpack(a.word).pack(),
   time_u_local_clock: (v, a) => {
@@ -691,6 +696,8 @@ const HOSTILE_CALLS = {
   },
   time_u_local_millis: (v, a) => new v.TimeU(a.info, a.seconds).local().millis,
   bigtime_millis: (v, a) => new v.BigTime(BigInt(a.value)).fields.millis,
+  record_from_bytes: (v, a) => ({ time_u: v.TimeU, bigtime: v.BigTime, info_word: v.InfoWord })[a.record]
+    .fromBytes(new Uint8Array(a.length), a.byteorder),
 };
 
 check("the shared table of hostile and edge cases: the answers and refusals of every surface", (v, env) => {
@@ -811,6 +818,11 @@ check("time records: bigtime, time_u, info word and Dates", (v) => {
     [() => v.secondsFromDate(new Date("2038-01-19T03:14:08Z")), RangeError, /^seconds 2147483648 is out of range: expected -2147483648 to 2147483647$/],
     [() => v.secondsFromDate(new Date(NaN)), RangeError, /invalid Date/],
     [() => new v.InfoWord({ zoneHours: 32 }), RangeError, /^zone_hours 32 out of range \[-32:31\]$/],
+    // A field beyond the C API's word is named as the core names it, too.
+    [() => new v.InfoWord({ dstHours: 10n ** 30n }), RangeError,
+      /^dst_hours 1000000000000000000000000000000 is out of range: expected 0 to 4294967295$/],
+    [() => v.TimeU.fromDate(new Date(0), { zoneHours: -(2 ** 31) - 1 }), RangeError,
+      /^zone_hours -2147483649 is out of range: expected -2147483648 to 2147483647$/],
     [() => new v.InfoWord(null), TypeError, /InfoWord: fields must be an object, not null/],
     [() => new v.InfoWord({ zone: 5 }), TypeError, /InfoWord: unknown field "zone"/],
     [() => v.formatIso8601Utc(2 ** 31), RangeError, /seconds 2147483648 is out of range/],

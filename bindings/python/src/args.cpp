@@ -1,7 +1,6 @@
 // The one argument reader of the extension's functions and constructors, and the readers of
 // its integer arguments.
 #include <climits>
-#include <cstdio>
 #include <vector>
 
 #include "extension.h"
@@ -28,12 +27,6 @@ std::string TypeName(PyObject* object) {
 }
 
 namespace {
-
-std::string Hex(long long v) {
-    char text[24];
-    (void)std::snprintf(text, sizeof text, "%#llx", v);
-    return text;
-}
 
 // A keyword's name, for a message: the text of an identifier, which holds no secret.
 std::string NameOf(PyObject* name) {
@@ -129,18 +122,28 @@ void OutOfRange(PyObject* value, const char* what, std::int64_t low, std::uint64
         }
         PyErr_Clear();
     }
-    // Beyond 64 bits: int's own hexadecimal text, which Python writes at any size (its decimal
-    // text of a huge int it refuses), read by the core as a person types one.
-    PyObject* text = PyNumber_ToBase(value, 16);
+    // Beyond 64 bits: int's own decimal text, read by the core as a person types one. Python
+    // refuses to write the decimal text of an int longer than sys.get_int_max_str_digits(),
+    // which may be lowered to 640 digits; an int under 2^2048 has at most 617 and is never
+    // checked. A longer one, of which the core shows only the first characters, is given in
+    // int's own hexadecimal text, which Python writes at any size. Both are int's own methods,
+    // not those a subclass may override.
+    PyObject* bits =
+        PyObject_CallMethod(reinterpret_cast<PyObject*>(&PyLong_Type), "bit_length", "O", value);
+    if (bits == nullptr) throw Raised{};
+    const long long count = PyLong_AsLongLong(bits);
+    Py_DECREF(bits);
+    if (count == -1 && PyErr_Occurred()) throw Raised{};
+    PyObject* text = count < 2048 ? PyLong_Type.tp_repr(value) : PyNumber_ToBase(value, 16);
     if (text == nullptr) throw Raised{};
     Py_ssize_t size = 0;
-    const char* hex = PyUnicode_AsUTF8AndSize(text, &size);
-    if (hex == nullptr) {
+    const char* digits = PyUnicode_AsUTF8AndSize(text, &size);
+    if (digits == nullptr) {
         Py_DECREF(text);
         throw Raised{};
     }
     std::uint64_t unused = 0;
-    (void)vostrel_parse_integer(what, hex, static_cast<std::size_t>(size), low, high, &unused,
+    (void)vostrel_parse_integer(what, digits, static_cast<std::size_t>(size), low, high, &unused,
                                 &error);
     Py_DECREF(text);
     Refused(error);
@@ -161,16 +164,6 @@ std::uint32_t Word(PyObject* value, const char* what) {
 }
 
 std::int32_t Seconds(PyObject* value) {
-    if (PyLong_Check(value) && !PyBool_Check(value)) {
-        int overflow = 0;
-        const long long v = PyLong_AsLongLongAndOverflow(value, &overflow);
-        if (overflow == 0 && v > INT32_MAX && v <= UINT32_MAX) {
-            ValueError("seconds " + std::to_string(v) + " is out of range: expected " +
-                       std::to_string(INT32_MIN) + " to " + std::to_string(INT32_MAX) +
-                       " (a signed 32-bit count; the word " + Hex(v) + " is " +
-                       std::to_string(v - (1LL << 32)) + ")");
-        }
-    }
     return static_cast<std::int32_t>(Integer(value, "seconds", INT32_MIN, INT32_MAX));
 }
 

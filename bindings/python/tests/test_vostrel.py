@@ -330,7 +330,14 @@ def _released():
     (lambda: vostrel.format_iso8601_utc(0, 1 << 40), "millis 1099511627776 is out of range"),
     (lambda: vostrel.digest(_released()), "operation forbidden on released memoryview object"),
     (lambda: vostrel.TimeU(0x03E80000, 0).utc(), "millis 1000 is out of its range"),
-    (lambda: vostrel.TimeU(0, 0x80000000), r"seconds 2147483648 is out of range.*0x80000000 is -2147483648"),
+    (lambda: vostrel.TimeU(0, 0x80000000),
+     "^seconds 2147483648 is out of range: expected -2147483648 to 2147483647$"),
+    (lambda: vostrel.format_iso8601_utc(1 << 31),
+     "^seconds 2147483648 is out of range: expected -2147483648 to 2147483647$"),
+    (lambda: vostrel.datetime_from_seconds(1 << 31),
+     "^seconds 2147483648 is out of range: expected -2147483648 to 2147483647$"),
+    (lambda: vostrel.login_answer("bob", "pw", 1 << 64),
+     "^challenge 18446744073709551616 is out of range: expected -2147483648 to 4294967295$"),
     (lambda: vostrel.format_iso8601_utc(0xFFFFFFFF), "seconds 4294967295 is out of range"),
     (lambda: vostrel.parse_iso8601("2000-02-30T00:00:00"), "there is no day 30 in February 2000"),
     (lambda: vostrel.seconds_from_datetime(dt.datetime(2040, 1, 1, tzinfo=UTC)),
@@ -345,8 +352,8 @@ def _released():
      r"^version 0x[0-9a-f]{62}\u2026 \(4155 bytes\) is out of range: expected -2147483648 to "
      r"2147483647$"),
     (lambda: vostrel.change_string("a", "b", version=_Boastful(2**100)),
-     r"^version 0x10000000000000000000000000 is out of range"),
-    (lambda: vostrel.InfoWord(flags=1 << 64), "^flags 0x10000000000000000 is out of range"),
+     r"^version 1267650600228229401496703205376 is out of range"),
+    (lambda: vostrel.InfoWord(flags=1 << 64), "^flags 18446744073709551616 is out of range"),
     (lambda: vostrel.InfoWord(flags=(1 << 64) - 1), "^flags 18446744073709551615 is out of range"),
     (lambda: vostrel.BigTime(-1), "^bigtime -1 is out of range: expected 0 to 18446744073709551615$"),
     (lambda: vostrel.parse_iso8601("2000-02-29T00:00:00\0tail"),
@@ -363,6 +370,21 @@ def test_errors_name_the_value_but_never_a_secret(call, message):
     # No secret rides along in the error either: not in its args, attributes or chain.
     assert error.__cause__ is None and error.__context__ is None
     assert all("sēcret" not in str(a) for a in error.args) and not vars(error)
+
+
+def test_an_int_beyond_64_bits_is_named_whatever_the_digit_limit():
+    # Python's int-to-str limit never raises here: the value is named in decimal, or in
+    # hexadecimal when its decimal text would be long enough to be checked.
+    limit = sys.get_int_max_str_digits()
+    sys.set_int_max_str_digits(640)
+    try:
+        for value, start in [(10**616, "^challenge 1000"), ((1 << 2047) - 1, "^challenge 1615"),
+                             (1 << 2047, "^challenge 0x8000"), (-10**5000, "^challenge -0x")]:
+            with pytest.raises(ValueError, match=start + r"[0-9a-f]+\u2026 \(\d+ bytes\) is out "
+                               "of range: expected -2147483648 to 4294967295$"):
+                vostrel.login_answer("bob", "pw", value)
+    finally:
+        sys.set_int_max_str_digits(limit)
 
 
 @pytest.mark.parametrize("name,quoted", [
@@ -820,7 +842,7 @@ def _texts(a):
 
 HOSTILE_CALLS = {
     "change_string": lambda a: vostrel.change_string(a["name"], a["password"], **_texts(a)),
-    "login_answer": lambda a: vostrel.login_answer(a["name"], a["password"], a["challenge"],
+    "login_answer": lambda a: vostrel.login_answer(a["name"], a["password"], _int(a["challenge"]),
                                                    **_texts(a)),
     "verify_login_answer": lambda a: vostrel.verify_login_answer(
         a["name"], a["password"], a["challenge"], a["answer"], **_texts(a)),
@@ -831,13 +853,16 @@ HOSTILE_CALLS = {
     "format_iso8601_local": lambda a: vostrel.format_iso8601_local(
         vostrel.TimeU(_int(a["info"]), _int(a["seconds"]))),
     "info_word_pack": lambda a: vostrel.InfoWord(
-        a["flags"], a["dst_hours"], a["zone_hours"], a["millis"]).pack(),
+        *(_int(a[f]) for f in ["flags", "dst_hours", "zone_hours", "millis"])).pack(),
     "info_word_repack": lambda a: vostrel.InfoWord.unpack(_int(a["word"])).pack(),
     "time_u_local_clock": lambda a: list(
         vostrel.TimeU(_int(a["info"]), _int(a["seconds"])).local_clock().timetuple()[:6]),
     "time_u_local_millis": lambda a: vostrel.TimeU(_int(a["info"]), _int(a["seconds"]))
     .local_clock().microsecond // 1000,
     "bigtime_millis": lambda a: vostrel.BigTime(_int(a["value"])).fields.millis,
+    "record_from_bytes": lambda a: {"time_u": vostrel.TimeU, "bigtime": vostrel.BigTime,
+                                    "info_word": vostrel.InfoWord}[a["record"]].from_bytes(
+        bytes(a["length"]), a["byteorder"]),
 }
 HOSTILE_CASES = [c for c in _load_hostile_cases() if "python" in c.get("surfaces", ["python"])]
 
