@@ -23,6 +23,9 @@ using vostrel::test::HostileSigned;
 using vostrel::test::HostileText;
 using vostrel::test::Inexpressible;
 using vostrel::test::Int32;
+using vostrel::test::List;
+using vostrel::test::Number;
+using vostrel::test::Quoted;
 using vostrel::test::Signed;
 using vostrel::test::Word32;
 
@@ -68,26 +71,6 @@ std::string Into(const Work& work) {
         EXPECT_TRUE(out.untouched()) << "a refused call wrote its result";
         throw;
     }
-}
-
-std::string Quoted(const char* text, std::size_t size) {
-    std::string out = "\"";
-    for (const char c : std::string_view(text, size)) {
-        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
-            throw Inexpressible("a result the runner does not quote");
-        out += c;
-    }
-    return out + "\"";
-}
-
-std::string Number(long long value) {
-    return std::to_string(value);
-}
-
-std::string List(std::initializer_list<long long> values) {
-    std::string out;
-    for (const long long v : values) (out += out.empty() ? "[" : ",") += Number(v);
-    return out + "]";
 }
 
 std::int32_t Version(const HostileCase& c) {
@@ -150,7 +133,7 @@ std::string Credential(const HostileCase& c, const std::uint32_t* challenge) {
         };
         vostrel_error error;
         Check(call(&error), error, [&] { return call(nullptr); });
-        return Quoted(out.chars(), VOSTREL_DIGEST_TEXT_CHARS);
+        return Quoted({out.chars(), VOSTREL_DIGEST_TEXT_CHARS});
     });
 }
 
@@ -164,7 +147,7 @@ std::string KeyText(const HostileCase& c, bool lenient) {
               [&] { return read(text.data(), text.size(), out.bytes, nullptr); });
         char digits[VOSTREL_KEY_TEXT_CHARS];
         vostrel_key_text(out.bytes, digits);
-        return Quoted(digits, sizeof digits);
+        return Quoted({digits, sizeof digits});
     });
 }
 
@@ -234,7 +217,7 @@ const std::map<std::string_view, Call>& CCalls() {
                                                        record);
                  };
                  Check(call(&error), error, [&] { return call(nullptr); });
-                 return Quoted(out.chars(), length);
+                 return Quoted({out.chars(), length});
              });
          }},
         {"format_iso8601_local",
@@ -247,7 +230,7 @@ const std::map<std::string_view, Call>& CCalls() {
                      return vostrel_format_iso8601_local(record, 1, out.chars(), &length, e);
                  };
                  Check(call(&error), error, [&] { return call(nullptr); });
-                 return Quoted(out.chars(), length);
+                 return Quoted({out.chars(), length});
              });
          }},
         {"info_word_pack",

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -58,6 +59,27 @@ inline constexpr HostileCase kHostileCases[] = {
 struct Inexpressible : std::logic_error {
     using std::logic_error::logic_error;
 };
+
+// A result's text as the table's JSON writes it, for a text that needs no escape.
+inline std::string Quoted(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
+            throw Inexpressible("a result the runner does not quote");
+        out += c;
+    }
+    return out + "\"";
+}
+
+inline std::string Number(long long value) {
+    return std::to_string(value);
+}
+
+inline std::string List(std::initializer_list<long long> values) {
+    std::string out;
+    for (const long long v : values) (out += out.empty() ? "[" : ",") += Number(v);
+    return out + "]";
+}
 
 // A case's integer within [low, high], or Inexpressible.
 inline long long Signed(const HostileSigned& value, const char* what, long long low,

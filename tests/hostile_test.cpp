@@ -29,6 +29,9 @@ using vostrel::test::HostileSigned;
 using vostrel::test::HostileText;
 using vostrel::test::Inexpressible;
 using vostrel::test::Int32;
+using vostrel::test::List;
+using vostrel::test::Number;
+using vostrel::test::Quoted;
 using vostrel::test::Signed;
 using vostrel::test::Word32;
 
@@ -37,26 +40,6 @@ using Outcome = std::optional<std::string>;
 
 std::string Show(const Outcome& outcome) {
     return outcome ? *outcome : "a refusal";
-}
-
-std::string Quoted(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
-            throw Inexpressible("a result the runner does not quote");
-        out += c;
-    }
-    return out + "\"";
-}
-
-std::string Number(long long value) {
-    return std::to_string(value);
-}
-
-std::string List(std::initializer_list<long long> values) {
-    std::string out;
-    for (const long long v : values) (out += out.empty() ? "[" : ",") += Number(v);
-    return out + "]";
 }
 
 // The case's bytes for a name or password: its text written in the case's encoding by the
