@@ -495,28 +495,30 @@ int RefuseEncodingIndex(vostrel_error* error, std::size_t index) {
     return s.end();
 }
 
-int RefuseUtf8(vostrel_error* error, const char* subject, std::size_t character,
-               std::size_t index) {
-    Sentence s(error, VOSTREL_ERROR_UTF8);
+// "password: character 2 cannot be written in cp1252": the character of a text that an
+// encoding stops at, and why.
+int RefuseCharacter(vostrel_error* error, int kind, const char* subject, std::size_t character,
+                    const char* why, std::size_t index) {
+    Sentence s(error, kind);
     Subject(s.w, subject);
     s.reason();
     s.w.text("character ");
     s.w.decimal(character);
-    s.w.text(" is not UTF-8, so the text cannot be written in ");
+    s.w.text(why);
     EncodingName(s.w, index);
     return s.end(character);
 }
 
+int RefuseUtf8(vostrel_error* error, const char* subject, std::size_t character,
+               std::size_t index) {
+    return RefuseCharacter(error, VOSTREL_ERROR_UTF8, subject, character,
+                           " is not UTF-8, so the text cannot be written in ", index);
+}
+
 int RefuseUnwritable(vostrel_error* error, const char* subject, std::size_t character,
                      std::size_t index) {
-    Sentence s(error, VOSTREL_ERROR_UNWRITABLE);
-    Subject(s.w, subject);
-    s.reason();
-    s.w.text("character ");
-    s.w.decimal(character);
-    s.w.text(" cannot be written in ");
-    EncodingName(s.w, index);
-    return s.end(character);
+    return RefuseCharacter(error, VOSTREL_ERROR_UNWRITABLE, subject, character,
+                           " cannot be written in ", index);
 }
 
 int RefuseCapacity(vostrel_error* error, const char* subject, std::size_t capacity,

@@ -188,6 +188,22 @@ PyObject* SecondsFromDatetime(PyObject*, PyObject* const* args, Py_ssize_t nargs
     });
 }
 
+// The moment of utc (a UTC datetime, whose reference this takes) at an offset from UTC.
+PyObject* AtOffset(PyObject* utc, int offset_seconds) {
+    PyObject* const offset = PyDelta_FromDSU(0, offset_seconds, 0);
+    PyObject* const zone = offset != nullptr ? PyTimeZone_FromOffset(offset) : nullptr;
+    Py_XDECREF(offset);
+    PyObject* const local =
+        zone != nullptr
+            ? PyObject_CallMethod(reinterpret_cast<PyObject*>(PyDateTimeAPI->DateTimeType),
+                                  "astimezone", "OO", utc, zone)
+            : nullptr;
+    Py_XDECREF(zone);
+    Py_DECREF(utc);
+    if (local == nullptr) throw Raised{};
+    return local;
+}
+
 PyObject* ParseIso8601(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return Guarded([&] {
         static const Signature kSig{"parse_iso8601", {"text"}, 1, 1};
@@ -212,18 +228,7 @@ PyObject* ParseIso8601(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
             PyDateTime_TimeZone_UTC);
         if (t.has_offset == 0) return utc;
         // The moment at the text's offset, as datetime.fromisoformat gives it (+00:00 is UTC).
-        PyObject* const offset = PyDelta_FromDSU(0, t.offset_minutes * 60, 0);
-        PyObject* const zone = offset != nullptr ? PyTimeZone_FromOffset(offset) : nullptr;
-        Py_XDECREF(offset);
-        PyObject* const local =
-            zone != nullptr
-                ? PyObject_CallMethod(reinterpret_cast<PyObject*>(PyDateTimeAPI->DateTimeType),
-                                      "astimezone", "OO", utc, zone)
-                : nullptr;
-        Py_XDECREF(zone);
-        Py_DECREF(utc);
-        if (local == nullptr) throw Raised{};
-        return local;
+        return AtOffset(utc, t.offset_minutes * 60);
     });
 }
 
@@ -334,18 +339,7 @@ PyObject* RecordLocal(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
         vostrel_info fields;
         vostrel_info_unpack(t.info, &fields);
         PyObject* const utc = DateTimeOf(t.seconds, fields.millis, PyDateTime_TimeZone_UTC);
-        PyObject* const offset = PyDelta_FromDSU(0, vostrel_info_offset_hours(&fields) * 3600, 0);
-        PyObject* const zone = offset != nullptr ? PyTimeZone_FromOffset(offset) : nullptr;
-        Py_XDECREF(offset);
-        PyObject* const local =
-            zone != nullptr
-                ? PyObject_CallMethod(reinterpret_cast<PyObject*>(PyDateTimeAPI->DateTimeType),
-                                      "astimezone", "OO", utc, zone)
-                : nullptr;
-        Py_XDECREF(zone);
-        Py_DECREF(utc);
-        if (local == nullptr) throw Raised{};
-        return local;
+        return AtOffset(utc, vostrel_info_offset_hours(&fields) * 3600);
     });
 }
 
