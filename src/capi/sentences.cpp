@@ -159,8 +159,7 @@ void IntegerRangeReason(Sentence& s, std::int64_t min, std::uint64_t max) {
 
 int RefuseNullText(vostrel_error* error, const char* what, std::size_t size) {
     Sentence s(error, VOSTREL_ERROR_ARGUMENT);
-    s.w.text(what);
-    s.w.text(": ");
+    Subject(s.w, what);
     s.reason();
     s.w.text("a null pointer with a size of ");
     s.w.decimal(size);
@@ -170,8 +169,7 @@ int RefuseNullText(vostrel_error* error, const char* what, std::size_t size) {
 
 int RefuseNullResult(vostrel_error* error, const char* what) {
     Sentence s(error, VOSTREL_ERROR_ARGUMENT);
-    s.w.text(what);
-    s.w.text(": ");
+    Subject(s.w, what);
     s.reason();
     s.w.text("a null pointer, where the result is written");
     return s.end();
@@ -179,8 +177,7 @@ int RefuseNullResult(vostrel_error* error, const char* what) {
 
 int RefuseNullRecord(vostrel_error* error, const char* what) {
     Sentence s(error, VOSTREL_ERROR_ARGUMENT);
-    s.w.text(what);
-    s.w.text(": ");
+    Subject(s.w, what);
     s.reason();
     s.w.text("a null pointer, where the record is read");
     return s.end();

@@ -27,25 +27,27 @@ void UpdateText(DigestContext& context, Text text, bool upper_case) {
 }
 
 // The first digest text of the joined form: the name, then the password.
+// The credential bytes of name, then of password, into out, which holds both.
+[[gnu::always_inline]] inline void WriteJoined(std::uint8_t* out, Text name, Text password,
+                                               bool upper_case) {
+    for (std::size_t i = 0; i < name.size; ++i) out[i] = CredentialByte(name.data[i], upper_case);
+    for (std::size_t i = 0; i < password.size; ++i)
+        out[name.size + i] = CredentialByte(password.data[i], upper_case);
+}
+
 void JoinedDigestText(char* out, Text name, Text password, bool upper_case, const KeyBytes* key) {
     // A joined text that fits one block is written straight into it; one that fits the working
     // buffer (as every one within the callers' limits does) is digested in one pass; a longer
     // one is streamed, with the same result.
     if (name.size <= kBlockTextBytes && password.size <= kBlockTextBytes - name.size) {
         alignas(16) std::uint8_t block[64] = {};
-        for (std::size_t i = 0; i < name.size; ++i)
-            block[i] = CredentialByte(name.data[i], upper_case);
-        for (std::size_t i = 0; i < password.size; ++i)
-            block[name.size + i] = CredentialByte(password.data[i], upper_case);
+        WriteJoined(block, name, password, upper_case);
         MakeDigestTextOfBlock(out, block, name.size + password.size, key);
         return;
     }
     std::uint8_t joined_text[128];
     if (name.size <= sizeof joined_text && password.size <= sizeof joined_text - name.size) {
-        for (std::size_t i = 0; i < name.size; ++i)
-            joined_text[i] = CredentialByte(name.data[i], upper_case);
-        for (std::size_t i = 0; i < password.size; ++i)
-            joined_text[name.size + i] = CredentialByte(password.data[i], upper_case);
+        WriteJoined(joined_text, name, password, upper_case);
         MakeDigestText(out, joined_text, name.size + password.size, key);
         return;
     }
